@@ -2,12 +2,15 @@
 // converted to a 48 kHz 16-bit WAV file and to 48 kHz 16-bit split files, to FLAC at its rate,
 // and to WAV at its rate (the rate converter bypassed), and the same sound as a split set of 6
 // mono files converted to 48 kHz 16-bit split files, each beside a plain JUCE reader-to-writer
-// copy of the same files in the same run (the ratios are the figures), with the engine's own split
+// copy of the same files in the same run (the ratios are the figures), and a stereo 44.1 kHz 24-bit
+// WAV converted to 48 kHz 24 bits, with the engine's own split
 // of its time into writing and embedding (which starts the file's writing to disk, without waiting
 // for it). Beside the rate-converted cases stand the rate converter alone (the read chain's
 // SampleRateProcessor, and libsamplerate's fastest sinc that it replaced, over as many frames and
 // channels of sound in memory): what bounds them, and sox converting the same file to the same
-// rate and depth (`sox in.wav -b 16 -r 48000 out.wav`). It counts the heap allocations the converter thread
+// rate and depth (`sox in.wav -b 16 -r 48000 out.wav`) and ffmpeg doing the same
+// (`ffmpeg -i in.wav -ar 48000 -c:a pcm_s16le out.wav`), each rate-converted case's four times on
+// one line. It counts the heap allocations the converter thread
 // makes per block after the first blocks (the aim is 0), and times the choice of a name among
 // 1000 taken "Door Slam-N.wav" files with a plain scheme, a ".lua" naming script and
 // Intelligent Transfers (mode 1).
@@ -88,19 +91,19 @@ struct TimingsLogger : public juce::Logger
     std::atomic<double> conversionSeconds { 0.0 }, embedSeconds { 0.0 };
 };
 
-bool writeSource (const juce::File& file, juce::int64 frames)
+bool writeSource (const juce::File& file, juce::int64 frames, double rate = 96000.0, int channels = 6)
 {
     file.deleteFile();
     auto stream = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 96000.0, 6, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, (unsigned) channels, 24, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release();
 
-    juce::AudioBuffer<float> block (6, 65536);
+    juce::AudioBuffer<float> block (channels, 65536);
     for (juce::int64 done = 0; done < frames; done += block.getNumSamples())
     {
-        for (int c = 0; c < 6; ++c)
+        for (int c = 0; c < channels; ++c)
             for (int i = 0; i < block.getNumSamples(); ++i)
                 block.setSample (c, i, 0.3f * std::sin ((float) (done + i) * 0.001f * (float) (c + 1)));
         const int n = (int) juce::jmin ((juce::int64) block.getNumSamples(), frames - done);
@@ -171,18 +174,31 @@ double converterAlone (juce::int64 frames, int channels, double ratio)
     return processorSeconds() - started;
 }
 
-/** Seconds of sox converting the file to the rate at 16 bits (sox's own default quality). */
-double soxAlone (const juce::File& source, const juce::File& target, int rate)
+/** Seconds of a command line run to its end (0 when it fails); the target is deleted after. */
+double commandAlone (const juce::StringArray& command, const juce::File& target)
 {
     target.deleteFile();
-    juce::ChildProcess sox;
+    juce::ChildProcess process;
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    if (! sox.start (juce::StringArray { "sox", source.getFullPathName(), "-b", "16", "-r", juce::String (rate), target.getFullPathName() }))
+    if (! process.start (command, 0))
         return 0.0;
-    sox.waitForProcessToFinish (-1);
+    process.waitForProcessToFinish (-1);
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     target.deleteFile();
-    return sox.getExitCode() == 0 ? seconds : 0.0;
+    return process.getExitCode() == 0 ? seconds : 0.0;
+}
+
+/** Seconds of sox converting the file to the rate and depth (sox's own default quality). */
+double soxAlone (const juce::File& source, const juce::File& target, int rate, int bits)
+{
+    return commandAlone ({ "sox", source.getFullPathName(), "-b", juce::String (bits), "-r", juce::String (rate), target.getFullPathName() }, target);
+}
+
+/** Seconds of ffmpeg converting the file to the rate and depth (its own default resampler). */
+double ffmpegAlone (const juce::File& source, const juce::File& target, int rate, int bits)
+{
+    return commandAlone ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", source.getFullPathName(), "-ar", juce::String (rate), "-c:a",
+                           bits == 24 ? "pcm_s24le" : "pcm_s16le", target.getFullPathName() }, target);
 }
 
 /** Processor seconds of libsamplerate alone converting frames of a channels-wide sound at the
@@ -349,32 +365,48 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    struct Case { const char* name; const char* type; bool interleaved; int rate; int bits; const char* plainFormat; bool fromSplitSet; };
+    // A stereo 44.1 kHz 24-bit source of the same length, for the music-rate conversion.
+    const auto stereoSource = work.getChildFile ("Long Stereo.wav");
+    const auto stereoFrames = (juce::int64) (minutes * 60.0 * 44100.0);
+    if (! writeSource (stereoSource, stereoFrames, 44100.0, 2))
+    {
+        std::printf ("cannot write the stereo source\n");
+        return 1;
+    }
+
+    enum Source { interleavedSix, splitSix, stereo };
+    struct Case { const char* name; const char* type; bool interleaved; int rate; int bits; const char* plainFormat; Source from; };
     const Case cases[] = {
-        { "WAV at 48 kHz 16 bits", "wav", true, 48000, 16, "wav", false },
-        { "split 48 kHz 16 bits", "wav", false, 48000, 16, "wav", false },
-        { "split set to 48 kHz 16", "wav", false, 48000, 16, "wav", true },
-        { "FLAC at 96 kHz 24 bits", "flac", true, 96000, 24, "flac", false },
-        { "WAV at 96 kHz 24 bits", "wav", true, 96000, 24, "wav", false },
+        { "WAV at 48 kHz 16 bits", "wav", true, 48000, 16, "wav", interleavedSix },
+        { "split 48 kHz 16 bits", "wav", false, 48000, 16, "wav", interleavedSix },
+        { "split set to 48 kHz 16", "wav", false, 48000, 16, "wav", splitSix },
+        { "stereo 44.1 to 48 kHz 24", "wav", true, 48000, 24, "wav", stereo },
+        { "FLAC at 96 kHz 24 bits", "flac", true, 96000, 24, "flac", interleavedSix },
+        { "WAV at 96 kHz 24 bits", "wav", true, 96000, 24, "wav", interleavedSix },
     };
 
-    const auto audioSeconds = (double) frames / 96000.0;
     for (const auto& c : cases)
     {
         if (! juce::String (c.name).contains (only))
             continue;
+        const bool fromSplitSet = c.from == splitSix;
+        const auto& caseSource = c.from == stereo ? stereoSource : c.from == splitSix ? splitSource : source;
+        const double sourceRate = c.from == stereo ? 44100.0 : 96000.0;
+        const int sourceChannels = c.from == stereo ? 2 : 6;
+        const auto sourceFrames = c.from == stereo ? stereoFrames : frames;
+        const auto audioSeconds = (double) sourceFrames / sourceRate;
         options.setProperty ("fileType", c.type, nullptr);
         options.setProperty ("interleaved", c.interleaved, nullptr);
         options.setProperty ("sampleRate", c.rate, nullptr);
         options.setProperty ("bitDepth", c.bits, nullptr);
 
-        const auto run = convert (c.fromSplitSet ? splitSource : source, work.getChildFile ("out"), options);
+        const auto run = convert (caseSource, work.getChildFile ("out"), options);
         juce::WavAudioFormat wav;
         juce::FlacAudioFormat flac;
         juce::AudioFormat& plainFormat = juce::String (c.plainFormat) == "flac" ? (juce::AudioFormat&) flac : (juce::AudioFormat&) wav;
         const auto plainStart = processorSeconds();
         double plain = 0.0;
-        if (c.fromSplitSet)
+        if (fromSplitSet)
         {
             // The same bytes: every member of the set.
             for (const auto& member : work.findChildFiles (juce::File::findFiles, false, "Long Split.*.wav"))
@@ -382,7 +414,7 @@ int main (int argc, char** argv)
         }
         else
         {
-            plain = plainCopy (source, plainFormat, work.getChildFile ("plain.out"), c.bits);
+            plain = plainCopy (caseSource, plainFormat, work.getChildFile ("plain.out"), c.bits);
         }
         const auto plainProcessor = processorSeconds() - plainStart;
 
@@ -394,20 +426,46 @@ int main (int argc, char** argv)
                      run.processor / plainProcessor);
         std::printf ("%-24s of which writing %.2f s, embedding %.2f s\n", c.name,
                      silent.conversionSeconds - silent.embedSeconds, silent.embedSeconds.load());
-        if (c.rate != 96000)
+        if (c.rate != (int) sourceRate)
         {
-            const auto alone = converterAlone (frames, 6, (double) c.rate / 96000.0);
-            const auto before = libsamplerateAlone (frames, 6, (double) c.rate / 96000.0);
+            const auto ratio = (double) c.rate / sourceRate;
+            const auto alone = converterAlone (sourceFrames, sourceChannels, ratio);
+            const auto before = libsamplerateAlone (sourceFrames, sourceChannels, ratio);
             std::printf ("%-24s the rate converter alone: processor time %7.2f s, ratio to the plain copy %.2f; "
                          "the conversion is %.2f times the converter alone; libsamplerate's fastest sinc alone %7.2f s "
                          "(%.2f times the converter)\n",
                          c.name, alone, alone / plainProcessor, run.processor / alone, before, before / alone);
-            if (! c.fromSplitSet)
+            // The same files for the other programs: a split set's members each into a file of its
+            // own (sox one member a run, ffmpeg all of them in one run with an output each).
+            double sox = 0.0, ffmpeg = 0.0;
+            if (fromSplitSet)
             {
-                const auto sox = soxAlone (source, work.getChildFile ("sox.wav"), c.rate);
-                std::printf ("%-24s sox on the same source %7.2f s; the conversion is %.2f times sox, sox %.2f times the plain copy\n",
-                             c.name, sox, run.seconds / sox, sox / plain);
+                juce::StringArray command { "ffmpeg", "-nostdin", "-v", "error", "-y" };
+                const auto members = work.findChildFiles (juce::File::findFiles, false, "Long Split.*.wav");
+                for (const auto& member : members)
+                {
+                    command.add ("-i");
+                    command.add (member.getFullPathName());
+                }
+                for (int m = 0; m < members.size(); ++m)
+                {
+                    sox += soxAlone (members[m], work.getChildFile ("sox.wav"), c.rate, c.bits);
+                    for (const auto& argument : { juce::String ("-map"), juce::String (m) + ":a", juce::String ("-ar"), juce::String (c.rate),
+                                                  juce::String ("-c:a"), juce::String (c.bits == 24 ? "pcm_s24le" : "pcm_s16le"),
+                                                  work.getChildFile ("ffmpeg" + juce::String (m) + ".wav").getFullPathName() })
+                        command.add (argument);
+                }
+                ffmpeg = commandAlone (command, work.getChildFile ("ffmpeg0.wav"));
+                for (int m = 0; m < members.size(); ++m)
+                    work.getChildFile ("ffmpeg" + juce::String (m) + ".wav").deleteFile();
             }
+            else
+            {
+                sox = soxAlone (caseSource, work.getChildFile ("sox.wav"), c.rate, c.bits);
+                ffmpeg = ffmpegAlone (caseSource, work.getChildFile ("ffmpeg.wav"), c.rate, c.bits);
+            }
+            std::printf ("%-24s side by side: the conversion %7.2f s, plain copy %7.2f s (%.2fx), sox %7.2f s (%.2fx), ffmpeg %7.2f s (%.2fx)\n",
+                         c.name, run.seconds, plain, run.seconds / plain, sox, run.seconds / sox, ffmpeg, run.seconds / ffmpeg);
         }
     }
 

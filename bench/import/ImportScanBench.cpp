@@ -1,10 +1,12 @@
 // Times a file-scan import of short WAV files through QLFileScannerDialog (producer, pool of scan
 // jobs and the database adder inside one transaction) and, in the same run, its two halves alone:
-// QLAudioScanner::getMetadata over the same files on one thread, and the record writer
-// (addRecord inside one BEGIN/END) over the records that gives. Prints records per second for
-// each and the ratio of the whole run's time to the slower half's.
+// QLAudioScanner::getMetadata over the same files on a pool of as many threads as the import's
+// own pool (the fair reference; on one thread beside it), and the record writer (addRecord inside
+// one BEGIN/END) over the records that gives. Prints records per second for each and the ratio of
+// the whole run's time to the slower half's. Then getMetadata over FLAC files with Vorbis comments
+// and over as many of the WAV files, on 1 and 4 threads: a scan's readers should scale alike.
 //
-//   xvfb-run -a bench_import_scan [files] [folders]      (default 10000 files in 100 folders)
+//   xvfb-run -a bench_import_scan [files] [folders] [flac files]   (default 10000 in 100, 2000)
 
 #include "QLTestSupport.h"
 #include "app/preferences/QLApplication.h"
@@ -13,11 +15,13 @@
 #include "metadata/QLMetadataChunkReaders.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
 #include "scanning/gateway/QLAudioScanner.h"
+#include "platform/threads/QLProcessorCount.h"
 #include "scripting/mainstate/QLLua.h"
 
-
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace
@@ -50,6 +54,65 @@ void writeBenchWav (const juce::File& file, int frames)
     writer->writeFromAudioSampleBuffer (buffer, 0, frames);
 }
 
+/** A short stereo FLAC file. */
+void writeBenchFlac (const juce::File& file, int frames)
+{
+    juce::AudioBuffer<float> buffer (2, frames);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (c, i, 0.2f * (float) std::sin (i * 0.03 * (c + 1)));
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 16, {}, 5));
+    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+}
+
+/** Vorbis comments on every file, as a tagging program leaves them (metaflac, many files a call). */
+bool tagFlacFiles (const juce::Array<juce::File>& files)
+{
+    juce::StringArray tags { "--set-tag=TITLE=Door slam, heavy wooden door", "--set-tag=ARTIST=Field Recordings",
+                             "--set-tag=ALBUM=Doors and Hatches", "--set-tag=GENRE=Foley",
+                             "--set-tag=DESCRIPTION=Heavy wooden door slammed shut in a stone hallway, long tail",
+                             "--set-tag=PERFORMER=Sound Team", "--set-tag=RETAIL DATE=2024-05-01",
+                             "--set-tag=CHAPTER000=00:00:00.000", "--set-tag=CHAPTER000NAME=Slam",
+                             "--set-tag=CHAPTER001=00:00:00.050", "--set-tag=CHAPTER001NAME=Tail" };
+    for (int first = 0; first < files.size(); first += 200)
+    {
+        juce::StringArray command { "metaflac", "--no-utf8-convert" };
+        command.addArray (tags);
+        for (int i = first; i < juce::jmin (files.size(), first + 200); ++i)
+            command.add (files[i].getFullPathName());
+        juce::ChildProcess metaflac;
+        if (! metaflac.start (command) || ! metaflac.waitForProcessToFinish (120000) || metaflac.getExitCode() != 0)
+            return false;
+    }
+    return true;
+}
+
+/** Seconds of getMetadata over the files on `threads` threads taking them in turn. */
+double readOnThreads (const juce::Array<juce::File>& files, int threads, std::vector<boost::shared_ptr<QLCFDictionary>>* records = nullptr)
+{
+    if (records != nullptr)
+        records->assign ((size_t) files.size(), nullptr);
+    std::atomic<int> next { 0 };
+    const auto read = [&]
+    {
+        for (int i = next++; i < files.size(); i = next++)
+        {
+            auto record = QLAudioScanner (files.getReference (i)).getMetadata();
+            if (records != nullptr)
+                (*records)[(size_t) i] = std::move (record);
+        }
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back (read);
+    read();
+    for (auto& thread : pool)
+        thread.join();
+    return secondsSince (start);
+}
+
 std::unique_ptr<QLSQLiteController> freshLibrary (const juce::String& name)
 {
     auto controller = std::make_unique<QLSQLiteController>();
@@ -63,6 +126,7 @@ int main (int argc, char** argv)
 {
     const int fileCount = argc > 1 ? juce::jmax (1, atoi (argv[1])) : 10000;
     const int folderCount = argc > 2 ? juce::jmax (1, atoi (argv[2])) : 100;
+    const int flacCount = argc > 3 ? juce::jmax (1, atoi (argv[3])) : 2000;
 
     qltest::prepareXServer();
     juce::ScopedJuceInitialiser_GUI gui;
@@ -101,13 +165,12 @@ int main (int argc, char** argv)
         const int imported = runLibrary->getTotalRecordCount();
         runLibrary.reset();
 
-        // The gateway alone, on one thread.
+        // The gateway alone: on as many threads as the import reads on (the import's half), and
+        // on one thread, the reference this figure was first given.
+        const int poolThreads = juce::jmax (2, juce::jmin (6, qlUsableProcessorCount()));
         std::vector<boost::shared_ptr<QLCFDictionary>> records;
-        records.reserve ((size_t) fileCount);
-        start = std::chrono::steady_clock::now();
-        for (auto& file : files)
-            records.push_back (QLAudioScanner (file).getMetadata());
-        const double readSeconds = secondsSince (start);
+        const double readSeconds = readOnThreads (files, poolThreads, &records);
+        const double oneThreadReadSeconds = readOnThreads (files, 1);
 
         // The writer alone, over the same records.
         auto writerLibrary = freshLibrary ("BenchWriter");
@@ -121,12 +184,44 @@ int main (int argc, char** argv)
         writerLibrary.reset();
 
         const double slower = juce::jmax (readSeconds, writeSeconds);
-        std::printf ("files %d in %d folders, imported %d, pool threads %d\n", fileCount, folderCount, imported,
-                     juce::jmax (2, juce::jmin (6, juce::SystemStats::getNumCpus())));
+        const double slowerOneThread = juce::jmax (oneThreadReadSeconds, writeSeconds);
+        std::printf ("files %d in %d folders, imported %d, pool threads %d, processors usable %d\n", fileCount, folderCount, imported,
+                     poolThreads, qlUsableProcessorCount());
         std::printf ("whole run:        %8.0f records/s (%.2f s)\n", imported / runSeconds, runSeconds);
-        std::printf ("getMetadata alone:%8.0f records/s (%.2f s)\n", fileCount / readSeconds, readSeconds);
+        std::printf ("getMetadata, %d threads:%8.0f records/s (%.2f s); on one thread %8.0f records/s (%.2f s)\n", poolThreads,
+                     fileCount / readSeconds, readSeconds, fileCount / oneThreadReadSeconds, oneThreadReadSeconds);
         std::printf ("writer alone:     %8.0f records/s (%.2f s)\n", fileCount / writeSeconds, writeSeconds);
-        std::printf ("run / slower part: %.2f\n", runSeconds / slower);
+        std::printf ("run / slower half: %.2f (the reading half on %d threads; %.2f with it on one thread)\n", runSeconds / slower,
+                     poolThreads, runSeconds / slowerOneThread);
+
+        // FLAC beside WAV, 1 and 4 threads: the comment reader must not hold the others up.
+        const auto flacFolder = root.getChildFile ("Flac");
+        flacFolder.createDirectory();
+        juce::Array<juce::File> flacFiles, wavFiles;
+        for (int i = 0; i < flacCount; ++i)
+        {
+            auto file = flacFolder.getChildFile ("take" + juce::String (i) + ".flac");
+            writeBenchFlac (file, 4800);
+            flacFiles.add (file);
+            wavFiles.add (files[i % files.size()]);
+        }
+        if (! tagFlacFiles (flacFiles))
+        {
+            std::fprintf (stderr, "metaflac failed\n");
+            return 1;
+        }
+        auto check = QLAudioScanner (flacFiles[0]).getMetadata();
+        if (check == nullptr || check->getString ("TrackTitle").isEmpty() || check->getString ("VORB_CHAPTERS").isEmpty())
+            std::printf ("the FLAC files' comments were not read\n");
+        for (const auto* kind : { "FLAC", "WAV" })
+        {
+            const auto& set = juce::String (kind) == "FLAC" ? flacFiles : wavFiles;
+            readOnThreads (set, 4);   // the files in the page cache for both
+            const double one = juce::jmin (readOnThreads (set, 1), readOnThreads (set, 1));
+            const double four = juce::jmin (readOnThreads (set, 4), readOnThreads (set, 4));
+            std::printf ("getMetadata of %d %s files: 1 thread %8.0f files/s, 4 threads %8.0f files/s, %.2fx\n", set.size(), kind,
+                         set.size() / one, set.size() / four, one / four);
+        }
     }
     QLApplication::setSupportFolderOverride ({});
     root.deleteRecursively();

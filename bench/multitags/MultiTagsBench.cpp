@@ -2,6 +2,10 @@
 //  - the build through the multitags virtual table (INSERT ... SELECT of every tag row, then
 //    DROP, which drains the queue and writes the file) beside inserting the same rows into a
 //    plain table;
+//  - loadFile of the built file (10,005 tags) beside reading its blobs alone, and the resident
+//    memory it adds beside the stored bytes (sets are inflated when first used);
+//  - what needs every set at once (the first unfiltered tree) beside inflating every blob on four
+//    threads with libdeflate and with zlib into sets, as loading did;
 //  - loadFile of a 50,000-row tag file beside reading its blobs alone;
 //  - a filtered buildFacetTree beside ANDing every tag's set with the filter once and counting
 //    what is left (and beside ANDing alone);
@@ -20,14 +24,19 @@
 #include "database/sqlite/SQLiteValues.h"
 #include "tags/multitags/MultiTagsModule.h"
 #include "tags/multitags/QLMultiTagsDB.h"
+#include "tags/multitags/TagSetInflater.h"
+#include "foundation/compression/QLGZIPHelpers.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -105,39 +114,93 @@ int main (int argc, char** argv)
     //==========================================================================
     QLMultiTagsDB store;
     {
+        // The blobs of the built file read alone (the reference of a load), then inflated every
+        // one as a load used to (zlib, into sets, on four threads) and with libdeflate.
+        const auto path = folder.getChildFile ("MultiTags").getChildFile ("big.sqlite").getFullPathName();
+        std::vector<boost::shared_ptr<juce::MemoryBlock>> blobs;
+        double storedBytes = 0.0;
+        const double blobsMs = qlbench::bestMs (3, [&]
+        {
+            QLSQLite raw;
+            raw.open (path, false);
+            blobs.clear();
+            storedBytes = 0.0;
+            for (const auto& table : raw.getTableNames())
+                if (auto select = raw.prepare ("SELECT `id`, `key`, `value` FROM `" + table + "`"); select != nullptr && select->execute().isEmpty())
+                    for (auto row = select->fetchRow(); ! row.empty(); row = select->fetchRow())
+                        if (auto blob = sqliteRowGetBlob (row, 2))
+                        {
+                            storedBytes += (double) blob->getSize();
+                            blobs.push_back (std::move (blob));
+                        }
+        });
+
+        auto onFourThreads = [&] (auto&& work)
+        {
+            std::atomic<size_t> next { 0 };
+            auto run = [&] { for (size_t i = next++; i < blobs.size(); i = next++) work (*blobs[i]); };
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 3; ++t)
+                threads.emplace_back (run);
+            run();
+            for (auto& thread : threads)
+                thread.join();
+        };
+        std::atomic<double> inflatedBytes { 0.0 };
+        const double zlibMs = qlbench::bestMs (3, [&]
+        {
+            onFourThreads ([] (const juce::MemoryBlock& blob)
+            {
+                if (auto bytes = zlibDecompressBytes (blob.getData(), blob.getSize()))
+                {
+                    juce::BigInteger set;
+                    set.loadFromMemoryBlock (*bytes);
+                }
+            });
+        });
+        const double deflateMs = qlbench::bestMs (3, [&]
+        {
+            inflatedBytes = 0.0;
+            onFourThreads ([&] (const juce::MemoryBlock& blob)
+            {
+                const auto bytes = TagSetInflater::inflate (blob.getData(), blob.getSize());
+                double was = inflatedBytes.load();
+                while (! inflatedBytes.compare_exchange_weak (was, was + (double) bytes.size)) {}
+            });
+        });
+        blobs.clear();
+        blobs.shrink_to_fit();
+
         // The peak is measured from here: the build above had its own.
         std::ofstream ("/proc/self/clear_refs") << "5";
         const double residentBefore = procStatusKB ("VmRSS:") / 1024.0;
 
-        auto start = nowMs();
-        const auto loaded = store.loadFile (folder, "big.sqlite");
-        const double loadMs = nowMs() - start;
+        // Best of three, as the blob read is (each a whole load on a fresh connection).
+        juce::Result loaded = juce::Result::ok();
+        const double loadMs = qlbench::bestMs (3, [&] { loaded = store.loadFile (folder, "big.sqlite"); });
         const double resident = procStatusKB ("VmRSS:") / 1024.0, peak = procStatusKB ("VmHWM:") / 1024.0;
 
         int tags = 0;
-        double setBytes = 0.0;
         for (const auto& family : store.getFamilies())
-            for (const auto& entry : *family.second)
-            {
-                ++tags;
-                if (entry.second->ids != nullptr)
-                    setBytes += (double) (entry.second->ids->getHighestBit() / 8 + 1);
-            }
+            tags += (int) family.second->size();
 
-        double storedBytes = 0.0;
-        {
-            QLSQLite raw;
-            raw.open (store.getFile().getFullPathName(), false);
-            for (const auto& table : raw.getTableNames())
-                if (auto sum = raw.prepare ("SELECT total(length(`value`)) FROM `" + table + "`"); sum != nullptr && sum->execute().isEmpty())
-                    storedBytes += sqliteRowGetString (sum->fetchRow(), 0).getDoubleValue();
-        }
+        std::printf ("loadFile of the built file: %d tags in %.0f ms (%s) beside %.0f ms reading the blobs alone (%.2fx); "
+                     "the blobs %.1f MB stored, %.0f MB inflated; resident %.0f MB more than before the load (%.2fx the stored blobs), "
+                     "peak %.0f MB more\n",
+                     tags, loadMs, loaded.wasOk() ? "ok" : loaded.getErrorMessage().toRawUTF8(), blobsMs, loadMs / blobsMs,
+                     storedBytes / 1048576.0, inflatedBytes / 1048576.0, resident - residentBefore,
+                     (resident - residentBefore) * 1048576.0 / storedBytes, peak - residentBefore);
 
-        std::printf ("loadFile of the built file: %d tags in %.0f ms (%s); the blobs %.1f MB stored, %.0f MB inflated; "
-                     "resident %.0f MB, %.0f MB more than before the load (%.2fx the inflated blobs), peak %.0f MB more\n",
-                     tags, loadMs, loaded.wasOk() ? "ok" : loaded.getErrorMessage().toRawUTF8(), storedBytes / 1048576.0,
-                     setBytes / 1048576.0, resident, resident - residentBefore, (resident - residentBefore) * 1048576.0 / setBytes,
-                     peak - residentBefore);
+        // What needs every set at once: the first unfiltered tree counts every tag.
+        juce::var tree;
+        auto start = nowMs();
+        store.buildFacetTree (tree, {}, false);
+        const double firstTreeMs = nowMs() - start;
+        std::printf ("every set at once, on four threads: the first unfiltered tree %.0f ms; inflating every blob with libdeflate %.0f ms, "
+                     "with zlib into sets (as loading did) %.0f ms (%.2fx libdeflate); blob read %.0f ms\n",
+                     firstTreeMs, deflateMs, zlibMs, zlibMs / deflateMs, blobsMs);
+        std::printf ("resident after the tree %.0f MB more than before the load (held inflated sets %.1f MB)\n",
+                     procStatusKB ("VmRSS:") / 1024.0 - residentBefore, store.getInflatedSetBytes() / 1048576.0);
     }
 
     //==========================================================================
@@ -206,7 +269,9 @@ int main (int argc, char** argv)
             for (const auto& family : store.getFamilies())
                 for (const auto& entry : *family.second)
                 {
-                    juce::BigInteger common (*entry.second->ids);
+                    juce::BigInteger common;
+                    if (auto set = store.idsOf (*entry.second))
+                        common = *set;
                     common &= filter;
                     met += (count ? common.countNumberOfSetBits() > 0 : ! common.isZero()) ? 1 : 0;
                 }

@@ -323,8 +323,12 @@ int main (int argc, char** argv)
 
     std::printf ("search over %d records, median of %d runs\n", recordCount, repeats);
 
-    const auto common1 = word (7), common2 = word (24), rare = word (200 + 1234 * 7919 % 400000);
-    // Values that records link to: the first two facets link only their first 40 and 250 rows.
+    // Every case finds records, on both sides: the two common words meet in one record in 200
+    // (those whose number is 97 modulo 200), and the NOT's rare word is one of those records' own
+    // (record 1297's), so it takes a few out.
+    const auto common1 = word (7), common2 = word (56), rare = word (200 + 1297 * 7919 % 400000);
+    // Values that records link to: the first two facets link only their first 40 and 250 rows,
+    // and the records with the first word link the first value of both (a third of them).
     auto valueOf = [&connection] (const char* facet, int recID)
     {
         if (auto result = connection->query ("select `" + juce::String (facet) + "` as v from `rdb_" + facet + "` where RecID = " + juce::String (recID)))
@@ -332,8 +336,8 @@ int main (int argc, char** argv)
                 return row->getString ("v");
         return juce::String();
     };
-    const auto library = valueOf ("F01", 3);
-    const auto category = valueOf ("F02", 5);
+    const auto library = valueOf ("F01", 1);
+    const auto category = valueOf ("F02", 1);
 
     std::vector<int> listIds;
     for (int i = 0; i < 10000; ++i)
@@ -403,6 +407,8 @@ int main (int argc, char** argv)
                      searched.medianMs / plain.medianMs, statement.medianMs, statement.medianMs / plain.medianMs);
         if (searched.found != plain.found || statement.found != plain.found)
             std::printf ("    the plain SQL and the search disagree\n");
+        if (plain.found <= 0)
+            std::printf ("    the case finds nothing: its figure says nothing of a search\n");
         if (juce::SystemStats::getEnvironmentVariable ("QL_BENCH_SHOW_SQL", {}).isNotEmpty())
             std::printf ("    %s\n    %s\n", programSQL.substring (0, 600).toRawUTF8(), plainSQL.substring (0, 600).toRawUTF8());
     }

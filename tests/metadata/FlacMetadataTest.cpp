@@ -197,6 +197,19 @@ TEST_F (FlacFixture, ChapterCommentsBecomeMarkers)
     ASSERT_EQ (1, chapters.getArray()->size());
     EXPECT_EQ ("Hit", (*chapters.getArray())[0].getProperty ("name", {}).toString());
     EXPECT_TRUE (record->getString ("_MarkerList").contains ("Hit"));
+
+    // Chapters in number order whatever their order in the file, gaps passed over, and names
+    // that only look like chapters left out.
+    const auto several = qltest::writeFlacFile (temp.child ("several.flac"), 8000, 1, 16000,
+                                                { "CHAPTER010=00:00:01.500", "CHAPTER010NAME=Third", "CHAPTER000=00:00:00.100",
+                                                  "CHAPTER000NAME=First", "CHAPTER002=00:00:00.900", "CHAPTER002NAME=Second",
+                                                  "CHAPTER01=00:00:00.200", "CHAPTER0001=00:00:00.300", "CHAPTERX12=00:00:00.400" }, 0);
+    const auto listed = juce::JSON::parse (QLAudioScanner (several).getMetadata()->getString ("VORB_CHAPTERS"));
+    ASSERT_NE (nullptr, listed.getArray());
+    juce::StringArray found;
+    for (const auto& chapter : *listed.getArray())
+        found.add (chapter.getProperty ("time", {}).toString() + " " + chapter.getProperty ("name", {}).toString());
+    EXPECT_EQ (found.joinIntoString ("|"), "00:00:00.100 First|00:00:00.900 Second|00:00:01.500 Third");
 }
 
 TEST_F (FlacFixture, FailedChainWriteIsLoggedWithThePathAndReported)

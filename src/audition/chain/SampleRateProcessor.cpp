@@ -20,6 +20,83 @@ unsigned long qlRecipeForConverter (int type)
         default: return SOXR_QQ;
     }
 }
+
+// The converter works on interleaved frames, the chain on a buffer per channel. These loops run
+// over every sample of every converted block, so each has a form the compiler vectorises for the
+// usual channel counts (the count a constant), read and written through plain pointers; the
+// values are only moved, never computed, so the converter sees what it always saw.
+template <int channels>
+void interleaveFixed (const float* const* from, float* to, int frames)
+{
+    const float* source[channels];
+    for (int c = 0; c < channels; ++c)
+        source[c] = from[c];
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            to[i * channels + c] = source[c][i];
+}
+
+template <int channels>
+void deinterleaveFixed (const float* from, float* const* to, int frames)
+{
+    float* target[channels];
+    for (int c = 0; c < channels; ++c)
+        target[c] = to[c];
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            target[c][i] = from[i * channels + c];
+}
+
+/** Channels 0..n-1 of `from` into frames of `stride` floats; the other floats of each frame are left as they are. */
+void interleave (const float* const* from, int n, int stride, float* to, int frames)
+{
+    if (n == stride)
+    {
+        switch (n)
+        {
+            case 1: std::memcpy (to, from[0], sizeof (float) * (size_t) frames); return;
+            case 2: interleaveFixed<2> (from, to, frames); return;
+            case 4: interleaveFixed<4> (from, to, frames); return;
+            case 6: interleaveFixed<6> (from, to, frames); return;
+            case 8: interleaveFixed<8> (from, to, frames); return;
+            default: break;
+        }
+    }
+    for (int c = 0; c < n; ++c)
+    {
+        const float* source = from[c];
+        float* target = to + c;
+        for (int i = 0; i < frames; ++i)
+            target[(size_t) i * (size_t) stride] = source[i];
+    }
+}
+
+/** Channels 0..n-1 of frames of `stride` floats into one buffer each. */
+void deinterleave (const float* from, int n, int stride, float* const* to, int frames)
+{
+    if (n == stride)
+    {
+        switch (n)
+        {
+            case 1: std::memcpy (to[0], from, sizeof (float) * (size_t) frames); return;
+            case 2: deinterleaveFixed<2> (from, to, frames); return;
+            case 4: deinterleaveFixed<4> (from, to, frames); return;
+            case 6: deinterleaveFixed<6> (from, to, frames); return;
+            case 8: deinterleaveFixed<8> (from, to, frames); return;
+            default: break;
+        }
+    }
+    for (int c = 0; c < n; ++c)
+    {
+        const float* source = from + c;
+        float* target = to[c];
+        for (int i = 0; i < frames; ++i)
+            target[i] = source[(size_t) i * (size_t) stride];
+    }
+}
+
+/** Most channel counts a block is converted with; more go through the general loops in parts. */
+constexpr int maxPointers = 64;
 }
 
 SampleRateProcessor::SampleRateProcessor (juce::AudioSource* in, bool owns, int channels, int type)
@@ -244,9 +321,9 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
             record.dataIn = interleavedIn.get();
 
             float* to = interleavedIn.get();
-            for (int i = 0; i < wanted; ++i)
-                for (int c = 0; c < n; ++c)
-                    to[i * numChannels + c] = inputBlock->getSample (c, i);
+            for (int first = 0; first < n; first += maxPointers)
+                interleave (inputBlock->getArrayOfReadPointers() + first, juce::jmin (maxPointers, n - first), numChannels,
+                            to + first, wanted);
             if (takeOverCaptured < takeOverFrames)
             {
                 const int kept = juce::jmin (wanted, takeOverFrames - takeOverCaptured);
@@ -329,12 +406,20 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
             break;
     }
 
-    info.clearActiveBufferRegion();
-    const float* from = interleavedOut.get();
-    for (int c = 0; c < n; ++c)
+    // The produced frames of the converted channels are written; what is left of the block, and
+    // every other channel, is cleared.
+    float* targets[maxPointers];
+    for (int first = 0; first < n; first += maxPointers)
     {
-        auto* to = info.buffer->getWritePointer (c, info.startSample);
-        for (int i = 0; i < produced; ++i)
-            to[i] = from[i * numChannels + c];
+        const int count = juce::jmin (maxPointers, n - first);
+        for (int c = 0; c < count; ++c)
+            targets[c] = info.buffer->getWritePointer (first + c, info.startSample);
+        deinterleave (interleavedOut.get() + first, count, numChannels, targets, produced);
+    }
+    for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+    {
+        const int from = c < n ? produced : 0;
+        if (from < blockSize)
+            info.buffer->clear (c, info.startSample + from, blockSize - from);
     }
 }

@@ -7,6 +7,7 @@
 #include "foundation/threads/ThreadPriority.h"
 #include "mysql/handler/MySQLHandler.h"
 #include "mysql/handler/QLMySQLWaveformBuilder.h"
+#include "platform/threads/QLProcessorCount.h"
 #include "waveform/reader/QLWaveformReader.h"
 
 #include <boost/make_shared.hpp>
@@ -101,7 +102,7 @@ void QLAppController::buildServerOverviews()
     if (progressWindowShown)
         progressWindowShown (*alert);
 
-    auto builder = QLMySQLWaveformBuilder::create (*handler, juce::jmax (2, 2 * juce::SystemStats::getNumCpus()));
+    auto builder = QLMySQLWaveformBuilder::create (*handler, juce::jmax (2, 2 * qlUsableProcessorCount()));
     auto missing = boost::make_shared<std::vector<int>>();
     const int total = rows.size();
     int handed = 0;

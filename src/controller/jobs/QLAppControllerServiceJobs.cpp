@@ -1,15 +1,16 @@
 #include "controller/QLAppController.h"
 #include "controller/edits/QLControllerToolPanels.h"
 
-#include "app/results/QLListboxModel.h"
 #include "app/content/TrellisContent.h"
 #include "app/preferences/QLApplication.h"
+#include "app/results/QLListboxModel.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/library/ChangeMetadataAction.h"
 #include "foundation/threads/QLFlexiProgressThread.h"
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/threads/QLProcessorCount.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "tags/ucs/QLUCSJobs.h"
 
@@ -135,7 +136,7 @@ void QLAppController::uploadSelectionJob (QLFlexiProgressThread* thread, const j
 
     const auto address = getUCSServiceAddress();
     auto failures = std::make_shared<std::vector<int>>();
-    juce::ThreadPool pool (juce::SystemStats::getNumCpus());
+    juce::ThreadPool pool (qlUsableProcessorCount());
 
     serviceJobRunPool (thread, pool, rows.size(), true, [&] (int i)
     {
@@ -235,7 +236,7 @@ void QLAppController::lookupSelectionJob (QLFlexiProgressThread* thread)
 
     ++panels.editJobsRunning;
     {
-        juce::ThreadPool pool (juce::SystemStats::getNumCpus());
+        juce::ThreadPool pool (qlUsableProcessorCount());
 
         serviceJobRunPool (thread, pool, rows.size(), false, [&] (int i)
         {

@@ -66,7 +66,8 @@ public:
 
     // Vorbis comments of FLAC files (QLMetadataParserVorbis.cpp).
     /** "VORBART" as "Picture"; the "VORB" comments under their names and their mapped field
-        names, and the CHAPTER comments as "VORB_CHAPTERS" (JSON). Under sharedTableLock. */
+        names, and the CHAPTER comments as "VORB_CHAPTERS" (JSON). Takes no lock (its table is a
+        constant): readers on several threads run side by side. */
     static void readVorbisComments (const KeyedMemoryBlock& chunks, Record record);
 
     // Markers (QLMetadataParserMarkers.cpp).
@@ -78,6 +79,6 @@ public:
     static void writeMarkerChunks (KeyedMemoryBlock& chunks, Record record);
     static void writeCuePoints (const juce::Array<juce::int64>& sampleOffsets, KeyedMemoryBlock& chunks);
 
-    /** The process-wide lock that the QUIL and Vorbis comment readers hold while they run. */
+    /** The process-wide lock that the QUIL reader holds while it runs. */
     static juce::CriticalSection& sharedTableLock();
 };

@@ -4,10 +4,13 @@
 #include "foundation/values/QLCFXmlForms.h"
 #include "scanning/gateway/KeyedMemoryBlock.h"
 
+#include <algorithm>
+#include <vector>
+
 void QLMetadataParser::readVorbisComments (const KeyedMemoryBlock& chunks, Record record)
 {
-    const juce::ScopedLock sl (sharedTableLock());
-
+    // No lock: the comment table below is a constant, and the comments, the dictionary and the
+    // record are this call's own, so a scan's readers parse their files side by side.
     if (record == nullptr)
         return;
 
@@ -36,15 +39,24 @@ void QLMetadataParser::readVorbisComments (const KeyedMemoryBlock& chunks, Recor
         if (comments.hasKey (row[0]))
             comments.setString (comments.getString (row[0]), row[1]);
 
+    // The chapters CHAPTER000 to CHAPTER999 that are there, in their order: found among the
+    // keys once rather than by asking for all thousand (each name made through the C library's
+    // wide printf, which takes a lock of its own: the readers of a scan queued on it).
+    std::vector<int> numbers;
+    for (const auto& name : comments.getAllKeys())
+        if (name.length() == 10 && name.startsWith ("CHAPTER") && name.substring (7).containsOnly ("0123456789"))
+            numbers.push_back (name.substring (7).getIntValue());
+    std::sort (numbers.begin(), numbers.end());
+
+    // Made once: a name made from text is looked up in the framework's pool under its lock.
+    static const juce::Identifier timeProperty ("time"), nameProperty ("name");
     juce::Array<juce::var> chapters;
-    for (int n = 0; n < 1000; ++n)
+    for (const int n : numbers)
     {
-        const auto key = "CHAPTER" + juce::String::formatted ("%03d", n);
-        if (! comments.hasKey (key))
-            continue;
+        const auto key = "CHAPTER" + juce::String (n).paddedLeft ('0', 3);
         auto* chapter = new juce::DynamicObject();
-        chapter->setProperty ("time", comments.getString (key));
-        chapter->setProperty ("name", comments.getString (key + "NAME"));
+        chapter->setProperty (timeProperty, comments.getString (key));
+        chapter->setProperty (nameProperty, comments.getString (key + "NAME"));
         chapters.add (juce::var (chapter));
     }
     if (! chapters.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/files/FolderEntries.h"
+#include "platform/threads/QLProcessorCount.h"
 #include "scanning/background/QLAudioScannerThreadPoolJob.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "widgets/native/QLPathComponents.h"
@@ -28,7 +29,7 @@ QLAudioScannerThread::QLAudioScannerThread (const juce::String& databaseIdentifi
                                             SharedStrings orphans)
     : QLAbstractScannerThread (databaseIdentifier, orphans),
       rootFolder (root),
-      pool (std::make_unique<juce::ThreadPool>()),
+      pool (std::make_unique<juce::ThreadPool> (qlUsableProcessorCount())),
       audioExtensions (knownAudioExtensions())
 {
 }

@@ -18,6 +18,7 @@
 #include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include "foundation/files/FileNameHelpers.h"
+#include "platform/threads/QLProcessorCount.h"
 
 #include <boost/make_shared.hpp>
 
@@ -35,7 +36,7 @@ bool isBrokenLink (const juce::File& file)
 
 int scannerPoolSize()
 {
-    return juce::jmax (2, juce::jmin (6, juce::SystemStats::getNumCpus()));
+    return juce::jmax (2, juce::jmin (6, qlUsableProcessorCount()));
 }
 
 // How often the progress window's text may change, and with it the window be laid out and

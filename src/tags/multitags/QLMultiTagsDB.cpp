@@ -5,6 +5,8 @@
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SQLiteValues.h"
 #include "foundation/compression/QLGZIPHelpers.h"
+#include "platform/threads/QLProcessorCount.h"
+#include "tags/multitags/TagSetInflater.h"
 
 #include <boost/make_shared.hpp>
 
@@ -133,7 +135,7 @@ void forEachTagSet (size_t count, const Work& work)
             work (i);
     };
 
-    const size_t helpers = count < 64 ? 0 : (size_t) juce::jlimit (0, 3, juce::SystemStats::getNumCpus() - 1);
+    const size_t helpers = count < 64 ? 0 : (size_t) juce::jlimit (0, 3, qlUsableProcessorCount() - 1);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i)
         threads.emplace_back (run);
@@ -244,6 +246,8 @@ void QLMultiTagsDB::loadAll()
 {
     treeCache = juce::var();
     families.clear();
+    forgetInflatedSets();
+    storedLoaded = 0;
 
     if (connection == nullptr)
         return;
@@ -267,7 +271,9 @@ int QLMultiTagsDB::countRows()
         if (table.startsWith ("_"))
             continue;
 
-        auto count = connection->prepare ("SELECT count(`id`) FROM " + quoted (table));
+        // `id` is the rowid, never null: count(*) counts the same rows, from the table's smallest
+        // index rather than from every page of the blobs.
+        auto count = connection->prepare ("SELECT count(*) FROM " + quoted (table));
         if (count == nullptr || ! runStatement (*count))
             continue;
 
@@ -284,6 +290,7 @@ void QLMultiTagsDB::loadTable (const juce::String& name)
 
     auto family = boost::make_shared<TagFamily>();
     families[name] = family;
+    trimInflatedSets();   // the sets of a family replaced here are gone
 
     if (connection == nullptr)
         return;
@@ -292,66 +299,126 @@ void QLMultiTagsDB::loadTable (const juce::String& name)
     if (select == nullptr || ! runStatement (*select))
         return;   // a table of another shape: the family stays empty
 
-    // Rows are taken a slice at a time and their sets decoded side by side; entries are then
-    // stored, and the progress reported, row by row in the table's order.
-    struct LoadedRow
+    // Each tag keeps its stored bytes; its set is inflated when first asked for (idsOf), so a
+    // load costs the read of the rows, and a store holds about what its file holds.
+    for (auto row = select->fetchRow(); ! row.empty(); row = select->fetchRow())
     {
-        SQLiteRow row;
-        boost::shared_ptr<juce::MemoryBlock> packed;
-        IdSet ids;
-    };
-    constexpr size_t sliceRows = 1024;
-    std::vector<LoadedRow> slice;
-    slice.reserve (sliceRows);
-
-    for (auto row = select->fetchRow(); ! row.empty();)
-    {
-        slice.clear();
-        for (; ! row.empty() && slice.size() < sliceRows; row = select->fetchRow())
+        if (auto packed = sqliteRowGetBlob (row, 2))
         {
-            auto packed = sqliteRowGetBlob (row, 2);
-            slice.push_back ({ std::move (row), std::move (packed), {} });
+            auto entry = boost::make_shared<TagEntry>();
+            entry->id = sqliteRowGetString (row, 0).getIntValue();
+            storedLoaded += packed->getSize();
+            entry->stored = std::move (packed);
+            (*family)[sqliteRowGetString (row, 1)] = entry;
         }
 
-        forEachTagSet (slice.size(), [&slice] (size_t i)
-        {
-            if (slice[i].packed != nullptr)
-                slice[i].ids = IdSet (decodeIds (*slice[i].packed).release());
-        });
-
-        for (auto& loaded : slice)
-        {
-            if (loaded.packed != nullptr)
-            {
-                auto entry = boost::make_shared<TagEntry>();
-                entry->id = sqliteRowGetString (loaded.row, 0).getIntValue();
-                entry->ids = std::move (loaded.ids);
-                (*family)[sqliteRowGetString (loaded.row, 1)] = entry;
-            }
-
-            loaded = {};
-            ++rowsLoaded;
-            loadProgress (rowsCounted > 0 ? (double) rowsLoaded / (double) rowsCounted : 1.0);
-        }
+        ++rowsLoaded;
+        loadProgress (rowsCounted > 0 ? (double) rowsLoaded / (double) rowsCounted : 1.0);
     }
 }
 
 std::unique_ptr<juce::BigInteger> QLMultiTagsDB::decodeIds (const juce::MemoryBlock& value)
 {
-    if (value.getSize() == 0)
-        return {};
-
-    auto bytes = zlibDecompressBytes (value.getData(), value.getSize());
-    if (bytes == nullptr)
+    const auto bytes = TagSetInflater::inflate (value.getData(), value.getSize());
+    if (! bytes.ok)
         return {};
 
     // Loading grows a set by half again as much as it needs; a copy holds just its words, and a
     // file's sets are most of what a loaded store keeps.
+    thread_local juce::MemoryBlock block;
     thread_local juce::BigInteger loading;
-    loading.loadFromMemoryBlock (*bytes);
+    block.replaceAll (bytes.data, bytes.size);
+    loading.loadFromMemoryBlock (block);
     auto ids = std::make_unique<juce::BigInteger>();
     *ids = loading;
     return ids;
+}
+
+QLMultiTagsDB::IdSet QLMultiTagsDB::idsOf (const TagEntry& entry)
+{
+    if (entry.ids != nullptr || entry.stored == nullptr)
+        return entry.ids;
+
+    auto decoded = decodeIds (*entry.stored);
+    if (decoded == nullptr)
+    {
+        entry.inflatedBytes = 0;
+        return {};
+    }
+
+    const auto bytes = (size_t) (decoded->getHighestBit() / 8 + 1);
+    entry.inflatedBytes = (long long) bytes;
+    entry.storedCount = decoded->countNumberOfSetBits();
+    IdSet set (decoded.release());
+
+    // Held only for an entry of a family (one on the caller's stack is handed its set, as the
+    // file's row would be); the oldest held sets go when the budget is passed.
+    auto owner = entry.weak_from_this();
+    if (! owner.expired())
+    {
+        entry.ids = set;
+        inflatedOrder.emplace_back (std::move (owner), bytes);
+        inflatedHeld += bytes;
+        trimInflatedSets();
+    }
+    return set;
+}
+
+void QLMultiTagsDB::trimInflatedSets()
+{
+    const size_t budget = inflatedBudget > 0 ? inflatedBudget : juce::jmax ((size_t) 16 << 20, 4 * storedLoaded);
+
+    // Sets that have changed since they were inflated are the store's own now and stay; their
+    // bytes leave the count with their turn.
+    while (! inflatedOrder.empty() && (inflatedHeld > budget || inflatedOrder.front().first.expired()))
+    {
+        auto [owner, bytes] = std::move (inflatedOrder.front());
+        inflatedOrder.pop_front();
+        inflatedHeld -= juce::jmin (bytes, inflatedHeld);
+        if (auto entry = owner.lock(); entry != nullptr && entry->stored != nullptr)
+            entry->ids.reset();
+    }
+}
+
+void QLMultiTagsDB::forgetInflatedSets()
+{
+    inflatedOrder.clear();
+    inflatedHeld = 0;
+}
+
+void QLMultiTagsDB::countStoredSets (const std::vector<const TagEntry*>& entries, const juce::BigInteger* filter,
+                                     std::vector<int>& counts)
+{
+    counts.assign (entries.size(), -1);
+    const auto mask = filter != nullptr ? filter->toMemoryBlock() : juce::MemoryBlock();
+    const auto* maskBytes = static_cast<const std::uint8_t*> (mask.getData());
+
+    forEachTagSet (entries.size(), [&] (size_t i)
+    {
+        const auto& entry = *entries[i];
+        if (filter == nullptr && entry.storedCount >= 0)
+        {
+            counts[i] = entry.storedCount;
+            return;
+        }
+        if (entry.inflatedBytes == 0)
+            return;   // a value that gives no set
+
+        const auto bytes = TagSetInflater::inflate (entry.stored->getData(), entry.stored->getSize(),
+                                                    entry.inflatedBytes > 0 ? (size_t) entry.inflatedBytes : 0);
+        if (! bytes.ok)
+        {
+            entry.inflatedBytes = 0;
+            return;
+        }
+
+        // Each worker writes only its own entries' figures.
+        entry.inflatedBytes = (long long) bytes.size;
+        if (filter == nullptr)
+            counts[i] = entry.storedCount = TagSetInflater::countBits (bytes.data, bytes.size);
+        else
+            counts[i] = TagSetInflater::countBits (bytes.data, bytes.size, maskBytes, mask.getSize());
+    });
 }
 
 std::unique_ptr<juce::MemoryBlock> QLMultiTagsDB::encodeIds (const juce::BigInteger& ids)
@@ -385,6 +452,14 @@ void QLMultiTagsDB::addTag (const juce::String& name, const juce::String& key, i
             entry->ids = boost::make_shared<juce::BigInteger>();
     }
 
+    // From here the set is no longer the stored one: it stays in memory.
+    if (entry->stored != nullptr)
+    {
+        entry->stored.reset();
+        entry->inflatedBytes = -1;
+        entry->storedCount = -1;
+    }
+
     if (recordId >= 0)
         entry->ids->setBit (recordId);
 }
@@ -403,6 +478,10 @@ QLMultiTagsDB::IdSet QLMultiTagsDB::fetchIds (const TagEntry& entry, const juce:
 {
     if (entry.ids != nullptr && ! entry.ids->isZero())
         return entry.ids;
+
+    // The stored bytes are the file's row as it was read.
+    if (entry.ids == nullptr && entry.stored != nullptr)
+        return idsOf (entry);
 
     if (connection == nullptr || entry.id < 1)
         return {};
@@ -427,22 +506,33 @@ QLMultiTagsDB::IdSet QLMultiTagsDB::fetchIds (const TagEntry& entry, const juce:
 void QLMultiTagsDB::clear()
 {
     families.clear();
+    forgetInflatedSets();
+    storedLoaded = 0;
     treeCache = juce::var();
 }
 
 std::vector<std::unique_ptr<juce::MemoryBlock>> QLMultiTagsDB::encodeFamily (const TagFamily& family)
 {
-    std::vector<const juce::BigInteger*> sets;
-    sets.reserve (family.size());
+    std::vector<const TagEntry*> entries;
+    entries.reserve (family.size());
     for (const auto& [key, entry] : family)
-        sets.push_back (entry != nullptr ? entry->ids.get() : nullptr);
+        entries.push_back (entry.get());
 
-    // The rows are written in order once every set is coded.
-    std::vector<std::unique_ptr<juce::MemoryBlock>> packed (sets.size());
-    forEachTagSet (sets.size(), [&] (size_t i)
+    // The rows are written in order once every set is coded. A set that is only stored is
+    // written as it was read, once it is known to give a set (one that gives none is saved empty,
+    // as it would be from memory).
+    std::vector<std::unique_ptr<juce::MemoryBlock>> packed (entries.size());
+    forEachTagSet (entries.size(), [&] (size_t i)
     {
         static const juce::BigInteger none;
-        packed[i] = encodeIds (sets[i] != nullptr ? *sets[i] : none);
+        const auto* entry = entries[i];
+        if (entry != nullptr && entry->ids == nullptr && entry->stored != nullptr
+            && TagSetInflater::inflate (entry->stored->getData(), entry->stored->getSize()).ok)
+        {
+            packed[i] = std::make_unique<juce::MemoryBlock> (*entry->stored);
+            return;
+        }
+        packed[i] = encodeIds (entry != nullptr && entry->ids != nullptr ? *entry->ids : none);
     });
     return packed;
 }
@@ -490,7 +580,8 @@ void QLMultiTagsDB::storeTag (const juce::String& name, const juce::String& key,
     if (connection == nullptr || entry == nullptr)
         return;
 
-    auto packed = encodeIds (entry->ids != nullptr ? *entry->ids : juce::BigInteger());
+    const auto set = idsOf (*entry);
+    auto packed = encodeIds (set != nullptr ? *set : juce::BigInteger());
 
     const juce::ScopedLock sl (lock);
     const auto table = quoted (name);
@@ -657,7 +748,22 @@ std::vector<QLMultiTagsDB::CountedFamily> QLMultiTagsDB::countedFamilies (const 
     std::vector<CountedFamily> counted;
     counted.reserve (families.size());
 
-    if (filter.isZero())
+    // Sets that are only stored are counted all together first, side by side; the walk below
+    // then takes their counts in the same order.
+    const bool filtered = ! filter.isZero();
+    std::vector<const TagEntry*> onlyStored;
+    for (const auto& [name, family] : families)
+        if (family != nullptr)
+            for (const auto& [key, entry] : *family)
+                if (entry != nullptr && entry->ids == nullptr && entry->stored != nullptr)
+                    onlyStored.push_back (entry.get());
+
+    std::vector<int> storedCounts;
+    countStoredSets (onlyStored, filtered ? &filter : nullptr, storedCounts);
+    size_t nextStored = 0;
+    const auto isOnlyStored = [] (const TagEntry& entry) { return entry.ids == nullptr && entry.stored != nullptr; };
+
+    if (! filtered)
     {
         for (const auto& [name, family] : families)
         {
@@ -671,7 +777,9 @@ std::vector<QLMultiTagsDB::CountedFamily> QLMultiTagsDB::countedFamilies (const 
 
             for (const auto& [key, entry] : *family)
                 if (entry != nullptr)
-                    tags.push_back ({ &key, entry.get(), entry->ids != nullptr ? entry->ids->countNumberOfSetBits() : -1 });
+                    tags.push_back ({ &key, entry.get(),
+                                      isOnlyStored (*entry) ? storedCounts[nextStored++]
+                                                            : entry->ids != nullptr ? entry->ids->countNumberOfSetBits() : -1 });
         }
 
         return counted;
@@ -692,6 +800,13 @@ std::vector<QLMultiTagsDB::CountedFamily> QLMultiTagsDB::countedFamilies (const 
         {
             if (entry == nullptr)
                 continue;
+
+            if (isOnlyStored (*entry))
+            {
+                if (const auto count = storedCounts[nextStored++]; count > 0)
+                    kept.tags.push_back ({ &key, entry.get(), count });
+                continue;
+            }
 
             const auto set = fetchIds (*entry, name);
             if (set == nullptr)

@@ -2,9 +2,12 @@
 
 #include "QLJuce.h"
 
+#include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 #include <boost/signals2/signal.hpp>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -18,19 +21,32 @@ class QLSQLite;
     Building: a store is opened on a fresh file, filled with addTag and written with saveTables.
     Reading: loadFile loads an existing file; the tag queries (evaluateQuery, countMatches,
     matchQuery) and trees (getTagTree, buildFacetTree, getFacetTree) then answer from memory,
-    within the restriction set the owner gives (the ids of the current results). One thread
-    uses a store's maps at a time; the lock guards only its own SQL. */
+    within the restriction set the owner gives (the ids of the current results). A loaded store
+    keeps each tag's stored bytes and inflates a set when it is first asked for, so loading costs
+    the read of the blobs and memory stays near the file's size; what needs every set at once (the
+    trees) inflates them side by side into scratch without keeping them. One thread uses a store's
+    maps at a time (the held sets included); the lock guards only its own SQL. */
 class QLMultiTagsDB
 {
 public:
     using IdSet = boost::shared_ptr<juce::BigInteger>;
 
-    /** One tag of a family: its row id (-1 until stored) and its records (null when a stored
-        value could not be read; addTag then starts it empty). */
-    struct TagEntry
+    /** One tag of a family: its row id (-1 until stored) and its records. A tag read from a file
+        keeps its stored bytes and is inflated when first used (idsOf), and dropped again when the
+        store holds more inflated sets than its budget; a set made or changed here stays in `ids`
+        (addTag and fetchIds start from the stored one). */
+    struct TagEntry : public boost::enable_shared_from_this<TagEntry>
     {
         int id = -1;
-        IdSet ids;
+        /** The set in memory: built or changed here, or inflated from `stored` and held while the
+            budget allows (null in between, and when the stored value could not be read). */
+        mutable IdSet ids;
+        /** The stored value of a set read from the file and not changed since; null otherwise. */
+        boost::shared_ptr<const juce::MemoryBlock> stored;
+        /** For a stored set: its inflated size in bytes and its number of records, once known
+            (-1 until then; 0 bytes for a value that gives no set). */
+        mutable long long inflatedBytes = -1;
+        mutable int storedCount = -1;
     };
     using Entry = boost::shared_ptr<TagEntry>;
     using TagFamily = std::map<juce::String, Entry>;
@@ -100,6 +116,15 @@ public:
     int findTagId (const juce::String& family, const juce::String& key) const;
     /** The entry's set when it holds a non-empty one, else the stored row's set (not kept). */
     IdSet fetchIds (const TagEntry& entry, const juce::String& family);
+    /** The entry's set, inflated from its stored bytes when it is not in memory (and held while
+        the budget allows); null for a stored value that gives no set. Never reads the file. */
+    IdSet idsOf (const TagEntry& entry);
+
+    /** The most bytes of inflated stored sets held at once (0: the default, four times the
+        stored bytes loaded, at least 16 MB); the oldest are dropped first. */
+    void setInflatedSetBudget (size_t bytes)  { inflatedBudget = bytes; trimInflatedSets(); }
+    /** Bytes of inflated stored sets held now. */
+    size_t getInflatedSetBytes() const noexcept  { return inflatedHeld; }
 
     /** Replaces the file's family tables with the families held in memory (tables beginning
         with '_', "tags" or "presets" stay). */
@@ -152,7 +177,17 @@ private:
         and entries are the store's own. */
     std::vector<CountedFamily> countedFamilies (const juce::BigInteger& filter);
 
+    /** The counts that countedFamilies gives, for sets that are only stored: inflated side by
+        side, counted (ANDed with the filter when it is given) and not kept. */
+    static void countStoredSets (const std::vector<const TagEntry*>& entries, const juce::BigInteger* filter,
+                                 std::vector<int>& counts);
+    void trimInflatedSets();
+    void forgetInflatedSets();
+
     Families families;
+    /** Entries whose stored set is held inflated, oldest first, with the bytes each holds. */
+    std::deque<std::pair<boost::weak_ptr<const TagEntry>, size_t>> inflatedOrder;
+    size_t inflatedHeld = 0, inflatedBudget = 0, storedLoaded = 0;
     boost::shared_ptr<QLSQLite> connection;
     int rowsCounted = 0, rowsLoaded = 0;
     juce::File file;

@@ -4,8 +4,9 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
-#include "rack/hosting/QLPlugInSupport.h"
+#include "platform/threads/QLProcessorCount.h"
 #include "rack/controller/QLVSTHQController.h"
+#include "rack/hosting/QLPlugInSupport.h"
 #include "spotting/connectors/QLDAWSpot.h"
 #include "transfer/conversion/QLFileConversion.h"
 
@@ -33,7 +34,7 @@ namespace
         if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
             return juce::jmax (1, CPU_COUNT (&allowed));
        #endif
-        return juce::jmax (1, juce::SystemStats::getNumCpus());
+        return juce::jmax (1, qlUsableProcessorCount());
     }
 
     /** The (in, out) fractions of each region, from the first of the sources that has any. */

@@ -1,10 +1,11 @@
 #include "transfer/mirror/QLMirrorComponent.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
+#include "platform/threads/QLProcessorCount.h"
+#include "scripting/binding/LuaUtils.h"
 #include "scripting/modules/LuaModules.h"
 #include "scripting/modules/LuaPrint.h"
-#include "scripting/binding/LuaUtils.h"
-#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -218,7 +219,7 @@ void QLMirrorComponent::buildOptionRows()
         makeChoiceRow ("generateDestFolderPath", "Destination Folder Structure:", state, "getFolderNamingChoices", true),
         makeChoiceRow ("xferOption", "File Exists Behavior:", state, "getExistingBehavior", false),
         new juce::SliderPropertyComponent (settings.getPropertyAsValue ("cpuCount", nullptr), "CPU Usage:", 1.0,
-                                           (double) juce::SystemStats::getNumCpus(), 1.0, 1.0) };
+                                           (double) qlUsableProcessorCount(), 1.0, 1.0) };
     panel.addSection ("Transfer Preferences", transfer);
 
     juce::Array<juce::PropertyComponent*> naming {

@@ -4,12 +4,13 @@
 #include "foundation/stores/jobs/RunnableJobs.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFLuaConversion.h"
-#include "scripting/host/LuaScriptingInit.h"
+#include "platform/text/QLUTF8Text.h"
+#include "platform/threads/QLProcessorCount.h"
 #include "scripting/binding/LuaUtils.h"
+#include "scripting/host/LuaScriptingInit.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
 #include "tags/filelookup/QLAutoLookup.h"
 #include "transfer/embedding/QLEmbedQueue.h"
-#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -98,7 +99,7 @@ void QLFileCopierProgressWindow::run (juce::ThreadWithProgressWindow& window, co
     lua_setglobal (L, "pathDivider");
 
     // A wish of 0 or less would give a pool without threads, whose jobs never run.
-    const int threads = threadCountFor (cpuCount, juce::SystemStats::getNumCpus());
+    const int threads = threadCountFor (cpuCount, qlUsableProcessorCount());
 
     auto logger = QLLuaProcessLogger::getInstance();
     QLEmbedQueue::getInstance();

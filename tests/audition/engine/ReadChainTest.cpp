@@ -4,7 +4,10 @@
 #include "audition/chain/FadeAudioSource.h"
 #include "audition/chain/SampleRateProcessor.h"
 
+#include <soxr.h>
+
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -82,6 +85,114 @@ TEST (SampleRateProcessor, ConvertsItsChannelsAndLeavesTheOthersSilent)
     EXPECT_EQ (out.getMagnitude (3, 0, 8192), 0.0f);
     // Speed below 1 consumes fewer input frames than it produces.
     EXPECT_LT (input.counter, 8192);
+}
+
+namespace
+{
+/** Channel c: a sine of its own frequency over a little noise, so that a channel moved, dropped
+    or shifted by a frame shows. */
+float testSample (int channel, juce::int64 frame)
+{
+    const auto noise = (float) (((frame * 7919 + channel * 104729) % 2003) - 1001) / 100000.0f;
+    return 0.4f * std::sin ((float) frame * 0.0123f * (float) (channel + 1)) + noise;
+}
+
+class QLTestChannelsSource : public juce::AudioSource
+{
+public:
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+    {
+        for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+            for (int i = 0; i < info.numSamples; ++i)
+                info.buffer->setSample (c, info.startSample + i, testSample (c, frame + i));
+        frame += info.numSamples;
+    }
+    juce::int64 frame = 0;
+};
+
+/** What soxr itself makes of the first `converted` channels of the source (the others fed as
+    silence), with the converter's recipe for libsamplerate's fastest sinc, interleaved. */
+std::vector<float> soxrReference (int channels, int converted, double inputPerOutput, int outputFrames)
+{
+    const auto quality = soxr_quality_spec (SOXR_LSR2Q, 0);
+    const auto runtime = soxr_runtime_spec (1);
+    soxr_error_t error = nullptr;
+    auto* state = soxr_create (0.0, 0.0, (unsigned) channels, &error, nullptr, &quality, &runtime);
+    soxr_set_io_ratio (state, inputPerOutput, 0);
+
+    std::vector<float> out ((size_t) (outputFrames * channels)), in ((size_t) (512 * channels));
+    size_t made = 0;
+    for (juce::int64 frame = 0; (int) made < outputFrames; frame += 512)
+    {
+        for (int i = 0; i < 512; ++i)
+            for (int c = 0; c < channels; ++c)
+                in[(size_t) (i * channels + c)] = c < converted ? testSample (c, frame + i) : 0.0f;
+        size_t fed = 0;
+        while (fed < 512 && (int) made < outputFrames)
+        {
+            size_t used = 0, generated = 0;
+            soxr_process (state, in.data() + fed * (size_t) channels, 512 - fed, &used,
+                          out.data() + made * (size_t) channels, (size_t) outputFrames - made, &generated);
+            fed += used;
+            made += generated;
+            if (used == 0 && generated == 0)
+                break;
+        }
+    }
+    soxr_delete (state);
+    return out;
+}
+}
+
+TEST (SampleRateProcessor, ConvertedBlocksAreTheConvertersOwnOutputSampleForSample)
+{
+    // Converter channels, the caller's channels, output frames per input frame.
+    const struct { int channels, bufferChannels; double outputPerInput; } cases[] = {
+        { 6, 6, 0.5 },              // 96 to 48 kHz, as a 6-channel transfer
+        { 2, 2, 48000.0 / 44100.0 },
+        { 1, 1, 48000.0 / 96000.0 },
+        { 3, 3, 2.0 },
+        { 8, 8, 48000.0 / 44100.0 },
+        { 6, 4, 0.5 },              // fewer channels asked for than converted: the rest fed silent
+        { 2, 5, 0.5 },              // more: the others silent
+    };
+    constexpr int frames = 6000, start = 13, block = 512;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " channels into " + juce::String (c.bufferChannels) + " at " + juce::String (c.outputPerInput));
+        QLTestChannelsSource input;
+        SampleRateProcessor processor (&input, false, c.channels, 2);
+        processor.prepareToPlay (block, 48000.0);
+
+        const int converted = juce::jmin (c.channels, c.bufferChannels);
+        const auto speed = (float) (1.0 / c.outputPerInput);
+        const auto expected = soxrReference (c.channels, converted, 1.0 / SampleRateProcessor::ratioForSpeed (speed), frames);
+        processor.setSpeed (speed);
+        // Blocks placed after a start offset in a buffer that holds other sound: every sample of
+        // the block region is written or cleared, nothing outside it touched.
+        juce::AudioBuffer<float> scratch (c.bufferChannels, start + block + 3);
+        for (int done = 0; done < frames; done += block)
+        {
+            const int n = juce::jmin (block, frames - done);
+            for (int ch = 0; ch < c.bufferChannels; ++ch)
+                juce::FloatVectorOperations::fill (scratch.getWritePointer (ch), 9.0f, scratch.getNumSamples());
+            processor.getNextAudioBlock (juce::AudioSourceChannelInfo (&scratch, start, n));
+
+            for (int ch = 0; ch < c.bufferChannels; ++ch)
+            {
+                ASSERT_EQ (scratch.getSample (ch, start - 1), 9.0f);
+                ASSERT_EQ (scratch.getSample (ch, start + n), 9.0f);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float want = ch < converted ? expected[(size_t) ((done + i) * c.channels + ch)] : 0.0f;
+                    ASSERT_EQ (scratch.getSample (ch, start + i), want) << "channel " << ch << " frame " << done + i;
+                }
+            }
+        }
+    }
 }
 
 TEST (FadeAudioSource, RampsFromItsProgressToZeroOverTheRestOfTheLength)

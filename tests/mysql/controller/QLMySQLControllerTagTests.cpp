@@ -98,8 +98,8 @@ TEST_F (MySQLTags, TheExportWritesEveryRecordsDerivedTagsAndAStoppedOneWhatItHas
         juce::BigInteger ids;
         for (const auto& family : tags.getFamilies())
             for (const auto& tag : *family.second)
-                if (tag.second->ids != nullptr)
-                    ids |= *tag.second->ids;
+                if (const auto set = tags.idsOf (*tag.second))
+                    ids |= *set;
         return ids;
     };
 

@@ -55,7 +55,7 @@ TEST (MultiTagsModule, ATableWithAFileArgumentWritesItsTagsThereOnDrop)
     ASSERT_EQ (written.getFamilies().size(), 1u);
     const auto& mood = *written.getFamilies().at ("Mood");
     ASSERT_EQ (mood.size(), 1u);
-    EXPECT_EQ (moduleIds (*mood.at ("x")->ids), "1,5");
+    EXPECT_EQ (moduleIds (*written.idsOf (*mood.at ("x"))), "1,5");
 }
 
 TEST (MultiTagsModule, EveryQueuedInsertIsAddedBeforeTheTablesAreSaved)

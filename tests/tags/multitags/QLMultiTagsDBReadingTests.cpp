@@ -329,3 +329,107 @@ TEST (MultiTagsReading, PrefixSearchOverTheBrowsersFamilyObjects)
     EXPECT_EQ (found[0]["tag_name"].toString(), "AMBIENT");
     EXPECT_EQ (found[1]["tag_name"].toString(), "Ambience");
 }
+
+namespace
+{
+/** 240 tags in two families over records 0..5999 (a few hundred records each, some of them
+    sub-tags), written to lib.sqlite; the same tags in a store of its own are the truth to
+    compare with. */
+struct ManyTags
+{
+    ManyTags()
+    {
+        truth.openInMemory();
+        juce::Random random (7);
+        for (int tag = 0; tag < 240; ++tag)
+        {
+            const auto family = tag % 3 == 0 ? "Mood" : "Category";
+            const auto key = (tag % 5 == 0 ? "Room>" : "tag") + juce::String (tag);
+            const int first = random.nextInt (5000);
+            for (int n = 0; n < 150 + tag; ++n)
+                truth.addTag (family, key, first + random.nextInt (1000));
+        }
+        QLMultiTagsDB file;
+        file.open (folder.get(), "lib.sqlite");
+        for (const auto& [family, entries] : truth.getFamilies())
+            for (const auto& [key, entry] : *entries)
+                for (int id = entry->ids->findNextSetBit (0); id >= 0; id = entry->ids->findNextSetBit (id + 1))
+                    file.addTag (family, key, id);
+        file.saveTables();
+        truth.saveTables();   // the same row ids as the file's: both written in the same order
+    }
+
+    juce::var queryOf (const juce::String& family, const juce::String& key, int root = 0) const
+    {
+        auto* element = new juce::DynamicObject();
+        element->setProperty ("tag_type", family);
+        element->setProperty ("keypath", key);
+        element->setProperty ("root", root);
+        return juce::var (juce::Array<juce::var> { juce::var (element) });
+    }
+
+    TempFolder folder;
+    QLMultiTagsDB truth;
+};
+}
+
+TEST (MultiTagsReading, ALoadedStoreInflatesSetsWhenUsedWithinItsBudgetAndAnswersAsTheBuiltOne)
+{
+    ManyTags many;
+    constexpr size_t budget = 2000;   // a few sets of 125 bytes and more
+
+    for (bool bounded : { false, true })
+    {
+        SCOPED_TRACE (bounded ? "bounded" : "default budget");
+        QLMultiTagsDB tags;
+        ASSERT_TRUE (tags.loadFile (many.folder.get(), "lib.sqlite").wasOk());
+        EXPECT_EQ (tags.getInflatedSetBytes(), 0u) << "loading inflates nothing";
+        if (bounded)
+            tags.setInflatedSetBudget (budget);
+
+        // Every tag alone, twice over (the second pass after the first has been dropped).
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& [family, entries] : many.truth.getFamilies())
+                for (const auto& [key, entry] : *entries)
+                {
+                    EXPECT_EQ (idsOf (*tags.matchQuery (many.queryOf (family, key), false)), idsOf (*entry->ids)) << key;
+                    if (bounded)
+                        ASSERT_LE (tags.getInflatedSetBytes(), budget);
+                }
+
+        // Combined, restricted, and the trees, with and without a filter.
+        const auto combined = juce::JSON::parse (R"([{"tag_type":"Category","keypath":"tag1"},{"tag_type":"Mood","keypath":"tag3"},)"
+                                                 R"({"tag_type":"Category","keypath":"Room>10","root":1}])");
+        EXPECT_EQ (idsOf (*tags.matchQuery (combined, false)), idsOf (*many.truth.matchQuery (combined, false)));
+        juce::BigInteger filter;
+        for (int id = 0; id < 6000; id += 7)
+            filter.setBit (id);
+        const juce::BigInteger* filters[] = { &filter, nullptr };
+        for (const auto* f : filters)
+        {
+            juce::var loadedTree, builtTree;
+            tags.buildFacetTree (loadedTree, f != nullptr ? *f : juce::BigInteger(), false);
+            many.truth.buildFacetTree (builtTree, f != nullptr ? *f : juce::BigInteger(), false);
+            EXPECT_EQ (describeTree (loadedTree), describeTree (builtTree));
+            EXPECT_EQ (juce::JSON::toString (tags.getTagTree (f != nullptr ? *f : juce::BigInteger())),
+                       juce::JSON::toString (many.truth.getTagTree (f != nullptr ? *f : juce::BigInteger())));
+        }
+        if (bounded)
+            EXPECT_LE (tags.getInflatedSetBytes(), budget);
+
+        // A set changed after loading is the store's own: passing the budget never drops it.
+        tags.addTag ("Category", "tag1", 5999);
+        for (const auto& [key, entry] : *many.truth.getFamilies().at ("Category"))
+            tags.matchQuery (many.queryOf ("Category", key), false);
+        EXPECT_TRUE (tags.matchQuery (many.queryOf ("Category", "tag1"), false)->operator[] (5999));
+        many.truth.addTag ("Category", "tag1", 5999);
+
+        // Saved while most sets are only stored, and loaded again: the same sets.
+        tags.saveTables();
+        QLMultiTagsDB again (tags.getConnection());
+        again.loadAll();
+        for (const auto& [family, entries] : many.truth.getFamilies())
+            for (const auto& [key, entry] : *entries)
+                ASSERT_EQ (idsOf (*again.matchQuery (many.queryOf (family, key), false)), idsOf (*entry->ids)) << key;
+    }
+}

@@ -138,7 +138,7 @@ TEST (MultiTagsStore, OpeningDeletesTheFileAndLoadingReportsProgressToTheEnd)
     reader.getConnection()->execute ("UPDATE `Mood` SET `value`=x'00112233' WHERE `key`='tag7'");
     reader.loadAll();
     const auto entry = reader.getFamilies().at ("Mood")->at ("tag7");
-    EXPECT_EQ (entry->ids, nullptr);
+    EXPECT_EQ (reader.idsOf (*entry), nullptr);
     EXPECT_GT (entry->id, 0);
     reader.addTag ("Mood", "tag7", 42);
     EXPECT_EQ (storedIds (entry->ids.get()), "42");
@@ -273,8 +273,8 @@ TEST (MultiTagsStore, ALargeFamilyLoadsEveryRowAsSavedWithItsIdAndProgressInOrde
     for (const auto& [key, entry] : loaded)
     {
         if (key == "tag1500" || key == "tag2100")
-            EXPECT_EQ (entry->ids, nullptr) << key;
+            EXPECT_EQ (reader.idsOf (*entry), nullptr) << key;
         else
-            EXPECT_EQ (juce::String (entry->id) + ":" + storedIds (entry->ids.get()), saved[key]) << key;
+            EXPECT_EQ (juce::String (entry->id) + ":" + storedIds (reader.idsOf (*entry).get()), saved[key]) << key;
     }
 }

@@ -4,6 +4,7 @@
 #include "database/sqlite/SQLiteLock.h"
 #include "database/sqlite/SQLiteQuoting.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "platform/threads/QLProcessorCount.h"
 
 #include <sqlite3.h>
 
@@ -953,7 +954,7 @@ constexpr int parallelBusyPauseMs = 5, parallelBusyPauses = 50;
 
 int parallelReaders()
 {
-    return juce::jlimit (1, 8, (int) std::thread::hardware_concurrency() - 1);
+    return juce::jlimit (1, 8, qlUsableProcessorCount() - 1);
 }
 
 juce::String libraryOrderPragmaText (sqlite3* handle, const char* sql)
@@ -989,7 +990,7 @@ struct QLLibraryOrderTable::ParallelRead::Shared
 
 bool QLLibraryOrderTable::ParallelRead::isPossible (QLSQLite& database)
 {
-    if (std::thread::hardware_concurrency() < 2)
+    if (qlUsableProcessorCount() < 2)
         return false;
 
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
