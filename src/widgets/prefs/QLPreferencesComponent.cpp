@@ -89,7 +89,7 @@ QLPreferencesComponent::QLPreferencesComponent (Sources sources)
     httpStateValue.addListener (this);
     tokenButton = new juce::TextButton ("copyHttpToken");
     tokenButton->setButtonText (juce::translate ("Copy Token"));
-    tokenButton->setTooltip (juce::translate ("Copies the token that peers on the network give the http server."));
+    tokenButton->setTooltip (juce::translate ("Copies the token that peers on the network, and other users of this machine, give the http server."));
     tokenButton->addListener (this);
     addAndMakeVisible (controls.add (tokenButton));
 
