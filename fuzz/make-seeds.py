@@ -302,6 +302,10 @@ write('instance_messages', [instance_message(b''), instance_message(b'/home/user
                             struct.pack('<I', (1 << 20) + 1) + b'tail', struct.pack('<I', 12) + b'cut sh', b'\x05\x00'],
       [0, 1, 3, 255])
 
+# The kernel's TCP socket tables, as the HTTP command server reads them: the unit tests' tables.
+table_lines = [s for s in literals('platform/sockets/QLTcpSocketTableTests.cpp') if b'local_address' in s or b': 0' in s]
+write('tcp_socket_table', table_lines + [b''.join(table_lines)])
+
 # Artwork through the framework's readers: small PNG, GIF and JPEG pictures, and headers that
 # announce more pixels than are decoded.
 def png_picture(width, height, rows=None):

@@ -6,9 +6,13 @@
 #include "network/QLHTTPLibServer.h"
 #include "network/QLHTTPRequestRules.h"
 #include "network/signing/QLSignature.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "platform/sockets/QLTcpSocketTable.h"
 #include "platform/text/QLUTF8Text.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 
@@ -180,6 +184,29 @@ bool QLBlockingHTTPServerImpl::isLoopbackPeer (const std::string& address)
     return bare == "127.0.0.1" || bare == "::1" || bare == "::ffff:127.0.0.1";
 }
 
+juce::Value QLBlockingHTTPServerImpl::stateText()
+{
+    static juce::Value shared { juce::var (juce::String()) };
+    return shared;   // a copy refers to the same value
+}
+
+void QLBlockingHTTPServerImpl::setState (const juce::String& text)
+{
+    // The value's listeners are components: it changes on the message thread alone.
+    juce::MessageManager::callAsync ([text] { stateText().setValue (text); });
+}
+
+bool QLBlockingHTTPServerImpl::isOwnUsersConnection (const std::string& localAddress, int localPort,
+                                                     const std::string& remoteAddress, int remotePort)
+{
+    const auto server = qlsock::tcpEndpoint (localAddress, localPort);
+    const auto peer = qlsock::tcpEndpoint (remoteAddress, remotePort);
+    if (! server || ! peer)
+        return false;
+    const auto owner = qlsock::tcpPeerOwner (*server, *peer);
+    return owner && *owner == (unsigned int) ::getuid();
+}
+
 juce::String QLBlockingHTTPServerImpl::storedAccessToken()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -274,11 +301,14 @@ void QLBlockingHTTPServerImpl::valueChanged (juce::Value& value)
     }
 
     if (! (bool) enabledValue.getValue())
+    {
+        setState ({});
         return;
+    }
 
-    // The token exists before a peer on the network can ask anything.
-    if ((bool) networkValue.getValue())
-        getAccessToken();
+    // The token exists before a peer on the network, or another user of the machine, can ask
+    // anything.
+    getAccessToken();
 
     host = listenHost();
     bindPort = listenPort();
@@ -312,11 +342,27 @@ void QLBlockingHTTPServerImpl::run()
     else if (! server->bind_to_port (address, port))
         port = -1;
 
-    // A port in use ends the thread without a word; switching the server off and on retries.
+    // A port the server cannot take is said once, by its number: another program, or another
+    // user of the machine, that holds it would otherwise answer in the program's place unseen.
+    // Switching the server off and on tries again.
     if (port <= 0)
+    {
+        const int error = errno;
+        const auto where = host + ":" + juce::String (bindPort);
+        const auto why = error == EADDRINUSE ? juce::String ("it is in use by another program or another user of this machine")
+                                             : juce::String (std::strerror (error != 0 ? error : EINVAL));
+        juce::Logger::writeToLog ("HTTP server not running: it cannot listen on " + where + " (" + why + ")");
+        const auto text = "The http server is not running: it cannot listen on port " + juce::String (bindPort) + " of " + host
+                          + ", because " + why + ". Requests to that port do not reach this program. Switch the server "
+                          "off and on again to retry once the port is free, or choose another port.";
+        QLAlertPresenter::current().show ({ "HTTP server", text, {}, QLAlert::Icon::warning });
+        setState ("Not running: port " + juce::String (bindPort) + (error == EADDRINUSE ? juce::String (" is in use")
+                                                                                          : " cannot be taken (" + why + ")"));
         return;
+    }
 
     boundPort = port;
+    setState ({});
     juce::Logger::writeToLog ("HTTP server listening on " + host + ":" + juce::String (port));
     server->serve();
     boundPort = 0;
@@ -340,7 +386,10 @@ void QLBlockingHTTPServerImpl::registerRoutes()
                                              connection.localAddress, ownNames))
             return 403;
 
-        if (! isLoopbackPeer (connection.remoteAddress))
+        // The machine's other users reach the loopback too: only a peer of this program's own
+        // user goes without the token there.
+        if (! isLoopbackPeer (connection.remoteAddress) || ! isOwnUsersConnection (connection.localAddress, connection.localPort,
+                                                                                 connection.remoteAddress, connection.remotePort))
         {
             juce::String token;
             {

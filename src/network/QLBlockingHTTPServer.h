@@ -18,11 +18,17 @@ class QLHTTPLibServer;
 
     It listens while v5Prefs "httpserver" is on, on port v5Prefs "httpserverPort" (8080; 0 takes
     any free port, and the log says which): on 127.0.0.1 alone, or on every interface while
-    v5Prefs "httpserverNetwork" is also on. A peer other than the machine itself must show the
-    server's token (header "Authorization: Bearer", query "token", or the cookie "qltoken" that a
-    valid query sets) on every request, or gets 401: a page on the network must not play, spot
-    or rewrite the library of whoever runs the program. The token is 32 random bytes as hex,
-    made at the first listen on the network and kept enciphered in v5Prefs "httpServerToken".
+    v5Prefs "httpserverNetwork" is also on. A peer other than this program's own user on the
+    machine itself must show the server's token (header "Authorization: Bearer", query "token",
+    or the cookie "qltoken" that a valid query sets) on every request, or gets 401: neither a
+    page on the network nor another local account may play, spot, read or rewrite the library of
+    whoever runs the program. A loopback peer's user is read from the kernel's socket tables
+    (qlsock::tcpPeerOwner); one they do not name is a stranger. The token is 32 random bytes as
+    hex, made at the first listen and kept enciphered in v5Prefs "httpServerToken".
+
+    A port the server cannot take (another program or user holds it) is told once, in an alert
+    and a log line naming the port, and stateText says so until the server listens or is
+    switched off.
 
     Web pages the user opens elsewhere run on this machine too, so every peer's request must
     also name this server in Host (a loopback name, the address it reached or the machine's
@@ -65,6 +71,11 @@ public:
     /** Puts the token on the clipboard (the preferences page's "Copy Token"). */
     static void copyAccessTokenToClipboard();
 
+    /** Why the server is not running while it is switched on (a port it cannot take), as the
+        preferences page shows it; empty while it listens or is switched off. Process-wide; it
+        changes on the message thread. */
+    static juce::Value stateText();
+
     /** How long /meta waits for the message thread. */
     void setMetaTimeout (int milliseconds)  { metaTimeoutMilliseconds = milliseconds; }
 
@@ -72,6 +83,10 @@ public:
     void setRequestDeadline (int milliseconds);
 
     static bool isLoopbackPeer (const std::string& address);
+    /** Whether the peer of a connection (its two ends as numeric addresses and ports) runs as
+        this program's user, as the kernel's socket tables tell; false when they do not tell. */
+    static bool isOwnUsersConnection (const std::string& localAddress, int localPort,
+                                      const std::string& remoteAddress, int remotePort);
 
     /** The largest request body any route takes. */
     static constexpr int bodyLimit = 64 * 1024;
@@ -81,6 +96,7 @@ private:
     void valueChanged (juce::Value& value) override;
 
     void registerRoutes();
+    static void setState (const juce::String& text);
     void stopListening();
     juce::String listenHost() const;
     int listenPort() const;

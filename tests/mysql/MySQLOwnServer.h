@@ -2,6 +2,8 @@
 
 #include "MySQLTestSupport.h"
 
+#include "platform/sockets/QLLocalSockets.h"
+
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
@@ -16,7 +18,8 @@ public:
     /** Installs the data folder; the server starts with the given options too. */
     explicit OwnMariaDBServer (juce::StringArray serverOptions = {}) : options (std::move (serverOptions))
     {
-        socket = folder.child ("sock").getFullPathName();
+        // A deep temporary folder gets the sockets' short form of the path, which fits an address.
+        socket = juce::String (qlsock::fitSocketPath (folder.get().getFullPathName().toStdString(), "sock"));
         juce::StringArray install { "mariadb-install-db", "--no-defaults", "--datadir=" + folder.child ("data").getFullPathName(),
                                     "--auth-root-authentication-method=normal", "--tmpdir=" + folder.get().getFullPathName() };
         if (getuid() == 0)

@@ -7,13 +7,16 @@
 #include "network/QLBlockingHTTPServer.h"
 #include "network/QLHTTPCommandDelegate.h"
 #include "network/QLHTTPLibServer.h"
+#include "platform/alerts/QLAlertPresenter.h"
 
 #include <httplib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/make_shared.hpp>
@@ -911,4 +914,151 @@ TEST (HTTPCommandDelegate, RecordsBecomeObjectsWithoutInternalKeysAndNullWithout
     EXPECT_EQ (json[0]["recid"].toString(), "x");
     EXPECT_TRUE (only.hasKey ("recid"));   // the selection's own record is untouched
 }
+}
+
+//==============================================================================
+// Other users of the machine.
+
+namespace
+{
+/** A uid no account of this machine has: a throwaway second user the tests act as. */
+uid_t throwawayUid()
+{
+    for (uid_t uid = 61000 + (uid_t) (::getpid() % 500); uid < 62000; ++uid)
+        if (::getpwuid (uid) == nullptr)
+            return uid;
+    return 0;
+}
+
+/** curl run as another user (setpriv changes the uid before curl starts), in a thread of its
+    own so that the message thread goes on while it waits. */
+CurlResult curlAs (uid_t uid, juce::StringArray arguments)
+{
+    const auto id = juce::String ((int) uid);
+    juce::StringArray command { "setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "curl", "-s", "-o", "/dev/null",
+                                "-w", "%{http_code} %{time_total}", "--max-time", "20" };
+    command.addArray (arguments);
+    std::atomic<bool> done { false };
+    qltest::ExternalToolRun run;
+    std::thread worker ([&] { run = qltest::runExternalTool (command, juce::ChildProcess::wantStdOut, 30000); done = true; });
+    EXPECT_TRUE (qltest::waitUntil ([&] { return done.load(); }));
+    worker.join();
+    CurlResult result;
+    result.status = run.output.upToFirstOccurrenceOf (" ", false, false).getIntValue();
+    return result;
+}
+
+/** A listener on 127.0.0.1 of another user: a forked child that takes a free port, says which,
+    and holds it until the object goes. */
+struct OtherUsersListener
+{
+    explicit OtherUsersListener (uid_t uid)
+    {
+        int said[2], hold[2];
+        if (::pipe (said) != 0 || ::pipe (hold) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0)
+        {
+            // Only system calls here: the parent has threads.
+            ::close (said[0]);
+            ::close (hold[1]);
+            if (::setgid (uid) != 0 || ::setuid (uid) != 0)
+                ::_exit (9);
+            const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+            socklen_t length = sizeof (address);
+            if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ::listen (fd, 8) != 0
+                || ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+                ::_exit (8);
+            const int taken = ntohs (address.sin_port);
+            [[maybe_unused]] auto w = ::write (said[1], &taken, sizeof (taken));
+            char byte;
+            [[maybe_unused]] auto r = ::read (hold[0], &byte, 1);
+            ::_exit (0);
+        }
+        ::close (said[1]);
+        ::close (hold[0]);
+        holdPipe = hold[1];
+        if (::read (said[0], &port, sizeof (port)) != (ssize_t) sizeof (port))
+            port = 0;
+        ::close (said[0]);
+    }
+
+    ~OtherUsersListener()
+    {
+        if (holdPipe >= 0)
+            ::close (holdPipe);
+        if (pid > 0)
+            ::waitpid (pid, nullptr, 0);
+    }
+
+    pid_t pid = -1;
+    int holdPipe = -1;
+    int port = 0;
+};
+}
+
+TEST_F (HTTPServer, AnotherUserOfTheMachineNeedsTheTokenOnTheLoopbackAndTheProgramsOwnUserDoesNot)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "acting as a second user needs root";
+    const auto other = throwawayUid();
+    ASSERT_NE (other, 0u);
+
+    start();
+    server->setMetaTimeout (20000);
+    const auto base = "http://127.0.0.1:" + juce::String (server->getPort());
+    const auto token = server->getAccessToken();
+    ASSERT_EQ (token.length(), 64);
+
+    for (auto* path : { "/meta", "/image", "/command/play", "/command/stop" })
+    {
+        EXPECT_EQ (curlAs (other, { base + path }).status, 401) << "another user was answered " << path;
+        EXPECT_EQ (curlAs (other, { "-H", "Authorization: Bearer " + token, base + path }).status, 200) << path;
+        EXPECT_EQ (curlAs (::getuid(), { base + path }).status, 200) << path;
+    }
+    EXPECT_EQ (curlAs (other, { "-H", "Authorization: Bearer " + juce::String::repeatedString ("0", 64), base + "/image" }).status, 401);
+    qltest::deliverPostedMessages();
+    EXPECT_EQ (controller.performed.size(), 4);   // the token's and the own user's play and stop, no more
+}
+
+TEST_F (HTTPServer, APortAnotherUserHoldsIsToldOnceByItsNumberAndShownAsNotRunning)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "acting as a second user needs root";
+    const auto other = throwawayUid();
+    ASSERT_NE (other, 0u);
+    OtherUsersListener holder (other);
+    ASSERT_GT (holder.port, 0);
+    const auto port = juce::String (holder.port);
+
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter installed (alerts);
+    qltest::LogCapture log;
+    auto state = QLBlockingHTTPServerImpl::stateText();
+
+    server = std::make_unique<QLBlockingHTTPServerImpl> (holder.port, "0.0.0.0");
+    ASSERT_TRUE (qltest::waitUntil ([&] { return state.toString().isNotEmpty(); }));
+    EXPECT_FALSE (server->isListening());
+    EXPECT_TRUE (state.toString().startsWith ("Not running")) << state.toString();
+    EXPECT_TRUE (state.toString().contains (port)) << state.toString();
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_TRUE (alerts.alerts()[0].text.contains ("port " + port)) << alerts.alerts()[0].text;
+    int lines = 0;
+    for (auto& line : log.lines())
+        lines += line.contains ("HTTP server not running") && line.contains (":" + port) ? 1 : 0;
+    EXPECT_EQ (lines, 1);
+
+    // Switched off, nothing is wrong any more; on again on a free port, it listens and says so.
+    app->v5Prefs.setProperty ("httpserver", false, nullptr);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return state.toString().isEmpty(); }));
+    server.reset();
+    app->v5Prefs.setProperty ("httpserver", true, nullptr);
+    start();
+    qltest::deliverPostedMessages();
+    EXPECT_TRUE (state.toString().isEmpty());
+    EXPECT_EQ (alerts.count(), 1);
 }

@@ -7,6 +7,7 @@
 #include "app/branding/QLCustomization.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
+#include "database/sqlite_controller/maintenance/QLLibraryFileCheck.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "database/stores/QLDatabaseSnapshot.h"
 #include "mysql/handler/MySQLHandler.h"
@@ -218,13 +219,26 @@ bool QLAppController::openDatabase (const juce::String& name, DatabaseType type)
         return false;
 
     // The SQLite controller refuses names that would leave the Databases folder.
-    const auto selection = opened->selectDatabase (name);
+    auto selection = opened->selectDatabase (name);
+
+    // A library another program holds locked is whole: the user may let that program finish and
+    // try again, as often as they like.
+    bool inUse = false;
+    while (selection.failed() && QLLibraryFileCheck::isInUseText (selection.getErrorMessage()))
+    {
+        inUse = true;
+        if (QLAlertPresenter::current().ask ({ "Database error", selection.getErrorMessage(), { "Retry", "Cancel" },
+                                               QLAlert::Icon::warning }) != 0)
+            break;
+        selection = opened->selectDatabase (name);
+    }
 
     if (selection.failed())
     {
         opened.reset();
         isLocalDatabase = true;
-        QLAlertPresenter::showMessage ("Database error", selection.getErrorMessage());
+        if (! inUse || ! QLLibraryFileCheck::isInUseText (selection.getErrorMessage()))
+            QLAlertPresenter::showMessage ("Database error", selection.getErrorMessage());
         return false;
     }
 

@@ -111,6 +111,7 @@ void QLAppController::installProgramHooks()
     QLHTTPServerHandle::installFactory ([] { return std::make_shared<QLBlockingHTTPServerImpl>(); });
     QLNetworkServices::install();
     QLPreferencesComponent::copyHttpServerToken = [] { QLBlockingHTTPServerImpl::copyAccessTokenToClipboard(); };
+    QLPreferencesComponent::httpServerState = [] { return QLBlockingHTTPServerImpl::stateText(); };
 
     auto& content = TrellisContentHooks::get();
     content.orderedColumnNames = []

@@ -256,6 +256,12 @@ unsigned int QLSQLite::getWriteFailureCount() const noexcept
     return connection->writeFailureCount;
 }
 
+unsigned int QLSQLite::getBusyFailureCount() const noexcept
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    return connection->busyFailureCount;
+}
+
 juce::String QLSQLite::getLastWriteFailure() const
 {
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());

@@ -95,6 +95,9 @@ public:
     /** How often a write to the file failed in executed text, a prepare or a step (an I/O error,
         a full disk), and SQLite's words for the last. */
     unsigned int getWriteFailureCount() const noexcept;
+    /** How often a statement gave up on the file because another connection or program held it
+        locked past the busy bound: the file is in use, not damaged. */
+    unsigned int getBusyFailureCount() const noexcept;
     juce::String getLastWriteFailure() const;
     /** Damage a reader found that SQLite itself did not flag (a record its index lists that the
         table lacks): counted and told to the damage handler as SQLite's own would be. */

@@ -127,6 +127,13 @@ bool SQLiteConnection::noteDamage (int resultCode)
         return false;
     }
 
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    {
+        const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+        ++busyFailureCount;
+        return false;
+    }
+
     if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)
         return false;
 

@@ -59,8 +59,13 @@ struct SQLiteConnection
     unsigned int writeFailureCount = 0;
     std::string lastWriteFailure;
 
+    /** How often a statement gave up on a file another connection or program held locked
+        (SQLITE_BUSY, SQLITE_LOCKED past the busy bound): a file in use, which is no damage. */
+    unsigned int busyFailureCount = 0;
+
     /** Counts and reports damage when the result code (primary or extended) says so; true then.
-        Counts a failed write too (writeFailureCount), which is no damage. */
+        Counts a failed write too (writeFailureCount), and a file held locked (busyFailureCount),
+        neither of which is damage. */
     bool noteDamage (int resultCode);
     /** Damage the caller found itself (what SQLite read contradicts the file's own index). */
     void noteDamage (const std::string& message);

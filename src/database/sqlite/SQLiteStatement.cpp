@@ -250,6 +250,8 @@ bool SQLiteStatement::step()
                 {
                     // The step fails as a step that met any other error does, with its words.
                     logStatementLine ("SQLite Locked up: " + QLUTF8Text::toString (sqlite3_errmsg (db())) + ": " + sql);
+                    if (connection != nullptr)
+                        connection->noteDamage (rc);   // counted as a file in use, not as damage
                     sqlite3_reset (statement);
                     hasRow = false;
                     return false;
@@ -695,6 +697,8 @@ bool SQLiteStatement::run()
                     jassertfalse;
                     logStatementLine ("SQLite Locked up");
                     lockedUp = true;
+                    if (connection != nullptr)
+                        connection->noteDamage (SQLITE_BUSY);
                 }
             }
 

@@ -7,6 +7,7 @@
 #include "database/sqlite_controller/QLBackgroundReads.h"
 #include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
 #include "database/sqlite_controller/maintenance/QLLibraryFileCheck.h"
+#include "platform/files/FileReplacement.h"
 #include "spotting/spotlists/QLSpotViewHolder.h"
 #include "tags/multitags/MultiTagsModule.h"
 
@@ -89,8 +90,11 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
     // schema is whole on the disk: a creation that fails (a full disk, an I/O error) leaves
     // nothing that a later start would take for a foreign file.
     std::unique_ptr<juce::TemporaryFile> building;
+    // Held while the copy is built, so that another creation of the same name leaves it alone;
+    // closed only once SQLite has closed the file (a close ends this process's locks on it).
+    int holder = -1;
     juce::String why;
-    const auto removeBuilding = [&building]
+    const auto removeBuilding = [&building, &holder]
     {
         if (building == nullptr)
             return;
@@ -98,6 +102,9 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
         for (const auto* suffix : { "-journal", "-wal", "-shm" })
             juce::File (path + suffix).deleteFile();
         building.reset();
+        if (holder >= 0)
+            ::close (holder);
+        holder = -1;
     };
 
     try
@@ -114,7 +121,14 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
             // must be, or refused, and never has a schema written into it.
             if (file.exists())
                 return openDatabaseFile (file);
+
+            // A creation of this name that was killed left its hidden copy: it goes, unless a
+            // running creation still holds it.
+            QLReplacementCopy::removeUnheldCopiesOf (file);
             building = std::make_unique<juce::TemporaryFile> (file, juce::TemporaryFile::useHiddenFile);
+            holder = QLReplacementCopy::holdCopy (building->getFile());
+            if (holder < 0)
+                throw std::runtime_error (std::string ("the new file could not be made: ") + std::strerror (errno));
         }
 
         replaceDatabase (boost::make_shared<QLSQLite>());

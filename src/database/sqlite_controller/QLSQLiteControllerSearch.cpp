@@ -6,6 +6,8 @@
 #include "database/sqlite_controller/queries/QLResultOrdering.h"
 #include "database/sqlite_controller/queries/QLSearchQuery.h"
 
+#include <unordered_set>
+
 // The search, ordering and upkeep operations of the library controller. Their work is done by
 // the small classes named above, which see the controller through QLLibraryAccess.
 
@@ -153,7 +155,21 @@ void QLSQLiteController::prepareLibraryOrder()
 }
 
 bool QLSQLiteController::createTempRecIDTable (std::vector<int>* recIDs) { ControllerAccess a (*this); return QLIdTables (a).createTempRecIDTable (recIDs); }
-bool QLSQLiteController::createTempTableFromResults()                    { return createTempRecIDTable (getResults()); }
+bool QLSQLiteController::createTempTableFromResults()
+{
+    // A list may hold a record twice (a playlist's links have no key, and another program
+    // sharing the library can leave such a row): the table takes each id once, in the order it
+    // first comes, where the table's key would refuse the whole list.
+    const juce::ScopedLock sl (controllerLock);
+    std::vector<int> ids;
+    ids.reserve (results.size());
+    std::unordered_set<int> seen;
+    seen.reserve (results.size());
+    for (const auto id : results)
+        if (seen.insert (id).second)
+            ids.push_back (id);
+    return createTempRecIDTable (&ids);
+}
 
 //==================================================================================================
 // Facet weighting and result ordering

@@ -27,8 +27,13 @@ int QLSQLiteController::selectRecIDsJoined (const juce::String& condition, bool)
     const juce::ScopedLock sl (controllerLock);
     juce::String sql;
 
-    if (searchWithinResults && createTempTableFromResults())
+    if (searchWithinResults && ! results.empty())
     {
+        // A narrowing that cannot be made fails: it never becomes a search of the whole library,
+        // and the rows it was to narrow stay shown for the next try.
+        if (! createTempTableFromResults())
+            return 0;
+
         const auto metadata = tablePrefix + "metadata";
         const auto temp = getTempRecIDTableName();
         sql = "select `" + metadata + "`.`RecID` from `" + temp + "` inner join `" + metadata + "` on (`"

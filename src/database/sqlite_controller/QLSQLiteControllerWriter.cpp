@@ -37,7 +37,10 @@ void QLSQLiteController::noteLibraryWriteFailure (const juce::String& whatWasLos
     const int systemError = handle != nullptr ? sqlite3_system_errno (handle) : 0;
     // SQLite names only ENOSPC "full"; a file that may grow no further (EFBIG, a quota) is full too.
     const bool fullDisk = code == SQLITE_FULL || systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT;
+    // A lock another program held past the wait is no fault of the file or the disk.
+    const bool inUse = code == SQLITE_BUSY || code == SQLITE_LOCKED;
     const auto reason = fullDisk ? juce::String ("the disk is full (the file cannot grow)")
+                      : inUse    ? juce::String ("it is in use by another program, which holds it locked")
                                  : juce::String (handle != nullptr ? sqlite3_errmsg (handle) : "the library is not open");
     const auto library = libraryFile != juce::File() ? libraryFile.getFullPathName() : databaseName;
     const auto text = "Unable to write to the library " + library + ": " + reason + "; " + whatWasLost + ".";
@@ -285,7 +288,12 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
 
     if (failed)
     {
-        noteLibraryWriteFailure ("the record of " + record->getString ("FilePath") + " was not written");
+        // An update may carry only the fields it changes: the record is named by what it has.
+        const auto named = record->getString ("FilePath").isNotEmpty() ? record->getString ("FilePath")
+                         : record->getString ("Filename").isNotEmpty() ? record->getString ("Filename")
+                         : recordId > 0 ? "record " + juce::String (recordId)
+                                        : juce::String ("a new record");
+        noteLibraryWriteFailure ("the record of " + named + " was not written");
         if (ownTransaction && database->isInTransaction())
             database->execute ("ROLLBACK;");
         return -1;

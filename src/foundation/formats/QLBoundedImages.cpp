@@ -1,5 +1,7 @@
 #include "foundation/formats/QLBoundedImages.h"
 
+#include "platform/files/RegularFileRead.h"
+
 #include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include <cstring>
@@ -101,9 +103,10 @@ juce::Image loadBoundedImage (juce::InputStream& stream)
 juce::Image loadBoundedImage (const juce::File& file)
 {
     // No picture file of the program's is near this; a larger one is not read into memory.
+    // Nor is anything but a regular file: a FIFO of a picture's name would block the reader.
     constexpr juce::int64 maxPictureFileBytes = 256 * 1024 * 1024;
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || file.getSize() > maxPictureFileBytes || ! file.loadFileAsData (bytes))
+    if (qlfiles::readRegularFile (file, maxPictureFileBytes, bytes) != qlfiles::ReadOutcome::read)
         return {};
     return loadBoundedImage (bytes.getData(), bytes.getSize());
 }

@@ -136,7 +136,99 @@ juce::String copyFileAttributes (const juce::File& original, const juce::File& c
     return fileReplacementCopyAttributes (from.toRawUTF8(), to.toRawUTF8());
 }
 
+namespace
+{
+/** The lock a hidden copy's writer holds for as long as it writes: an open-file-description
+    lock on byte 0, which SQLite (whose locks lie at 1 GiB and beyond) never takes, which no
+    close of another descriptor of the file lets go of, and which goes with the process. */
+bool fileReplacementLockCopy (int fd, bool wait)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    return ::fcntl (fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0;
+}
+
+/** Whether a copy in the folder is held by a writer (this process's or another's). */
+bool fileReplacementCopyIsHeld (int dirFd, const char* entry)
+{
+    const int fd = ::openat (dirFd, entry, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return true;   // nothing to judge by: left alone
+    const bool held = ! fileReplacementLockCopy (fd, false);
+    ::close (fd);
+    return held;
+}
+
+/** Removes the folder's hidden copies for which `isStale` (entry name, name of the file it is
+    a copy of, its status) holds; logs each. */
+template <typename Predicate>
+void fileReplacementSweep (const std::string& path, Predicate isStale)
+{
+    auto* dir = ::opendir (path.c_str());
+    if (dir == nullptr)
+        return;
+    const int dirFd = ::dirfd (dir);
+    std::vector<std::string> stale;
+    while (auto* entry = ::readdir (dir))
+    {
+        std::string originalName;
+        if (! fileReplacementCopyName (entry->d_name, originalName))
+            continue;
+        struct stat copy {};
+        if (::fstatat (dirFd, entry->d_name, &copy, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (copy.st_mode))
+            continue;
+        if (isStale (dirFd, std::string (entry->d_name), originalName, copy))
+            stale.push_back (entry->d_name);
+    }
+    for (const auto& entry : stale)
+        if (::unlinkat (dirFd, entry.c_str(), 0) == 0)
+            juce::Logger::writeToLog ("Removed a copy a stopped write left: " + juce::String (path) + "/" + juce::String (entry));
+    ::closedir (dir);
+}
+}
+
 //==============================================================================
+int QLReplacementCopy::holdCopy (const juce::File& copy)
+{
+    const int fd = ::open (copy.getFullPathName().toRawUTF8(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    if (! fileReplacementLockCopy (fd, false))
+    {
+        ::close (fd);
+        ::unlink (copy.getFullPathName().toRawUTF8());
+        return -1;
+    }
+    return fd;
+}
+
+void QLReplacementCopy::removeUnheldCopiesOf (const juce::File& original)
+{
+    const auto ownName = original.getFileName().toStdString();
+    const auto folder = original.getParentDirectory().getFullPathName().toStdString();
+    fileReplacementSweep (folder, [&ownName] (int dirFd, const std::string& entry, const std::string& originalName, const struct stat&)
+    {
+        return originalName == ownName && ! fileReplacementCopyIsHeld (dirFd, entry.c_str());
+    });
+
+    // What SQLite kept beside such a copy (its journal, its WAL and shared-memory files) is of
+    // no use without it.
+    fileReplacementSweep (folder, [&ownName] (int dirFd, const std::string& entry, const std::string& originalName, const struct stat&)
+    {
+        for (const std::string suffix : { "-journal", "-wal", "-shm" })
+        {
+            struct stat copy {};
+            if (originalName == ownName + suffix
+                && ::fstatat (dirFd, entry.substr (0, entry.size() - suffix.size()).c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0)
+                return true;
+        }
+        return false;
+    });
+}
+
 void QLReplacementCopy::removeStaleCopies (const juce::File& folder)
 {
     static std::mutex sweptLock;
@@ -148,27 +240,13 @@ void QLReplacementCopy::removeStaleCopies (const juce::File& folder)
             return;
     }
 
-    auto* dir = ::opendir (path.c_str());
-    if (dir == nullptr)
-        return;
-    const int dirFd = ::dirfd (dir);
-    std::vector<std::string> stale;
-    while (auto* entry = ::readdir (dir))
+    fileReplacementSweep (path, [] (int dirFd, const std::string& entry, const std::string& originalName, const struct stat& copy)
     {
-        std::string originalName;
-        if (! fileReplacementCopyName (entry->d_name, originalName))
-            continue;
-        struct stat copy {}, originalInfo {};
-        if (::fstatat (dirFd, entry->d_name, &copy, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (copy.st_mode)
-             || copy.st_mtime >= fileReplacementProcessStart
-             || ::fstatat (dirFd, originalName.c_str(), &originalInfo, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        stale.push_back (entry->d_name);
-    }
-    for (const auto& entry : stale)
-        if (::unlinkat (dirFd, entry.c_str(), 0) == 0)
-            juce::Logger::writeToLog ("Removed a copy a stopped write left: " + juce::String (path) + "/" + juce::String (entry));
-    ::closedir (dir);
+        struct stat originalInfo {};
+        return copy.st_mtime < fileReplacementProcessStart
+               && ::fstatat (dirFd, originalName.c_str(), &originalInfo, AT_SYMLINK_NOFOLLOW) == 0
+               && ! fileReplacementCopyIsHeld (dirFd, entry.c_str());
+    });
 }
 
 QLReplacementCopy::QLReplacementCopy (const juce::File& file, Attributes kept)
@@ -182,6 +260,8 @@ QLReplacementCopy::QLReplacementCopy (const juce::File& file, Attributes kept)
         fd = ::open (name.getFile().getFullPathName().toRawUTF8(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0)
         openError = fileReplacementError ("no copy of the file could be made");
+    else
+        fileReplacementLockCopy (fd, false);   // held while it lives: no sweep takes a copy being written
 }
 
 QLReplacementCopy::~QLReplacementCopy()

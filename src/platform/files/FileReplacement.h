@@ -34,7 +34,9 @@ juce::String copyFileAttributes (const juce::File& original, const juce::File& c
 
     Making a copy in a folder for the first time in a process also removes the hidden copies a
     killed run of the program left there: files named as these copies are named (".<name>_temp<hex>
-    <extension>" beside "<name><extension>"), older than this process. */
+    <extension>" beside "<name><extension>"), older than this process and held by no one. A copy
+    is held while it is written by a lock on its first byte (an open-file-description lock, which
+    ends with the process that took it). */
 class QLReplacementCopy
 {
 public:
@@ -65,8 +67,21 @@ public:
         (the original is then as it was). */
     juce::String replaceOriginal();
 
-    /** Removes the stale hidden copies in a folder now (see above), once per folder and process. */
+    /** Removes the stale hidden copies in a folder now (see above), once per folder and process.
+        A copy whose writer still holds it (a running process's copy) is never removed. */
     static void removeStaleCopies (const juce::File& folder);
+
+    /** Removes the hidden copies of this one file's name (".<name>_temp<hex><extension>" beside
+        it) that no running process holds, whether the file itself exists or not: what a writer
+        killed while it made the file left (a library whose creation was killed). */
+    static void removeUnheldCopiesOf (const juce::File& original);
+
+    /** Creates the hidden copy's file (it must not exist) and holds it as every copy is held while
+        it is written: the descriptor, to be closed once the copy has its name or is deleted; -1
+        when it cannot be made. A writer that lets another library (SQLite) open the file must
+        close this descriptor only once that library has closed the file: closing any descriptor
+        of a file ends the process's POSIX locks on it. */
+    static int holdCopy (const juce::File& copy);
 
     QLReplacementCopy (const QLReplacementCopy&) = delete;
     QLReplacementCopy& operator= (const QLReplacementCopy&) = delete;

@@ -29,15 +29,7 @@ const int singleInstanceFolderNames = 16;
 
 bool singleInstanceAddress (const juce::String& path, sockaddr_un& address)
 {
-    std::memset (&address, 0, sizeof (address));
-    address.sun_family = AF_UNIX;
-    auto utf8 = path.toStdString();
-
-    if (utf8.empty() || utf8.size() >= sizeof (address.sun_path))
-        return false;
-
-    std::memcpy (address.sun_path, utf8.c_str(), utf8.size() + 1);
-    return true;
+    return qlsock::fillAddress (path.toStdString(), address);
 }
 
 /** Connects to the socket; sameUser tells whether the one serving it runs as this user. A
@@ -145,8 +137,11 @@ QLSingleInstance::QLSingleInstance (const juce::String& slug, const juce::String
     const auto leaf = slug + "-" + uid + ".sock";
     const auto base = folder.isNotEmpty() ? folder : singleInstanceFolder (slug, uid, leaf);
 
+    // A folder too deep for a socket address (a long runtime or temporary folder) gets the
+    // sockets' own short form of the path, the same in every launch: a socket path cut short
+    // would leave each launch the primary of its own.
     if (base.isNotEmpty())
-        socketPath = base + "/" + leaf;
+        socketPath = juce::String (qlsock::fitSocketPath (base.toStdString(), leaf.toStdString()));
 }
 
 QLSingleInstance::~QLSingleInstance()

@@ -14,7 +14,9 @@
     taken only when it is the user's own real folder and closed to others (0700). A name that
     someone else took first is passed over for "/tmp/<slug>-<uid>-1", "-2" and so on: every
     launch walks the names in the same order, so a later one finds the socket where the first
-    made it, and nobody else can hold our launches or read their command lines.
+    made it, and nobody else can hold our launches or read their command lines. A path too long
+    for a socket address takes the short form every local socket of the program takes
+    (qlsock::fitSocketPath), the same in every launch.
 
     A later instance connects, sends its command line as UTF-8 after a 4-byte length, and is told
     to exit. A socket file left by a crashed instance refuses connections and is replaced; one

@@ -16,9 +16,9 @@
 */
 namespace qlshm
 {
-/** The per-user folder for channel files ($TMPDIR or /tmp, then "qlshm-<uid>", mode 0700),
-    created when missing, with a trailing "/". Empty when it cannot be made safely (a folder of
-    that name owned by someone else, a symbolic link, or one open to other users). */
+/** The per-user folder for channel files: qlsock::userTempFolder ($TMPDIR or /tmp, then
+    "qlshm-<uid>", or the next numbered name when that one is someone else's), with a trailing
+    "/". Empty when no such folder can be had safely. */
 std::string userTempFolder();
 
 /** The cross-process opening lock: an exclusive flock on a lock file next to the channel file. */

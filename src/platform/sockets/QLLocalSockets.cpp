@@ -43,16 +43,6 @@ std::string hashedLeaf (const std::string& name)
     return text;
 }
 
-bool fillAddress (const std::string& path, sockaddr_un& address)
-{
-    std::memset (&address, 0, sizeof (address));
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof (address.sun_path))
-        return false;
-    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 /** Where sockets go when the user folder is too deep for a socket address: a private folder
     of the user's directly under /tmp ("qlsock-<uid>", or a numbered one after it when that name
     is someone else's), with a trailing "/"; empty when none can be had safely. */
@@ -75,6 +65,36 @@ int remainingMs (std::chrono::steady_clock::time_point deadline)
 }
 }
 
+bool fillAddress (const std::string& path, sockaddr_un& address)
+{
+    std::memset (&address, 0, sizeof (address));
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof (address.sun_path))
+        return false;
+    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+std::string fitSocketPath (const std::string& folder, const std::string& leaf)
+{
+    if (folder.empty() || leaf.empty())
+        return {};
+    const auto base = folder.back() == '/' ? folder : folder + "/";
+
+    constexpr auto addressLimit = sizeof (sockaddr_un::sun_path);   // with the closing zero
+    if (base.size() + leaf.size() < addressLimit)
+        return base + leaf;
+
+    // A hash of the whole path, so that a name under one folder ($TMPDIR) never meets the same
+    // name under another in the short folder.
+    const auto hashed = hashedLeaf (base + leaf);
+    if (base.size() + hashed.size() < addressLimit)
+        return base + hashed;
+
+    const auto shortFolder = shortUserFolder();
+    return shortFolder.empty() ? std::string() : shortFolder + hashed;
+}
+
 std::string userTempFolder()
 {
     std::string base;
@@ -86,8 +106,17 @@ std::string userTempFolder()
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
 
+    // A name someone else took first is passed over for the next numbered one, as the short
+    // socket folders are: every process of the user walks the names in the same order, so the
+    // plug-in bridge, the DAW connections and the pipes all meet in the first that is the user's.
     const std::string folder = base + "/qlshm-" + std::to_string (getuid());
-    return makePrivateFolder (folder) ? folder + "/" : std::string();
+    for (int n = 0; n < 16; ++n)
+    {
+        const auto candidate = n == 0 ? folder : folder + "-" + std::to_string (n);
+        if (makePrivateFolder (candidate))
+            return candidate + "/";
+    }
+    return {};
 }
 
 std::string socketPath (const std::string& name)
@@ -119,18 +148,7 @@ std::string socketPath (const std::string& name)
     if (leaf.empty() || leaf == "." || leaf == "..")
         return {};
 
-    constexpr auto addressLimit = sizeof (sockaddr_un::sun_path);   // with the closing zero
-    if (folder.size() + leaf.size() < addressLimit)
-        return folder + leaf;
-
-    // A hash of the whole path, so that a name under one user folder ($TMPDIR) never meets the
-    // same name under another in the short folder.
-    const auto hashed = hashedLeaf (folder + leaf);
-    if (folder.size() + hashed.size() < addressLimit)
-        return folder + hashed;
-
-    const auto shortFolder = shortUserFolder();
-    return shortFolder.empty() ? std::string() : shortFolder + hashed;
+    return fitSocketPath (folder, leaf);
 }
 
 bool peerIsSameUser (int socket)

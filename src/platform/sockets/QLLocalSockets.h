@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/un.h>
+
 /**
     Local stream sockets between this program and its companions (the DAW extensions, relays and
     interchange peers that stand where named pipes and window messages stood): one layer for both
@@ -22,8 +24,9 @@ namespace qlsock
 bool makePrivateFolder (const std::string& folder);
 
 /** The per-user folder ($TMPDIR or /tmp, then "qlshm-<uid>", mode 0700), created when missing,
-    with a trailing "/". Empty when it cannot be made safely (a folder of that name owned by
-    someone else, a symbolic link, or one open to other users). */
+    with a trailing "/". A name that is not usable (a folder of someone else's, a symbolic link,
+    one open to others that cannot be closed) is passed over for "qlshm-<uid>-1", "-2" and so on,
+    the same walk in every process. Empty when none of them can be had. */
 std::string userTempFolder();
 
 /** The socket file for a name such as "ql_reaper" or "pipes/PyramixToExternalDB": inside the
@@ -32,6 +35,16 @@ std::string userTempFolder();
     hash goes into a short private folder of the user's under /tmp: the path always fits an
     address. Empty when the user folder is not usable. */
 std::string socketPath (const std::string& name);
+
+/** The path of a socket named leaf in folder, made to fit a socket address by the rule of
+    socketPath: folder/leaf when it fits, else a hash of that path within the folder, else the
+    hash in a short private folder of the user's under /tmp. Every caller that names the same
+    socket gets the same path. Empty when no path fits. */
+std::string fitSocketPath (const std::string& folder, const std::string& leaf);
+
+/** Fills a Unix socket address with the path; false (and an address of no path) when the path
+    is empty or too long for an address, never a path cut short. */
+bool fillAddress (const std::string& path, sockaddr_un& address);
 
 /** Listens on the named socket, replacing a stale socket file (one nobody answers on); -1 with
     errno when the name is served already (EADDRINUSE) or the socket cannot be made. */

@@ -8,6 +8,7 @@
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/files/RegularFileRead.h"
 #include "scanning/dialogs/ArtFinderCache.h"
 #include "scanning/dialogs/CrashWatcher.h"
 #include "scanning/dialogs/DatabaseAdder.h"
@@ -22,6 +23,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <chrono>
 #include <sys/stat.h>
 #include <vector>
 
@@ -247,9 +249,15 @@ bool QLScannerDialog::runScan()
     }
 
     if (writeFailed)
+    {
+        // Only a full disk wants room; a library another program holds locked wants that
+        // program to let go, which the failure says.
+        const bool full = database != nullptr && database->writeFailureWasFullDisk();
         QLAlertPresenter::current().show ({ "Database error", "The scan stopped: " + failure + "\r\rThe records added before "
                                             "(" + juce::String (adder->getCommittedCount()) + ") are kept; files not added "
-                                            "can be scanned again once there is room.", {}, QLAlert::Icon::warning });
+                                            "can be scanned again " + (full ? "once there is room." : "once the library can be written again."),
+                                            {}, QLAlert::Icon::warning });
+    }
 
     crashWatcher.reset();
     return ! producerStillRunning && ! writeFailed;
@@ -438,41 +446,61 @@ void QLScannerDialog::writeToImportLog (const juce::String& text)
 
 boost::shared_ptr<juce::MemoryBlock> QLScannerDialog::findFolderArtwork (const juce::File& folder)
 {
-    const std::lock_guard<std::mutex> sl (artLock);
     const auto key = folder.getFullPathName();
-    auto block = artCache->get (key);
-    if (block == nullptr)
     {
-        const auto images = folder.findChildFiles (juce::File::findFiles, false, "*.jpg;*.png;*.jpeg");
-        if (! images.isEmpty())
+        // One job reads a folder's picture while the others of that folder wait for its answer;
+        // the lock is not held over the read, so a slow one holds no job of another folder.
+        std::unique_lock<std::mutex> sl (artLock);
+        for (;;)
         {
-            juce::MemoryBlock bytes;
-            if (images.getFirst().loadFileAsData (bytes))
-            {
-                const auto image = decodeImage (bytes.getData(), bytes.getSize());
-                if (image.isValid() && image.getWidth() <= 512 && image.getHeight() <= 512)
-                {
-                    block = boost::make_shared<juce::MemoryBlock> (bytes);
-                }
-                else
-                {
-                    const auto scaled = decodeAndScaleImage (bytes, 512, 512);
-                    if (scaled.isValid())
-                        if (auto jpeg = imageToJPEGData (scaled))
-                            block = boost::make_shared<juce::MemoryBlock> (*jpeg);
-                }
-            }
+            if (auto cached = artCache->get (key))
+                return cached->getSize() > 0 ? cached : boost::shared_ptr<juce::MemoryBlock>();
+            if (artBeingRead.count (key) == 0)
+                break;
+            if (jobsHaveStopped())
+                return {};
+            artRead.wait_for (sl, std::chrono::milliseconds (50));
         }
-        if (block != nullptr && block->getSize() > 0)
-            artCache->put (key, block);
+        artBeingRead.insert (key);
     }
 
-    if (block != nullptr && block->getSize() > 0)
-        return block;
+    boost::shared_ptr<juce::MemoryBlock> block;
+    for (const auto& image : folder.findChildFiles (juce::File::findFiles, false, "*.jpg;*.png;*.jpeg"))
+    {
+        // A name is no promise: only a regular file of a picture's size is read.
+        juce::MemoryBlock bytes;
+        const auto outcome = qlfiles::readRegularFile (image, maxFolderPictureBytes, bytes);
+        if (outcome != qlfiles::ReadOutcome::read)
+        {
+            if (outcome != qlfiles::ReadOutcome::missing)
+                writeToImportLog ("Folder picture not read: " + image.getFullPathName() + " "
+                                  + qlfiles::describe (outcome, maxFolderPictureBytes));
+            continue;
+        }
 
-    // Remember the folder without a picture so that its other files do not search again.
-    artCache->put (key, block != nullptr ? block : boost::make_shared<juce::MemoryBlock>());
-    return {};
+        const auto decoded = decodeImage (bytes.getData(), bytes.getSize());
+        if (decoded.isValid() && decoded.getWidth() <= 512 && decoded.getHeight() <= 512)
+        {
+            block = boost::make_shared<juce::MemoryBlock> (std::move (bytes));
+        }
+        else
+        {
+            const auto scaled = decodeAndScaleImage (bytes, 512, 512);
+            if (scaled.isValid())
+                if (auto jpeg = imageToJPEGData (scaled))
+                    block = boost::make_shared<juce::MemoryBlock> (*jpeg);
+        }
+        break;   // the folder's first picture is its picture, usable or not
+    }
+
+    {
+        const std::lock_guard<std::mutex> sl (artLock);
+        // A folder without a picture is remembered too, so that its other files do not search again.
+        artCache->put (key, block != nullptr && block->getSize() > 0 ? block : boost::make_shared<juce::MemoryBlock>());
+        artBeingRead.erase (key);
+    }
+    artRead.notify_all();
+    return block != nullptr && block->getSize() > 0 ? block : boost::shared_ptr<juce::MemoryBlock>();
 }
 
 void QLScannerDialog::noteTruncation (const juce::String& field, int length)

@@ -5,6 +5,7 @@
 #include "QLJuce.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -72,8 +73,11 @@ public:
     void jobEnded();
 
     /** The encoded picture of the folder's first image (at most 512 x 512), searched once per
-        folder and cached; null when the folder has none. */
+        folder and cached; null when the folder has none. Only a regular file of at most
+        maxFolderPictureBytes is read (a FIFO, a device or a larger file is passed over with one
+        import-log line), and a stopped run's jobs stop waiting for it. */
     boost::shared_ptr<juce::MemoryBlock> findFolderArtwork (const juce::File& folder);
+    static constexpr juce::int64 maxFolderPictureBytes = 64 * 1024 * 1024;
 
     /** Keeps the longest too-long value length per field for the run's truncation summary. */
     void noteTruncation (const juce::String& field, int length);
@@ -120,6 +124,8 @@ private:
     // Every job takes it: a plain mutex, since a juce::CriticalSection hands itself over to each
     // waiter in turn, which queued the jobs one behind another.
     std::mutex artLock;
+    std::set<juce::String> artBeingRead;   // folders whose picture a job is reading, under artLock
+    std::condition_variable artRead;       // one of them has been read
     juce::HashMap<juce::String, int> truncations;
     juce::CriticalSection truncationLock;
     std::unique_ptr<DatabaseAdder> adder;

@@ -7,6 +7,7 @@
 #include "foundation/formats/QLIXML.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/xml/QLXmlSource.h"
 #include "scanning/gateway/MetadataIO.h"
 #include "widgets/picturecodec/QLImageResizing.h"
@@ -113,7 +114,13 @@ juce::String QLAudioScanner::getSplitSetTrackNames (const juce::File& file)
 
 boost::shared_ptr<QLCFDictionary> QLAudioScanner::readArtworkFile (const juce::File& file)
 {
-    auto image = loadBoundedImage (file);
+    // Read once, as a regular file of a picture's size: the bytes decoded are the bytes whose
+    // EXIF is read below, whatever the name points to meanwhile.
+    constexpr juce::int64 maxArtworkFileBytes = 256 * 1024 * 1024;
+    juce::MemoryBlock bytes;
+    if (qlfiles::readRegularFile (file, maxArtworkFileBytes, bytes) != qlfiles::ReadOutcome::read)
+        return {};
+    auto image = loadBoundedImage (bytes.getData(), bytes.getSize());
     if (! image.isValid())
         return {};
 
@@ -130,8 +137,6 @@ boost::shared_ptr<QLCFDictionary> QLAudioScanner::readArtworkFile (const juce::F
         return {};
 
     auto record = boost::make_shared<QLCFDictionary>();
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
     if (auto exif = exifDataFromPicture (bytes))
     {
         record->setInt ((int) exif->Orientation, "Orientation");

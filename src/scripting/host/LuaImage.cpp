@@ -4,6 +4,7 @@
 #include "QLJuce.h"
 #include "scripting/modules/LuaMemoryBlock.h"
 #include "widgets/picturecodec/QLFreeImageCodec.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <FreeImage.h>
@@ -53,8 +54,15 @@ const char* LuaImage::loadFile (lua_State* L)
         return "";
     }
 
+    // A regular file of a picture's size only: a FIFO of that name would hold the script for ever.
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() == 0)
+    constexpr juce::int64 maxImageFileBytes = 256 * 1024 * 1024;
+    if (const auto outcome = qlfiles::readRegularFile (file, maxImageFileBytes, bytes); outcome != qlfiles::ReadOutcome::read)
+    {
+        lua_pushstring (L, ("file not read:" + file.getFullPathName() + " " + qlfiles::describe (outcome, maxImageFileBytes)).toRawUTF8());
+        return "";
+    }
+    if (bytes.getSize() == 0)
         return "empty file contents";
 
     // Through the one guarded decoder, as loadFromMemory: the picture's header is read first

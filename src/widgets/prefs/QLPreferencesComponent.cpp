@@ -73,15 +73,23 @@ QLPreferencesComponent::QLPreferencesComponent (Sources sources)
     auto& http = addToggle ({}, "httpserver", v5, false);
     auto& network = addToggle ("On the network (with the token)", "httpserverNetwork", v5, true);
     const auto addresses = sources.addresses();
-    const auto caption = [&http, &network, addresses]
+    // A server switched on that could not take its port says so in its caption, and the
+    // tooltip keeps the whole reason.
+    if (httpServerState)
+        httpStateValue.referTo (httpServerState());
+    updateHttpCaption = [this, &http, &network, addresses]
     {
-        http.setButtonText (httpServerToggleText (addresses, network.getToggleState()));
+        const auto state = httpStateValue.toString();
+        http.setButtonText (httpServerToggleText (addresses, network.getToggleState())
+                            + (state.isNotEmpty() ? " - " + state.toUpperCase() : juce::String()));
+        http.setTooltip (state);
     };
-    caption();
-    network.onStateChange = caption;
+    updateHttpCaption();
+    network.onStateChange = [this] { updateHttpCaption(); };
+    httpStateValue.addListener (this);
     tokenButton = new juce::TextButton ("copyHttpToken");
     tokenButton->setButtonText (juce::translate ("Copy Token"));
-    tokenButton->setTooltip (juce::translate ("Copies the token that peers on the network give the http server."));
+    tokenButton->setTooltip (juce::translate ("Copies the token that peers on the network, and other users of this machine, give the http server."));
     tokenButton->addListener (this);
     addAndMakeVisible (controls.add (tokenButton));
 
@@ -171,12 +179,20 @@ QLPreferencesComponent::QLPreferencesComponent (Sources sources)
 
 QLPreferencesComponent::~QLPreferencesComponent()
 {
+    httpStateValue.removeListener (this);
     layoutRoot.reset();
     revealConnection.disconnect();
     controls.clear (true);
 }
 
 std::function<void()> QLPreferencesComponent::copyHttpServerToken;
+std::function<juce::Value()> QLPreferencesComponent::httpServerState;
+
+void QLPreferencesComponent::valueChanged (juce::Value&)
+{
+    if (updateHttpCaption)
+        updateHttpCaption();
+}
 
 juce::String QLPreferencesComponent::httpServerToggleText (const juce::StringArray& addresses, bool onTheNetwork)
 {

@@ -24,7 +24,8 @@ class QLInterfaceButton;
     font menu) are gathered once, in the constructor, through Sources, which tests replace.
 */
 class QLPreferencesComponent : public juce::Component,
-                               private juce::Button::Listener
+                               private juce::Button::Listener,
+                               private juce::Value::Listener
 {
 public:
     struct Sources
@@ -51,6 +52,11 @@ public:
         subsystem, above this library, installs it; until then the button does nothing. */
     static std::function<void()> copyHttpServerToken;
 
+    /** The HTTP server's state text (why it is not running while switched on; empty while it
+        listens), shown after the toggle's caption and as its tooltip. Installed by the network
+        subsystem like the token's copy; until then nothing is shown. */
+    static std::function<juce::Value()> httpServerState;
+
     /** The typeface menu: 1 "System Default Font", a separator, then the names sorted ignoring
         case from id 2 on. */
     juce::PopupMenu buildTypefaceMenu() const;
@@ -71,6 +77,7 @@ public:
 
 private:
     void buttonClicked (juce::Button*) override;
+    void valueChanged (juce::Value&) override;
 
     juce::ToggleButton& addToggle (const juce::String& text, const juce::String& key, juce::ValueTree tree, bool upperCase);
     juce::Label& addLabel (const juce::String& name, const juce::String& text, bool rowStyle);
@@ -87,6 +94,8 @@ private:
     QLInterfaceButton* revealButton = nullptr;
     boost::signals2::scoped_connection revealConnection;
     juce::StringArray typefaceNames;
+    juce::Value httpStateValue;
+    std::function<void()> updateHttpCaption;
 
     JUCE_DECLARE_NON_COPYABLE (QLPreferencesComponent)
 };

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -569,4 +570,41 @@ TEST_F (ControllerWholeLibrary, WhatWorksOnTheListAsItStandsBeforeTheWholeListAr
     ASSERT_TRUE (c.openDatabase ("Lib", QLAppController::SQLiteDatabase));
     EXPECT_EQ (sorted(), whole);
 }
+}
+
+// A library the sqlite3 program holds locked past the wait at opening is in use, not damaged:
+// the user is asked to retry, and a retry once the lock has gone opens it.
+TEST_F (ControllerOpening, ALibraryAnotherProgramHoldsLockedOffersRetryAndOpensOnceTheLockGoes)
+{
+    makeLibrary ("Held", 2);
+    const auto file = QLSQLiteController::getDatabasesFolder().getChildFile ("Held.sqlite");
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { "sqlite3", file.getFullPathName(), "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        juce::ChildProcess reader;
+        return reader.start (juce::StringArray { "sqlite3", file.getFullPathName(), "SELECT count(*) FROM sqlite_master;" },
+                             juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
+               && reader.readAllProcessOutput().contains ("locked");
+    }));
+
+    // The user answers Retry; meanwhile the other program lets go.
+    alerts.setAnswer (0);
+    std::thread release ([&]
+    {
+        for (int i = 0; i < 12000 && alerts.count() == 0; ++i)
+            juce::Thread::sleep (5);
+        holder.kill();
+    });
+    auto& c = attached();
+    const bool opened = c.openDatabase ("Held", QLAppController::SQLiteDatabase);
+    release.join();
+
+    EXPECT_TRUE (opened);
+    ASSERT_GE (alerts.count(), 1);
+    const auto asked = alerts.alerts()[0];
+    EXPECT_EQ (asked.buttons, juce::StringArray ({ "Retry", "Cancel" }));
+    EXPECT_TRUE (asked.text.contains ("is in use by another program")) << asked.text;
+    EXPECT_FALSE (asked.text.contains ("damaged")) << asked.text;
+    EXPECT_NE (c.getDatabaseController(), nullptr);
 }

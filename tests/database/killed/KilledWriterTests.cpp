@@ -5,15 +5,18 @@
 #include "../library/LibraryTestSupport.h"
 #include "../stores/StoreTestSupport.h"
 
+#include "ExternalTool.h"
 #include "QLTestChild.h"
 
 #include "database/stores/QLDBBackup.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "database/stores/QLDatabaseSnapshot.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/launcher/QLLauncher.h"
 
 #include <iostream>
 #include <map>
+#include <unistd.h>
 
 namespace
 {
@@ -315,4 +318,73 @@ TEST (KilledWriter, BackupIsTheOldOrTheNewFileWhole)
         ASSERT_EQ (count, backupRecordCount (run)) << "backup of run " << run << " after kill " << kill;
         finished = run;
     }
+}
+
+// Creates the library "Made" over and over (deleting it after each creation), so that a kill at
+// any moment often falls inside a creation.
+QLTEST_CHILD_PROCESS (libraryCreator)
+{
+    const LibraryEnvironment environment { juce::File (arguments[0]) };
+    const auto made = juce::File (arguments[0]).getChildFile ("Databases").getChildFile ("Made.sqlite");
+    reportLine ("ready");
+
+    for (int n = 0; n < writerLimit; ++n)
+    {
+        {
+            QLSQLiteController controller;
+            if (! controller.createDatabase ("Made", "", false).wasOk())
+                return 2;
+        }
+        made.deleteFile();
+    }
+    return 0;
+}
+
+TEST (KilledWriter, ACreationKilledMidwayLeavesAHiddenCopyThatTheNextCreationRemovesUnlessItIsHeld)
+{
+    qltest::TempFolder support;
+    const auto folder = support.child ("Databases");
+    ASSERT_TRUE (folder.createDirectory());
+    // What find, which nobody here wrote, lists of the library's hidden copies and their journals.
+    const auto hiddenCopies = [&folder]
+    {
+        const auto run = qltest::runExternalTool ({ "find", folder.getFullPathName(), "-maxdepth", "1", "-name", ".Made_temp*" });
+        EXPECT_TRUE (run.finished);
+        auto lines = juce::StringArray::fromLines (run.output);
+        lines.removeEmptyStrings();
+        return lines;
+    };
+
+    juce::Random random (20261228);
+    juce::StringArray left;
+    for (int kill = 0; kill < 60 && left.isEmpty(); ++kill)
+    {
+        qltest::ChildProcess child ("libraryCreator", { support.get().getFullPathName() });
+        ASSERT_TRUE (child.isStarted());
+        juce::String line;
+        while (line != "ready" && child.readLine (line, 60000)) {}
+        ASSERT_EQ (line, "ready");
+        juce::Thread::sleep (random.nextInt (40));
+        ASSERT_TRUE (child.kill()) << "the creator ended before it was killed";
+        for (auto& path : hiddenCopies())
+            if (path.endsWith (".sqlite"))
+                left.add (path);
+    }
+    ASSERT_FALSE (left.isEmpty()) << "no kill fell inside a creation";
+
+    // A copy that a running creation holds is not the next creation's to take.
+    const auto heldName = folder.getChildFile (".Made_temp1234abcd.sqlite");
+    const int held = QLReplacementCopy::holdCopy (heldName);
+    ASSERT_GE (held, 0);
+
+    {
+        LibraryEnvironment environment (support.get());
+        QLSQLiteController controller;
+        ASSERT_TRUE (controller.createDatabase ("Made", "", false).wasOk());
+    }
+
+    EXPECT_EQ (hiddenCopies(), juce::StringArray (heldName.getFullPathName())) << "the killed creation's copy was left";
+    ::close (held);
+    const auto check = qltest::runExternalTool ({ "sqlite3", folder.getChildFile ("Made.sqlite").getFullPathName(), "PRAGMA integrity_check;" });
+    EXPECT_EQ (check.output.trim(), "ok");
 }

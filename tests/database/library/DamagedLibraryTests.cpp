@@ -346,3 +346,68 @@ TEST_F (DamagedLibrary, AWalModeLibraryWhosePagesAreInItsWalFileOpensWhole)
     controller.reset();
     EXPECT_EQ (sqlite3Says (copy, "PRAGMA integrity_check"), "ok");
 }
+
+namespace
+{
+/** The sqlite3 program holding the file's write lock (BEGIN EXCLUSIVE) until the object goes. */
+struct OutsideLock
+{
+    explicit OutsideLock (const juce::File& file)
+    {
+        EXPECT_TRUE (holder.start (juce::StringArray { "sqlite3", file.getFullPathName(), "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
+        // Held once another reader is refused (the sqlite3 program does not wait for a lock).
+        EXPECT_TRUE (qltest::waitUntil ([&] { return sqlite3Says (file, "SELECT count(*) FROM sqlite_master;").contains ("locked"); }));
+    }
+    ~OutsideLock()  { release(); }
+    void release()  { holder.kill(); holder.waitForProcessToFinish (10000); }
+    juce::ChildProcess holder;
+};
+}
+
+// Held past the 20 s wait at opening: the file is whole and opens once the lock goes.
+TEST_F (DamagedLibrary, ALibraryAnotherProgramHoldsLockedIsInUseNotDamagedAndOpensOnceTheLockGoes)
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+    create ("Locked");
+    ASSERT_GT (add ("/Lib/locked.wav", { { "Description", "a door" } }), 0);
+    controller = std::make_unique<QLSQLiteController>();
+    const auto file = libraryFile ("Locked");
+
+    OutsideLock lock (file);
+    const auto opened = controller->selectDatabase ("Locked");
+    ASSERT_TRUE (opened.failed());
+    EXPECT_TRUE (opened.getErrorMessage().contains (file.getFullPathName() + " is in use by another program")) << opened.getErrorMessage();
+    EXPECT_TRUE (QLLibraryFileCheck::isInUseText (opened.getErrorMessage()));
+    EXPECT_FALSE (opened.getErrorMessage().contains ("damaged")) << opened.getErrorMessage();
+    EXPECT_EQ (alerts.count(), 0);
+
+    lock.release();
+    ASSERT_TRUE (controller->selectDatabase ("Locked").wasOk());
+    EXPECT_EQ (controller->whereAll(), 1);
+    EXPECT_EQ (sqlite3Says (file, "PRAGMA integrity_check"), "ok");
+    qltest::runMessageLoopFor (200);
+    EXPECT_EQ (alerts.count(), 0);
+}
+
+// A write that loses to the lock says why and names its record, also an update that carries only
+// the fields it changes.
+TEST_F (DamagedLibrary, AnUpdateThatLosesToAnOutsideLockSaysTheLibraryIsInUseAndNamesItsRecord)
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+    create ("Busy");
+    const int id = add ("/Lib/busy.wav", { { "Description", "a door" } });
+    ASSERT_GT (id, 0);
+
+    controller->database->setBusyTimeout (2000);   // the wait is not what this test is about
+    OutsideLock lock (libraryFile ("Busy"));
+    auto change = boost::make_shared<QLCFDictionary>();
+    change->setString ("a slam", "Description");
+    EXPECT_LE (controller->writeRecord (change, false, id, {}), 0);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; }));
+    const auto text = alerts.alerts()[0].text;
+    EXPECT_TRUE (text.contains ("in use by another program")) << text;
+    EXPECT_TRUE (text.contains ("the record of record " + juce::String (id) + " was not written")) << text;
+    EXPECT_FALSE (text.contains ("record of  was")) << text;
+}

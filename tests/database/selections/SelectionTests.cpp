@@ -1,5 +1,7 @@
 #include "LibraryFixture.h"
 
+#include <algorithm>
+
 using namespace qltest;
 
 namespace
@@ -261,4 +263,44 @@ TEST_F (SelectionTests, RecIDsWhereAFieldHoldsAValue)
     }
 
     EXPECT_EQ (results(), (std::vector<int> { 2 }));
+}
+
+TEST_F (NarrowingTests, APlaylistHoldingARecordTwiceIsNarrowedAndAFailedNarrowingKeepsTheRows)
+{
+    for (int id = 1; id <= 6; ++id)
+        addRecord ({ { "recid", id }, { "_Dirty", id % 2 == 0 ? 1 : 0 } });
+    controller->addRecordToPlaylistByName (2, "Hits");
+    controller->addRecordToPlaylistByName (3, "Hits");
+    controller->addRecordToPlaylistByName (4, "Hits");
+    // A second link of record 2, as another program sharing the library can leave one.
+    ASSERT_EQ (db->execute ("INSERT INTO `Vorlanlinks` SELECT `playlistNameRecID`, 2 FROM `Vorlanlinks` LIMIT 1"), 0);
+
+    struct Case { const char* name; std::function<int()> select; std::vector<int> expected; };
+    const Case cases[] = {
+        { "whereDirty",            [&] { return controller->whereDirty(); },            { 2, 4 } },
+        { "whereNewest",           [&] { return controller->whereNewest (10); },        { 4, 3, 2 } },
+        { "selectRecIDsJoined",    [&] { return controller->selectRecIDsJoined ("`RecID` >= 3", false); }, { 3, 4 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        controller->showPlaylist ("Hits");
+        ASSERT_EQ (results().size(), 4u) << c.name;
+        controller->searchWithinResults = true;
+
+        EXPECT_EQ (c.select(), (int) c.expected.size()) << c.name;
+        auto got = results();
+        if (std::string (c.name) != "whereNewest")
+            std::sort (got.begin(), got.end());
+        EXPECT_EQ (got, c.expected) << c.name;
+        EXPECT_TRUE (controller->searchWithinResults) << c.name;
+    }
+
+    // A narrowing that fails fails: the rows shown stay, and so does the narrowing.
+    controller->showPlaylist ("Hits");
+    const auto shown = results();
+    controller->searchWithinResults = true;
+    EXPECT_EQ (controller->selectRecIDsJoined ("`NoSuchColumn` > 0", false), 0);
+    EXPECT_EQ (results(), shown);
+    EXPECT_TRUE (controller->searchWithinResults);
 }

@@ -2,6 +2,7 @@
 #include "../../database/browse/SummaryTestSupport.h"
 
 #include "database/sqlite/QLSQLite.h"
+#include "platform/sockets/QLLocalSockets.h"
 
 #include <boost/make_shared.hpp>
 
@@ -59,13 +60,12 @@ int idsListed (QLSQLite& pad)
 TEST (MySQLSilentServer, AConnectToASocketThatListensAndReadsNothingFailsWithinTheConnectBound)
 {
     qltest::TempFolder folder;
-    const auto path = folder.child ("silent.sock").getFullPathName();
+    const auto path = juce::String (qlsock::fitSocketPath (folder.get().getFullPathName().toStdString(), "silent.sock"));
 
     const int listener = ::socket (AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE (listener, 0);
     sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy (address.sun_path, path.toRawUTF8(), sizeof (address.sun_path) - 1);
+    ASSERT_TRUE (qlsock::fillAddress (path.toStdString(), address)) << path;
     ASSERT_EQ (::bind (listener, (sockaddr*) &address, sizeof (address)), 0);
     ASSERT_EQ (::listen (listener, 8), 0);
 

@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "platform/instance/QLSingleInstance.h"
+#include "platform/sockets/QLLocalSockets.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,8 +26,7 @@ constexpr uid_t nobodyId = 65534;
 sockaddr_un unixAddress (const juce::String& path)
 {
     sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy (address.sun_path, path.toRawUTF8(), sizeof (address.sun_path) - 1);
+    EXPECT_TRUE (qlsock::fillAddress (path.toStdString(), address)) << path;
     return address;
 }
 
@@ -222,10 +222,8 @@ TEST (QLSingleInstance, ASocketLeftByADeadInstanceIsTakenOver)
     // A bound socket whose process is gone: the file stays and refuses connections.
     {
         int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::strcpy (address.sun_path, instance.getSocketPath().toRawUTF8());
-        ASSERT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+        const auto address = unixAddress (instance.getSocketPath());
+        ASSERT_EQ (::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
         ::close (fd);
     }
     ASSERT_TRUE (juce::File (instance.getSocketPath()).exists());
@@ -242,7 +240,13 @@ TEST (QLSingleInstance, TheSocketIsNamedForTheUserAndGoesWithTheInstance)
     {
         QLSingleInstance instance ("qltest", folder.get().getFullPathName());
         path = instance.getSocketPath();
-        EXPECT_EQ (path, folder.get().getFullPathName() + "/qltest-" + juce::String ((int) ::getuid()) + ".sock");
+        const auto plain = folder.get().getFullPathName() + "/qltest-" + juce::String ((int) ::getuid()) + ".sock";
+        // A temporary folder too deep for the plain name gets the sockets' short form of it.
+        if (plain.getNumBytesAsUTF8() < sizeof (sockaddr_un::sun_path))
+            EXPECT_EQ (path, plain);
+        else
+            EXPECT_EQ (path.toStdString(), qlsock::fitSocketPath (folder.get().getFullPathName().toStdString(),
+                                                                  "qltest-" + std::to_string (::getuid()) + ".sock"));
         EXPECT_TRUE (instance.becomePrimary ({}));
         EXPECT_TRUE (juce::File (path).exists());
     }
@@ -276,6 +280,32 @@ TEST (QLSingleInstance, ARuntimeFolderTooDeepForASocketAddressIsPassedOver)
     EXPECT_FALSE (second.becomePrimary ({}));
     EXPECT_TRUE (second.forward ("later"));
     EXPECT_TRUE (qltest::waitUntil ([&] { return received.size() == 1; }));
+}
+
+// A folder given whose socket path passes the address limit: the first launch listens on the
+// short form of the path, and a later one finds it there rather than becoming a second primary.
+TEST (QLSingleInstance, AFolderTooDeepForTheSocketAddressStillGivesOnePrimary)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    qltest::TempFolder folder;
+    for (const int length : { 90, 200 })
+    {
+        const auto deep = folder.get().getChildFile (juce::String::repeatedString ("d", length));
+        ASSERT_TRUE (deep.createDirectory());
+        const auto slug = "qltest" + juce::String (length);
+
+        juce::StringArray received;
+        QLSingleInstance first (slug, deep.getFullPathName());
+        ASSERT_TRUE (first.getSocketPath().isNotEmpty()) << length;
+        EXPECT_LT (first.getSocketPath().getNumBytesAsUTF8(), sizeof (sockaddr_un::sun_path)) << first.getSocketPath();
+        ASSERT_TRUE (first.becomePrimary ([&] (const juce::String& line) { received.add (line); }));
+        EXPECT_TRUE (juce::File (first.getSocketPath()).exists()) << first.getSocketPath();
+
+        QLSingleInstance second (slug, deep.getFullPathName());
+        EXPECT_FALSE (second.becomePrimary ({})) << "a second primary beside the first, folder of " << length << " characters";
+        EXPECT_TRUE (second.forward ("later"));
+        EXPECT_TRUE (qltest::waitUntil ([&] { return received.size() == 1; })) << length;
+    }
 }
 
 TEST (QLSingleInstance, AFolderAnotherUserMadeUnderTmpIsPassedOverAndNothingReachesThem)
@@ -329,8 +359,15 @@ TEST (QLSingleInstance, NeitherEndTalksToAPeerOfAnotherUser)
         GTEST_SKIP() << "acting as a second user needs root";
 
     juce::ScopedJuceInitialiser_GUI gui;
-    qltest::TempFolder folder;
-    ::chmod (folder.get().getFullPathName().toRawUTF8(), 0777);   // a shared folder
+    // A shared folder short enough for a plain socket path whatever $TMPDIR is: a deeper one's
+    // socket goes into a private folder of ours, where the other user cannot come at all.
+    struct SharedFolder
+    {
+        juce::File folder { "/tmp/qltest-shared-" + juce::String ((int) ::getpid()) };
+        SharedFolder()  { folder.createDirectory(); ::chmod (folder.getFullPathName().toRawUTF8(), 0777); }
+        ~SharedFolder() { folder.deleteRecursively(); }
+        const juce::File& get() const  { return folder; }
+    } folder;
     const auto path = folder.get().getFullPathName() + "/qltest-0.sock";
 
     // Another user's server on our socket path: this launch starts on its own and sends nothing.

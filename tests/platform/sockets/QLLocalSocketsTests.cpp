@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -167,4 +168,51 @@ TEST_F (SocketFolderTest, FramesWithAWrongMagicOrAnOversizedLengthEndTheStream)
     qlsock::closeSocket (pair[0]);
     qlsock::closeSocket (pair[1]);
 }
+}
+
+// Another user who makes the folder's name first (a shared /tmp): the bridge, the DAW connections
+// and the pipes do not lose their folder, they meet in the next numbered one that is the user's.
+TEST_F (SocketFolderTest, AUserFolderAnotherUserMadeFirstIsPassedOverForANumberedOne)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "acting as a second user needs root";
+
+    constexpr uid_t otherUser = 65534;   // nobody
+    ASSERT_EQ (::chmod (folder.get().getFullPathName().toRawUTF8(), 01777), 0);
+    const auto taken = folder.get().getFullPathName().toStdString() + "/qlshm-" + std::to_string (::getuid());
+
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        // Only system calls here: the parent has threads.
+        if (::setgid (otherUser) != 0 || ::setuid (otherUser) != 0)
+            ::_exit (9);
+        ::_exit (::mkdir (taken.c_str(), 0777) == 0 && ::chmod (taken.c_str(), 0777) == 0 ? 0 : 8);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the other user could not make " << taken;
+
+    const auto own = qlsock::userTempFolder();
+    EXPECT_EQ (own, taken + "-1/");
+    struct stat info {};
+    ASSERT_EQ (::stat (own.c_str(), &info), 0);
+    EXPECT_EQ (info.st_uid, ::getuid());
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+
+    // Both ends of a connection find the numbered folder, and nothing goes into the other's.
+    const int server = qlsock::listenOn ("pipes/numbered");
+    ASSERT_GE (server, 0);
+    EXPECT_EQ (qlsock::socketPath ("pipes/numbered").rfind (taken + "/", 0), std::string::npos);
+    const int client = qlsock::connectTo ("pipes/numbered");
+    EXPECT_GE (client, 0);
+    qlsock::closeSocket (client);
+    qlsock::closeSocket (server);
+    qlsock::removeSocketFile ("pipes/numbered");
+
+    struct stat theirs {};
+    ASSERT_EQ (::stat (taken.c_str(), &theirs), 0);
+    EXPECT_EQ (theirs.st_uid, otherUser);
+    EXPECT_EQ (theirs.st_nlink, 2u) << "something was put into the other user's folder";
 }

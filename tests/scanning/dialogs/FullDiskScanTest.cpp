@@ -90,3 +90,39 @@ TEST_F (FullDiskScanTest, TheScanStopsAtTheFirstFailedWriteSaysSoOnceAndKeepsWha
             EXPECT_GT (stored, 0) << "nothing committed was kept";
     }
 }
+
+// The library held locked by another program (the sqlite3 program, in BEGIN EXCLUSIVE) when the
+// scan writes: the run stops, and says the library is in use rather than that the disk wants room.
+TEST_F (FullDiskScanTest, AScanThatLosesToAnOutsideLockSaysTheLibraryIsInUse)
+{
+    const auto folder = files.child ("Sounds");
+    for (int i = 0; i < 20; ++i)
+        qlscantest::writeWav (folder.getChildFile ("take" + juce::String (i) + ".wav"), 64);
+    const auto library = support.child ("Databases").getChildFile ("Imports.sqlite");
+    controller->database->setBusyTimeout (2000);   // the wait is not what this test is about
+
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { "sqlite3", library.getFullPathName(), "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        const auto run = qltest::runExternalTool ({ "sqlite3", library.getFullPathName(), "SELECT count(*) FROM sqlite_master;" },
+                                                  juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+        return run.output.contains ("locked");
+    }));
+
+    {
+        qlscantest::LogViewerCloser closer;
+        QLFileScannerDialog dialog (controller.get(), { folder.getFullPathName() }, false);
+        EXPECT_FALSE (dialog.runScan());
+        EXPECT_TRUE (dialog.stoppedByWriteFailure());
+    }
+    holder.kill();
+    holder.waitForProcessToFinish (10000);
+
+    ASSERT_EQ (alerts.count(), 1);
+    const auto said = alerts.alerts()[0].text;
+    EXPECT_TRUE (said.contains ("in use by another program")) << said;
+    EXPECT_FALSE (said.contains ("once there is room")) << said;
+    EXPECT_FALSE (said.contains ("disk is full")) << said;
+    EXPECT_EQ (sqlite3Says (library, "PRAGMA integrity_check"), "ok");
+}

@@ -131,6 +131,7 @@ TEST_F (HostileFilesScanTest, EachFolderIsScannedWithinTheDeadlineAndEveryUnread
         juce::StringArray unreadable;   // names that get "Unable to scan audiofile"
         juce::StringArray brokenLinks {};   // names that get "Broken link, not scanned"
         juce::StringArray notUtf8 {};       // names, escaped, that get "Not scanned, the name is not UTF-8"
+        juce::StringArray picturesNotRead {};   // "name: why" lines of "Folder picture not read"
     };
 
     const Case cases[] = {
@@ -186,6 +187,32 @@ TEST_F (HostileFilesScanTest, EachFolderIsScannedWithinTheDeadlineAndEveryUnread
               std::filesystem::create_directory (raw + "Take \xff\xfe");                              // a folder
               std::filesystem::copy_file (good.getFullPathName().toStdString(), raw + "Take \xff\xfe/in.wav");
           }, 2, {}, {}, { "caf\\xe9.wav", "Take \\xff\\xfe" } },
+        // Pictures that are not what their names say: a FIFO would block the scan for ever, a link
+        // to /dev/zero would be read until memory ends, and a huge picture is no folder picture.
+        { "a FIFO named like the folder's picture",
+          [] (const juce::File& folder)
+          {
+              qlscantest::writeWav (folder.getChildFile ("a.wav"), 1000);
+              qlscantest::writeWav (folder.getChildFile ("b.wav"), 1000);
+              ASSERT_EQ (::mkfifo (folder.getChildFile ("cover.jpg").getFullPathName().toRawUTF8(), 0600), 0);
+          }, 2, {}, {}, {}, { "cover.jpg: is not a regular file" } },
+        { "a picture name linked to /dev/zero",
+          [] (const juce::File& folder)
+          {
+              qlscantest::writeWav (folder.getChildFile ("a.wav"), 1000);
+              ASSERT_EQ (::symlink ("/dev/zero", folder.getChildFile ("cover.png").getFullPathName().toRawUTF8()), 0);
+          }, 1, {}, {}, {}, { "cover.png: is not a regular file" } },
+        { "a folder picture past 64 MB",
+          [] (const juce::File& folder)
+          {
+              qlscantest::writeWav (folder.getChildFile ("a.wav"), 1000);
+              qlscantest::writeWav (folder.getChildFile ("b.wav"), 1000);
+              const auto big = folder.getChildFile ("cover.jpeg").getFullPathName().toStdString();
+              std::filesystem::copy_file (qlscantest::writeImage (folder.getChildFile ("small.tmp"), 64, 64, juce::Colours::red, false)
+                                              .getFullPathName().toStdString(), big);
+              folder.getChildFile ("small.tmp").deleteFile();
+              std::filesystem::resize_file (big, 65 * 1024 * 1024);   // sparse: no disk is filled
+          }, 2, {}, {}, {}, { "cover.jpeg: is larger than 64 MB" } },
     };
 
     int n = 0;
@@ -222,6 +249,11 @@ TEST_F (HostileFilesScanTest, EachFolderIsScannedWithinTheDeadlineAndEveryUnread
             EXPECT_TRUE (lines.contains ("Not scanned, the name is not UTF-8:" + folder.getFullPathName() + "/" + name))
                 << name << "\n" << outcome.importLog;
         EXPECT_EQ (count ("Not scanned, the name is not UTF-8:"), c.notUtf8.size()) << outcome.importLog;
+        for (auto& entry : c.picturesNotRead)
+            EXPECT_TRUE (lines.contains ("Folder picture not read: " + folder.getChildFile (entry.upToFirstOccurrenceOf (": ", false, false)).getFullPathName()
+                                         + " " + entry.fromFirstOccurrenceOf (": ", false, false)))
+                << entry << "\n" << outcome.importLog;
+        EXPECT_EQ (count ("Folder picture not read: "), c.picturesNotRead.size()) << outcome.importLog;
 
         // The framework's folder walk cannot name what is no UTF-8, so cannot delete it either.
         std::error_code ignored;

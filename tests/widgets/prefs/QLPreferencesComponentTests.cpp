@@ -93,6 +93,27 @@ TEST_F (GeneralPage, TheHTTPToggleNamesTheFirstAddressThatIsNotTheLoopback)
     EXPECT_EQ (copies, 1);
 }
 
+// A server switched on that cannot take its port is no server: the page says so while it lasts.
+TEST_F (GeneralPage, TheHTTPToggleSaysWhenTheServerIsNotRunning)
+{
+    juce::Value state { juce::var (juce::String()) };
+    QLPreferencesComponent::httpServerState = [state] { return state; };
+    auto page = makePage();
+    QLPreferencesComponent::httpServerState = nullptr;
+    auto* http = page->findToggle ("httpserver");
+    EXPECT_EQ (http->getButtonText(), "RUN INTERNAL HTTP SERVER");
+
+    state = "Not running: port 8080 is in use";
+    qltest::deliverPostedMessages();
+    EXPECT_EQ (http->getButtonText(), "RUN INTERNAL HTTP SERVER - NOT RUNNING: PORT 8080 IS IN USE");
+    EXPECT_EQ (http->getTooltip(), "Not running: port 8080 is in use");
+
+    state = juce::String();
+    qltest::deliverPostedMessages();
+    EXPECT_EQ (http->getButtonText(), "RUN INTERNAL HTTP SERVER");
+    EXPECT_EQ (http->getTooltip(), "");
+}
+
 TEST_F (GeneralPage, TheFontMenuListsTypefacesIgnoringCaseAndStoresTheChoice)
 {
     auto page = makePage();

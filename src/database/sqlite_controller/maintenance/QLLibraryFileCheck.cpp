@@ -105,9 +105,16 @@ juce::String QLLibraryFileCheck::checkSchema (QLSQLite& database, const juce::Fi
     auto damaged = [&] { return database.getDamageCount() != damageBefore; };
 
     juce::String problem;
+    const auto busyBefore = database.getBusyFailureCount();
     const auto schema = QLControllerQuery::run (&database, "SELECT `name`, `type`, `rootpage` FROM sqlite_master", {}, -1);
 
-    if (damaged() || ! schema.ok)
+    // A file another program holds locked past the busy bound is whole for all that: it is said
+    // to be in use, and opens once the lock goes. Only a read that fails otherwise is damage.
+    if (! damaged() && ! schema.ok && database.getBusyFailureCount() != busyBefore)
+    {
+        problem = inUseText (file);
+    }
+    else if (damaged() || ! schema.ok)
     {
         problem = damagedText (file, sqliteMessage.isNotEmpty() ? sqliteMessage : juce::String ("the schema cannot be read"));
     }
@@ -125,7 +132,13 @@ juce::String QLLibraryFileCheck::checkSchema (QLSQLite& database, const juce::Fi
             // A table's first page: a zeroed or overwritten root shows here at once rather than
             // as a library that looks empty. (Without NOT INDEXED SQLite would read the smallest
             // index instead of the table.)
-            QLControllerQuery::run (&database, "SELECT 1 FROM " + sqliteQuoteIdentifier (name) + " NOT INDEXED LIMIT 1", {}, 1);
+            const auto busyBeforeTable = database.getBusyFailureCount();
+            const auto firstPage = QLControllerQuery::run (&database, "SELECT 1 FROM " + sqliteQuoteIdentifier (name) + " NOT INDEXED LIMIT 1", {}, 1);
+            if (! firstPage.ok && ! damaged() && database.getBusyFailureCount() != busyBeforeTable)
+            {
+                problem = inUseText (file);
+                break;
+            }
             if (damaged())
             {
                 problem = damagedText (file, sqliteMessage.isNotEmpty() ? sqliteMessage : "the table " + name + " cannot be read");
@@ -143,6 +156,17 @@ juce::String QLLibraryFileCheck::checkSchema (QLSQLite& database, const juce::Fi
     if (problem.isEmpty())
         forgetDamageReport (file.getFullPathName());
     return problem;
+}
+
+juce::String QLLibraryFileCheck::inUseText (const juce::File& file)
+{
+    return "The library file " + file.getFullPathName() + " is in use by another program, which holds it locked, so it "
+           "cannot be opened now. Nothing was written to it.\r\rRetry once that program has let go of it.";
+}
+
+bool QLLibraryFileCheck::isInUseText (const juce::String& text)
+{
+    return text.startsWith ("The library file ") && text.contains (" is in use by another program");
 }
 
 juce::String QLLibraryFileCheck::damagedText (const juce::File& file, const juce::String& sqliteMessage)

@@ -23,8 +23,15 @@ juce::String checkHeader (const juce::File& file);
 juce::String checkSize (const juce::File& file);
 
 /** Why the open connection is no library of this program that can be used (the schema or a
-    table's first page unreadable, or no record table `<prefix>metadata`); empty when it is one. */
+    table's first page unreadable, or no record table `<prefix>metadata`); empty when it is one.
+    A read that fails only because another program holds the file locked gives inUseText. */
 juce::String checkSchema (QLSQLite& database, const juce::File& file, const juce::String& tablePrefix);
+
+/** What the user is told of a library file another program holds locked past the wait at
+    opening: it is in use, not damaged, and opens once the lock goes (the opening offers Retry). */
+juce::String inUseText (const juce::File& file);
+/** Whether a refusal of the opening is inUseText's, which a Retry may overcome. */
+bool isInUseText (const juce::String& text);
 
 /** What the user is told of a library file SQLite finds damaged, with what to do about it. */
 juce::String damagedText (const juce::File& file, const juce::String& sqliteMessage);
