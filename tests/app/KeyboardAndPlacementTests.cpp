@@ -309,3 +309,103 @@ TEST (WindowPlacement, TheMainWindowComesBackWhereItWasLeftAndDialogsOpenOverIt)
     }
 }
 }
+
+namespace
+{
+/** The program's windows of exactly that title, in the order xdotool lists them. */
+juce::StringArray windowsTitled (const juce::String& display, pid_t pid, const juce::String& title)
+{
+    auto lines = juce::StringArray::fromLines (xdotoolOn (display, { "search", "--onlyvisible", "--all", "--pid", juce::String (pid),
+                                                                     "--name", "^" + title + "$" }));
+    lines.trim();
+    lines.removeEmptyStrings();
+    return lines;
+}
+
+juce::Point<int> pointer (const juce::String& display)
+{
+    const auto shell = xdotoolOn (display, { "getmouselocation", "--shell" });
+    auto value = [&shell] (const char* name)
+    {
+        return shell.fromFirstOccurrenceOf (juce::String (name) + "=", false, false).getIntValue();
+    };
+    return { value ("X"), value ("Y") };
+}
+
+/** A field of the library's record of that file name, as sqlite3 reads it from the file. */
+juce::String storedField (const juce::File& library, const juce::String& fileName, const juce::String& field)
+{
+    return qltest::runExternalTool ({ "sqlite3", library.getFullPathName(),
+                                      "SELECT \"" + field + "\" FROM Vorlanmetadata WHERE Filename = '" + fileName + "'" }).output.trim();
+}
+
+void prepareTwoSoundHome (const juce::File& home)
+{
+    juce::Array<juce::File> sounds;
+    for (auto* name : { "Door Creak", "Wind Gust" })
+        sounds.add (apptest::writeFixtureWav (home.getChildFile (juce::String ("Sounds/") + name + ".wav"), 48000));
+    apptest::prepareHome (home, sounds);
+}
+}
+
+// A right-click on a row opens its menu beside the pointer, with no submenu open and nothing
+// under the pointer; letting the button go assigns nothing. The first submenu ("CatID Assign")
+// opens once the pointer rests on its item, beside the menu rather than over it, and its entry
+// chosen is stored (sqlite3 reads it) and shown at once in the Metadata panel.
+TEST (RowMenu, ItsFirstSubmenuOpensOnlyWhenThePointerRestsOnItAndItsChoiceIsShown)
+{
+    ProgramOnItsDisplay started (true, {}, prepareTwoSoundHome);
+    ASSERT_TRUE (started.started) << started.program->outputText();
+    const auto& display = started.xserver.display;
+    const auto pid = started.program->pid;
+    const auto window = ownArea (display, started.window);
+    const auto library = started.home.child (".config/REVedoDuru/Databases/Fixture.sqlite");
+    // The Metadata panel, on the screen.
+    const juce::Rectangle<int> panel { window.getX() + 1145, window.getY() + 150, 350, 400 };
+
+    // The first row chosen, then the right-click on it, made again until the menu shows.
+    started.clickAt (started.window, { 290, 136 });
+    juce::StringArray menus;
+    ASSERT_TRUE (qltest::waitFor ([&]
+    {
+        if (! (menus = windowsTitled (display, pid, "menu")).isEmpty())
+            return true;
+        started.xdotool ({ "mousemove", "--window", started.window, "290", "136", "click", "3", "sleep", "1" });
+        return ! (menus = windowsTitled (display, pid, "menu")).isEmpty();
+    }, 60000));
+    const auto menu = ownArea (display, menus[0]);
+    const auto at = pointer (display);
+    EXPECT_FALSE (menu.contains (at)) << menu.toString() << " under the pointer at " << at.toString();
+
+    // The pointer rests where the click was: this pause is the case itself.
+    started.xdotool ({ "sleep", "1.5" });
+    const auto beforeChoice = qltest::captureScreen (display);
+    keepShot (beforeChoice, "row-menu-open");
+    EXPECT_EQ (windowsTitled (display, pid, "menu").size(), 1) << "a submenu opened by itself";
+    EXPECT_EQ (storedField (library, "Door Creak.wav", "Category"), "");
+
+    // On "CatID Assign", its first item, the submenu opens beside the menu.
+    started.xdotool ({ "mousemove", juce::String (menu.getX() + 40), juce::String (menu.getY() + 10) });
+    juce::StringArray both;
+    ASSERT_TRUE (qltest::waitFor ([&] { return (both = windowsTitled (display, pid, "menu")).size() == 2; }, 60000));
+    both.removeString (menus[0]);
+    const auto submenu = ownArea (display, both[0]);
+    keepShot (qltest::captureScreen (display), "row-menu-submenu");
+    EXPECT_FALSE (submenu.intersects (menu.reduced (4))) << submenu.toString() << " over " << menu.toString();
+
+    // Its first entry, chosen: stored, and shown in the panel without another click.
+    started.xdotool ({ "mousemove", juce::String (submenu.getX() + 40), juce::String (submenu.getY() + 12),
+                       "sleep", "0.5", "click", "1" });
+    juce::String category;
+    ASSERT_TRUE (qltest::waitFor ([&] { return (category = storedField (library, "Door Creak.wav", "Category")).isNotEmpty(); },
+                                  60000));
+    juce::Image shown;
+    const bool panelShowsIt = qltest::waitFor ([&]
+    {
+        shown = qltest::captureScreen (display);
+        return changedShare (beforeChoice, shown, panel) > 0.0005;
+    }, 20000);
+    keepShot (shown, "row-menu-assigned");
+    EXPECT_TRUE (panelShowsIt) << "stored " << category << ", the panel did not change";
+    EXPECT_EQ (storedField (library, "Wind Gust.wav", "Category"), "");
+}
