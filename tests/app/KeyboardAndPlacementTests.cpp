@@ -275,7 +275,7 @@ TEST (WindowPlacement, TheMainWindowComesBackWhereItWasLeftAndDialogsOpenOverIt)
 
         EXPECT_LE (area.getBottom(), screen.getHeight()) << area.toString();
         if (start > 0)
-            EXPECT_EQ (area, left) << "left at " << left.toString() << ", came back at " << area.toString();
+            EXPECT_EQ (area.toString(), left.toString()) << "came back elsewhere than it was left";
         left = area;
 
         if (start == 2)
