@@ -10,6 +10,7 @@
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/categories/CatFullBuilder.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/displays/QLDisplays.h"
 #include "scripting/host/LuaWorkQueue.h"
 #include "scripting/host/QLScriptMenu.h"
@@ -164,7 +165,7 @@ void QLListboxModel::handleCellClick (const juce::MouseEvent& event)
         if (showContextMenu)
             showContextMenu (menu, onResult);
         else
-            menu.showMenuAsync (juce::PopupMenu::Options(), onResult);
+            menu.showMenuAsync (QLDialogPlacement::menuAtPointer(), onResult);
     }
 }
 

@@ -9,7 +9,9 @@
 #include "app/branding/QLCustomization.h"
 #include "app/hooks/QLStartupHooks.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/displays/QLDisplays.h"
+#include "platform/focus/QLKeyboardFocusKeeper.h"
 
 namespace
 {
@@ -44,7 +46,8 @@ MainWindow::MainWindow()
 
     setUsingNativeTitleBar (true);
     setDropShadowEnabled (false);
-    setBounds (placement.bounds);
+    // Stored as the window's own area, and placed back there rather than a title bar lower.
+    QLDialogPlacement::placeClientAt (*this, placement.bounds);
     setResizable (true, false);
     setResizeLimits (MainWindowPlacement::minimumWidth, MainWindowPlacement::minimumHeight,
                      placement.maximumWidth, placement.maximumHeight);
@@ -61,6 +64,18 @@ MainWindow::MainWindow()
     application->colours.sendPropertyChangeMessage ("mainWinBGColor");
 
     content->resized();
+
+    // Nothing inside has had the keyboard yet: the results list takes it.
+    focusKeeper = std::make_unique<QLKeyboardFocusKeeper> (*this, [this]() -> juce::Component*
+    {
+        auto* shown = getContent();
+        if (shown == nullptr)
+            return nullptr;
+        if (auto* table = shown->getResultsTable())
+            return table;
+        return shown;
+    });
+
     setVisible (true);
 
     openStartupDatabase();
@@ -78,6 +93,8 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
+    focusKeeper.reset();
+
     auto application = QLApplication::getInstance();
     const auto bounds = getBounds();
     application->setIntPreference ("mainWindowWidth", bounds.getWidth());

@@ -2,6 +2,9 @@
 
 #include "QLJuce.h"
 
+#include <memory>
+
+class QLKeyboardFocusKeeper;
 class TrellisContent;
 
 /**
@@ -36,6 +39,10 @@ public:
 
 private:
     void openStartupDatabase();
+
+    // Gives the keyboard back to the content whenever a dialog, chooser, callout or menu has
+    // closed: the command keys are heard inside the content, never by the bare window.
+    std::unique_ptr<QLKeyboardFocusKeeper> focusKeeper;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -110,7 +110,8 @@ void QLAppController::createNewDatabaseFromDialog()
     if (fixedName.isEmpty())
     {
         form.text = TRANS ("What would you like the database name to be?");
-        form.fields.push_back (QLAlertField::textField ("DBName", TRANS ("Name:"), {}, 27));
+        form.fields.push_back (QLAlertField::requiredTextField ("DBName", TRANS ("Name:"),
+                                                                TRANS ("Please type a name for the new database."), 27));
     }
 
     const auto templates = QLDatabaseHelpers::getTemplateNames();
@@ -159,8 +160,13 @@ void QLAppController::createNewDatabaseFromDialog()
 
     const auto name = fixedName.isNotEmpty() ? fixedName : qlWindowsLibraryFileName (form.field ("DBName")->text);
 
+    // The form itself refuses a blank name; one that still arrives empty makes nothing, and says so.
     if (name.isEmpty())
+    {
+        QLAlertPresenter::showMessage (TRANS ("Create a new Database"),
+                                       TRANS ("No database was made: it needs a name."));
         return;
+    }
 
     const auto* server = form.field ("Server Database");
     closeDatabase();

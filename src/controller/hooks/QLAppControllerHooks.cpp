@@ -36,6 +36,12 @@ void QLAppController::handleNotification (const juce::String& name, CFDictionary
     {
         if (content != nullptr)
             content->refreshResults();
+
+        // The panels beside the list show the chosen record as the library now holds it, from
+        // whichever path the edit came; the player keeps what it has loaded.
+        const int shown = (currentRow == -1 || currentDatabase == nullptr) ? -1 : currentDatabase->recIDAtIndex (currentRow);
+        if (shown > 0)
+            selectRecord (shown, false);
     }
     else if (name == "DuplicateTag")
     {

@@ -8,6 +8,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
 #include "transfer/conversion/NamingScheme.h"
@@ -42,6 +43,8 @@ void QLAppController::showMirrorWindow()
     }
     else
     {
+        // Over the window it was asked from, not at the screen's corner.
+        QLDialogPlacement::centreOver (*panel, QLDialogPlacement::dialogParent());
         panel->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasDropShadow);
         panel->setVisible (true);
         result = panel->runModalLoop();
@@ -118,7 +121,7 @@ void QLAppController::showMirrorWindow()
         else
         {
             window->setUsingNativeTitleBar (true);
-            window->centreWithSize (600, 600);
+            QLDialogPlacement::centreOver (*window, QLDialogPlacement::dialogParent());
             window->setVisible (true);
             window->runModalLoop();
         }

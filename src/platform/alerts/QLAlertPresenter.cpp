@@ -1,4 +1,5 @@
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <cstdlib>
@@ -38,6 +39,14 @@ QLAlertField QLAlertField::textField (const juce::String& name, const juce::Stri
     f.label = label;
     f.text = text;
     f.maxLength = juce::jmax (0, maxLength);
+    return f;
+}
+
+QLAlertField QLAlertField::requiredTextField (const juce::String& name, const juce::String& label,
+                                              const juce::String& refusal, int maxLength)
+{
+    auto f = textField (name, label, {}, maxLength);
+    f.refusalWhenEmpty = refusal;
     return f;
 }
 
@@ -153,7 +162,8 @@ void QLJuceAlertPresenter::show (const QLAlert& alert)
 
     juce::MessageManager::callAsync ([=]
     {
-        auto options = juce::MessageBoxOptions().withIconType (icon).withTitle (title).withMessage (text);
+        auto options = juce::MessageBoxOptions().withIconType (icon).withTitle (title).withMessage (text)
+                                                .withAssociatedComponent (QLDialogPlacement::dialogParent());
         for (const auto& button : buttons)
             options = options.withButton (button);
         juce::AlertWindow::showAsync (options, nullptr);
@@ -176,11 +186,11 @@ int QLJuceAlertPresenter::ask (const QLAlert& alert)
 #if JUCE_MODAL_LOOPS_PERMITTED
     if (buttons.size() == 1)
     {
-        juce::AlertWindow::showMessageBox (icon, alert.title, alert.text, buttons[0]);
+        juce::AlertWindow::showMessageBox (icon, alert.title, alert.text, buttons[0], QLDialogPlacement::dialogParent());
         return 0;
     }
 
-    juce::AlertWindow window (alert.title, alert.text, icon);
+    juce::AlertWindow window (alert.title, alert.text, icon, QLDialogPlacement::dialogParent());
     for (int i = 0; i < buttons.size(); ++i)
         // The return codes run 1..n so that 0 stays "closed without a button".
         window.addButton (buttons[i], i + 1,
@@ -211,19 +221,30 @@ int QLJuceAlertPresenter::askForm (QLAlert& alert)
     // The window shows custom components without owning them: the toggles are made before it
     // so that they outlive it.
     std::vector<std::unique_ptr<juce::ToggleButton>> toggles;
-    juce::AlertWindow window (alert.title, alert.text, toJuceIcon (alert.icon));
+    juce::AlertWindow window (alert.title, alert.text, toJuceIcon (alert.icon), QLDialogPlacement::dialogParent());
+
+    // Tab walks the controls in the order the form lists them, then the buttons; the first
+    // control has the keyboard when the window opens (the framework's own order puts the
+    // buttons first, so a name typed at once went nowhere and Return answered for it).
+    int focusOrder = 0;
+    std::vector<juce::TextEditor*> editors;
 
     for (auto& f : alert.fields)
     {
+        juce::Component* control = nullptr;
+
         switch (f.kind)
         {
             case QLAlertField::Kind::text:
                 window.addTextEditor (f.name, f.text, f.label);
+                control = window.getTextEditor (f.name);
                 if (f.maxLength > 0)
                     window.getTextEditor (f.name)->setInputRestrictions (f.maxLength);
+                editors.push_back (window.getTextEditor (f.name));
                 break;
             case QLAlertField::Kind::combo:
                 window.addComboBox (f.name, f.items, f.label);
+                control = window.getComboBoxComponent (f.name);
                 window.getComboBoxComponent (f.name)->setText (f.text, juce::dontSendNotification);
                 break;
             case QLAlertField::Kind::toggle:
@@ -232,19 +253,63 @@ int QLJuceAlertPresenter::askForm (QLAlert& alert)
                 toggle->setSize (f.width, f.height);
                 toggle->setToggleState (f.on, juce::dontSendNotification);
                 window.addCustomComponent (toggle.get());
+                control = toggle.get();
                 toggles.push_back (std::move (toggle));
                 break;
             }
         }
+
+        control->setExplicitFocusOrder (++focusOrder);
     }
 
     if (alert.component != nullptr)
+    {
         window.addCustomComponent (alert.component);
+        alert.component->setExplicitFocusOrder (++focusOrder);
+    }
 
     for (int i = 0; i < buttons.size(); ++i)
         window.addButton (buttons[i], i + 1,
                           i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
                           i == buttons.size() - 1 ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+
+    juce::TextButton* firstButton = nullptr;
+    for (int i = 0; i < buttons.size(); ++i)
+        for (auto* child : window.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getName() == buttons[i])
+            {
+                button->setExplicitFocusOrder (++focusOrder);
+                if (i == 0)
+                    firstButton = button;
+            }
+
+    // A field the form cannot go on without: its first button (and Return) is refused while the
+    // field is blank, and the form says so where its message was.
+    if (firstButton != nullptr)
+    {
+        firstButton->onClick = [&window, &alert, &editors, firstButton]
+        {
+            size_t editorIndex = 0;
+            for (auto& f : alert.fields)
+            {
+                if (f.kind != QLAlertField::Kind::text)
+                    continue;
+                auto* editor = editors[editorIndex++];
+                if (f.refusalWhenEmpty.isNotEmpty() && editor->getText().trim().isEmpty())
+                {
+                    window.setMessage (f.refusalWhenEmpty);
+                    editor->grabKeyboardFocus();
+                    return;
+                }
+            }
+            window.exitModalState (firstButton->getCommandID());
+        };
+    }
+
+    window.setVisible (true);
+    if (! editors.empty() || ! alert.fields.empty() || alert.component != nullptr)
+        if (auto* first = juce::KeyboardFocusTraverser().getDefaultComponent (&window))
+            first->grabKeyboardFocus();
 
     const int result = window.runModalLoop();
     const int index = result > 0 ? result - 1 : buttons.size() - 1;

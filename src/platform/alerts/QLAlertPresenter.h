@@ -21,9 +21,15 @@ struct QLAlertField
     int maxLength = 0;          // text field: the most characters it takes, 0 for no limit
     bool on = false;            // toggle: its state
     int width = 200, height = 20;   // toggle: its size
+    /** Text field: when not empty, the form's first button is refused while the field holds
+        nothing but blanks, and this text is shown in the form instead of its message. */
+    juce::String refusalWhenEmpty;
 
     static QLAlertField textField (const juce::String& name, const juce::String& label,
                                    const juce::String& text = {}, int maxLength = 0);
+    /** A text field that the form's first button refuses while it is empty, saying why. */
+    static QLAlertField requiredTextField (const juce::String& name, const juce::String& label,
+                                           const juce::String& refusal, int maxLength = 0);
     static QLAlertField comboBox (const juce::String& name, const juce::String& label,
                                   const juce::StringArray& items, const juce::String& chosen);
     static QLAlertField toggle (const juce::String& name, const juce::String& caption, bool on,

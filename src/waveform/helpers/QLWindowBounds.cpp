@@ -1,6 +1,7 @@
 #include "waveform/helpers/QLWindowBounds.h"
 
 #include "app/preferences/QLApplication.h"
+#include "platform/displays/QLDialogPlacement.h"
 
 namespace
 {
@@ -45,7 +46,7 @@ void restoreWindowBounds (juce::Component& window, const juce::String& preferenc
     }
     else
     {
-        window.setBounds (stored);
+        QLDialogPlacement::placeClientAt (window, stored);
         // A window whose title bar would sit under a top task bar could not be grabbed.
         const auto topLeft = window.getScreenPosition();
         for (const auto& display : displays.displays)

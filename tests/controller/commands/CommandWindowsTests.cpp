@@ -148,8 +148,10 @@ TEST_F (CommandWindows, NewDatabaseOffersLanguageFieldsByTheInterfaceLanguage)
         EXPECT_TRUE (luaValue ("databaseOptions.createLangFields").isVoid());
 
         alerts.setAnswer (0);
-        alerts.setFieldAnswer ("DBName", "   ");   // no name: the options are set, nothing is made
+        alerts.setFieldAnswer ("DBName", "   ");   // no name: the options are set, nothing is made, and it is said
         run (8240);
+        ASSERT_GE (alerts.count(), 2);
+        EXPECT_EQ (alerts.alerts().back().text, "No database was made: it needs a name.");
         EXPECT_EQ (luaValue ("databaseOptions.createLangFields"), c.createLangFields);
         EXPECT_EQ (luaValue ("databaseOptions.buildIXML"), juce::var (true));
         EXPECT_EQ (luaValue ("databaseOptions.langCode").isVoid(), c.createLangFields.isVoid());

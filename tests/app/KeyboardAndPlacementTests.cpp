@@ -1,0 +1,411 @@
+#include "ProgramOnItsDisplay.h"
+
+// The keyboard and the window's place, as a user of the program under a window manager meets
+// them: a dialog answered with keys alone, the keys after a dialog has closed, and where the
+// windows come up.
+namespace
+{
+using apptest::keepShot;
+using apptest::ProgramOnItsDisplay;
+
+/** xdotool on a display. */
+juce::String xdotoolOn (const juce::String& display, const juce::StringArray& arguments)
+{
+    juce::StringArray command { "env", "DISPLAY=" + display, "xdotool" };
+    command.addArray (arguments);
+    return qltest::runExternalTool (command).output;
+}
+
+/** A program's mapped window of exactly that title, empty when there is none. */
+juce::String windowTitled (const juce::String& display, pid_t pid, const juce::String& title)
+{
+    return xdotoolOn (display, { "search", "--onlyvisible", "--all", "--pid", juce::String (pid), "--name", "^" + title + "$" })
+               .upToFirstOccurrenceOf ("\n", false, false).trim();
+}
+
+/** A window's own area on the screen as the X server has it (xwininfo: the client window,
+    without the window manager's frame). */
+juce::Rectangle<int> ownArea (const juce::String& display, const juce::String& id)
+{
+    const auto info = qltest::commandOutput ({ "xwininfo", "-display", display, "-id", id });
+    auto value = [&info] (const char* name)
+    {
+        return info.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getIntValue();
+    };
+    return { value ("Absolute upper-left X:"), value ("Absolute upper-left Y:"), value ("Width:"), value ("Height:") };
+}
+
+/** The share of the area's pixels that differ between two captures by more than a few steps. */
+double changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    int changed = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            changed += std::abs (p.getRed() - q.getRed()) > 24 || std::abs (p.getGreen() - q.getGreen()) > 24
+                       || std::abs (p.getBlue() - q.getBlue()) > 24 ? 1 : 0;
+        }
+    return area.isEmpty() ? 0.0 : changed / (double) (area.getWidth() * area.getHeight());
+}
+
+/** Waits until the window of that title has the system's keyboard focus (the window manager
+    gives a new window the focus a moment after it maps). */
+bool waitUntilFocused (const juce::String& display, pid_t pid, const juce::String& title)
+{
+    return qltest::waitFor ([&]
+    {
+        const auto id = windowTitled (display, pid, title);
+        return id.isNotEmpty() && xdotoolOn (display, { "getwindowfocus" }).trim() == id;
+    }, 60000);
+}
+
+// With no library the program asks for one, and the user answers with the keyboard alone: the
+// name field has the keys as the box opens, Return on an empty name is refused with a word in
+// the box (which stays), Tab walks the box's controls round to the name again, and Return makes
+// the library. The same box from Database > Create a New Database takes a typed name at once.
+TEST (KeyboardFocus, ANewLibraryIsNamedAndMadeWithTheKeyboardAlone)
+{
+    qltest::PrivateXServer xserver;
+    ASSERT_TRUE (xserver.display.isNotEmpty());
+    apptest::WindowManager manager (xserver.display);
+    ASSERT_TRUE (manager.running);
+    qltest::TempFolder home;
+    qltest::RunningProgram program (home.get(), {}, xserver.display);
+    const auto& display = xserver.display;
+    const auto log = home.child (".config/Quillon/QuillonLog.txt");
+    const auto libraries = home.child (".config/REVedoDuru/Databases");
+
+    juce::String box;
+    ASSERT_TRUE (qltest::waitFor ([&] { return (box = windowTitled (display, program.pid, "Create a new Database")).isNotEmpty(); },
+                                  60000)) << program.outputText();
+    ASSERT_TRUE (waitUntilFocused (display, program.pid, "Create a new Database"));
+
+    // Return with nothing typed: the box stays and its text changes to say why.
+    const auto boxArea = ownArea (display, box);
+    const auto before = qltest::captureScreen (display);
+    xdotoolOn (display, { "key", "Return" });
+    juce::Image refused;
+    const bool said = qltest::waitFor ([&]
+    {
+        refused = qltest::captureScreen (display);
+        return windowTitled (display, program.pid, "Create a new Database") == box
+               && changedShare (before, refused, boxArea.withHeight (boxArea.getHeight() / 3)) > 0.005;
+    }, 60000);
+    keepShot (refused, "new-library-empty-name-refused");
+    ASSERT_TRUE (said) << "the box closed or said nothing";
+    EXPECT_TRUE (libraries.findChildFiles (juce::File::findFiles, false, "*.sqlite").isEmpty());
+
+    // "Walk" typed at once lands in the name; four Tabs (template, OK, Cancel) come round to
+    // it again with its text chosen, End leaves that, and "s" ends the name.
+    xdotoolOn (display, { "type", "--delay", "60", "Walk" });
+    for (int i = 0; i < 4; ++i)
+        xdotoolOn (display, { "key", "Tab", "sleep", "0.2" });
+    xdotoolOn (display, { "key", "End", "sleep", "0.2", "type", "s" });
+    keepShot (qltest::captureScreen (display), "new-library-name-typed");
+    xdotoolOn (display, { "key", "Return" });
+
+    ASSERT_TRUE (qltest::waitFor ([&]
+    {
+        return log.loadFileAsString().contains ("Open Database:Walks")
+               && windowTitled (display, program.pid, "Create a new Database").isEmpty();
+    }, 60000)) << log.loadFileAsString();
+    EXPECT_TRUE (libraries.getChildFile ("Walks.sqlite").existsAsFile());
+
+    // Database > Create a New Database: the menu by the mouse, the box by the keys.
+    juce::String window;
+    ASSERT_TRUE (qltest::waitFor ([&] { return (window = windowTitled (display, program.pid, "Quillon Razi - build .*")).isNotEmpty(); },
+                                  60000));
+    const bool asked = qltest::waitFor ([&]
+    {
+        if (windowTitled (display, program.pid, "Create a new Database").isNotEmpty())
+            return true;
+        xdotoolOn (display, { "mousemove", "--window", window, "240", "9", "click", "1", "sleep", "1" });
+        xdotoolOn (display, { "mousemove", "--window", window, "300", "79", "click", "1", "sleep", "1" });
+        return windowTitled (display, program.pid, "Create a new Database").isNotEmpty();
+    }, 60000);
+    ASSERT_TRUE (asked);
+    ASSERT_TRUE (waitUntilFocused (display, program.pid, "Create a new Database"));
+    xdotoolOn (display, { "type", "--delay", "60", "Rain" });
+    xdotoolOn (display, { "key", "Return" });
+    ASSERT_TRUE (qltest::waitFor ([&] { return log.loadFileAsString().contains ("Open Database:Rain"); }, 60000))
+        << log.loadFileAsString();
+    EXPECT_TRUE (libraries.getChildFile ("Rain.sqlite").existsAsFile());
+}
+
+// The keys reach the main window's content, without a click, when the program has started and
+// after a chooser, a dialog and a menu have closed: Ctrl+F gives the search box the keyboard
+// and what is typed shows there.
+TEST (KeyboardFocus, TheKeysReachTheMainWindowAfterAChooserADialogAndAMenuClose)
+{
+    ProgramOnItsDisplay started (true);
+    ASSERT_TRUE (started.started) << started.program->outputText();
+    const auto& display = started.xserver.display;
+    const auto window = ownArea (display, started.window);
+    // The start of the search box in the toolbar, on the screen.
+    const juce::Rectangle<int> searchBox { window.getX() + 125, window.getY() + 38, 120, 20 };
+    const auto pid = started.program->pid;
+
+    struct Step { const char* name; std::function<void()> openAndClose; };
+    auto openFromMenu = [&] (juce::Point<int> item, const juce::String& title, const juce::StringArray& closeKeys)
+    {
+        ASSERT_TRUE (qltest::waitFor ([&]
+        {
+            if (windowTitled (display, pid, title).isNotEmpty())
+                return true;
+            started.clickAt (started.window, { 240, 9 });
+            started.xdotool ({ "sleep", "1" });
+            started.clickAt (started.window, item);
+            started.xdotool ({ "sleep", "1" });
+            return windowTitled (display, pid, title).isNotEmpty();
+        }, 60000)) << title;
+        ASSERT_TRUE (waitUntilFocused (display, pid, title)) << title;
+        started.xdotool (closeKeys);
+        ASSERT_TRUE (qltest::waitFor ([&] { return windowTitled (display, pid, title).isEmpty(); }, 60000)) << title;
+    };
+
+    const Step steps[] = {
+        { "start", [] {} },
+        { "chooser", [&] { openFromMenu ({ 265, 169 }, "Import Text", { "key", "Escape" }); } },
+        { "dialog", [&] { openFromMenu ({ 300, 79 }, "Create a new Database", { "key", "Escape" }); } },
+        { "menu", [&]
+          {
+              started.clickAt (started.window, { 240, 9 });
+              ASSERT_TRUE (qltest::waitFor ([&] { return windowTitled (display, pid, "menu").isNotEmpty(); }, 60000));
+              started.xdotool ({ "key", "Escape" });
+              ASSERT_TRUE (qltest::waitFor ([&] { return windowTitled (display, pid, "menu").isEmpty(); }, 60000));
+          } },
+    };
+
+    // Each step types a text of another length, so that the box shows something new each time.
+    juce::String typed;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.openAndClose();
+        ASSERT_TRUE (waitUntilFocused (display, pid, "Quillon Razi - build .*"));
+        const auto before = qltest::captureScreen (display);
+        typed << "w";
+        started.xdotool ({ "key", "--clearmodifiers", "ctrl+f", "sleep", "0.3", "type", "--delay", "60", typed });
+        juce::Image after;
+        const bool shown = qltest::waitFor ([&]
+        {
+            after = qltest::captureScreen (display);
+            return changedShare (before, after, searchBox) > 0.004;
+        }, 20000);
+        keepShot (after, juce::String ("keys-after-") + step.name);
+        EXPECT_TRUE (shown) << "the typed text did not reach the search box";
+    }
+}
+
+/** The program's home for the placement test: a library, kept between starts. */
+struct KeptHome
+{
+    KeptHome()  { apptest::prepareHome (home.get(), {}); }
+    qltest::TempFolder home;
+};
+
+/** Starts the program on the display, waits for its main window and answers its id. */
+juce::String startAndFindWindow (std::unique_ptr<qltest::RunningProgram>& program, const juce::File& home,
+                                 const juce::String& display)
+{
+    program = std::make_unique<qltest::RunningProgram> (home, juce::StringArray(), display);
+    const auto log = home.getChildFile (".config/Quillon/QuillonLog.txt");
+    juce::String window;
+    qltest::waitFor ([&]
+    {
+        window = windowTitled (display, program->pid, "Quillon Razi - build .*");
+        return window.isNotEmpty() && log.loadFileAsString().contains ("The start-up script has run");
+    }, 60000);
+    return window;
+}
+
+/** The window's own area once it has stayed the same for a second (the window manager may
+    still be placing it). */
+juce::Rectangle<int> settledArea (const juce::String& display, const juce::String& window)
+{
+    auto last = ownArea (display, window);
+    qltest::waitFor ([&]
+    {
+        xdotoolOn (display, { "sleep", "1" });
+        const auto now = ownArea (display, window);
+        const bool same = now == last;
+        last = now;
+        return same;
+    }, 60000);
+    return last;
+}
+
+// Under a window manager the main window comes up where it was left, start after start: at its
+// first place, and where the user moved it; its bottom toolbar stays on the screen. A dialog
+// and the Mirror window open over it.
+TEST (WindowPlacement, TheMainWindowComesBackWhereItWasLeftAndDialogsOpenOverIt)
+{
+    qltest::PrivateXServer xserver;
+    ASSERT_TRUE (xserver.display.isNotEmpty());
+    apptest::WindowManager manager (xserver.display);
+    ASSERT_TRUE (manager.running);
+    const auto& display = xserver.display;
+    KeptHome kept;
+    const auto home = kept.home.get();
+
+    auto quit = [&] (qltest::RunningProgram& program, const juce::String& window)
+    {
+        const bool ended = qltest::waitFor ([&]
+        {
+            xdotoolOn (display, { "windowactivate", "--sync", window });
+            xdotoolOn (display, { "mousemove", "--window", window, "700", "300", "click", "1", "sleep", "0.3",
+                                  "key", "--clearmodifiers", "ctrl+q" });
+            return program.waitForExit (3000) == 0;
+        }, 60000);
+        ASSERT_TRUE (ended);
+    };
+
+    std::unique_ptr<qltest::RunningProgram> program;
+    juce::Rectangle<int> left;
+    for (int start = 0; start < 5; ++start)
+    {
+        SCOPED_TRACE (start);
+        const auto window = startAndFindWindow (program, home, display);
+        ASSERT_TRUE (window.isNotEmpty()) << program->outputText();
+        const auto area = settledArea (display, window);
+        const auto screen = qltest::captureScreen (display);
+        keepShot (screen, "placement-start-" + juce::String (start));
+
+        EXPECT_LE (area.getBottom(), screen.getHeight()) << area.toString();
+        if (start > 0)
+            EXPECT_EQ (area.toString(), left.toString()) << "came back elsewhere than it was left";
+        left = area;
+
+        if (start == 2)
+        {
+            // The user moves the window; it comes back there.
+            xdotoolOn (display, { "windowmove", "--sync", window, "200", "60" });
+            left = settledArea (display, window);
+            ASSERT_NE (left.getPosition(), area.getPosition());
+        }
+
+        if (start == 4)
+        {
+            // Database > Create a New Database: its box opens over the window.
+            juce::String box;
+            ASSERT_TRUE (qltest::waitFor ([&]
+            {
+                if ((box = windowTitled (display, program->pid, "Create a new Database")).isNotEmpty())
+                    return true;
+                xdotoolOn (display, { "mousemove", "--window", window, "240", "9", "click", "1", "sleep", "1" });
+                xdotoolOn (display, { "mousemove", "--window", window, "300", "79", "click", "1", "sleep", "1" });
+                return (box = windowTitled (display, program->pid, "Create a new Database")).isNotEmpty();
+            }, 60000));
+            const auto boxArea = settledArea (display, box);
+            keepShot (qltest::captureScreen (display), "placement-dialog");
+            EXPECT_LE (boxArea.getCentre().getDistanceFrom (area.getCentre()), 30) << boxArea.toString() << " over " << area.toString();
+            xdotoolOn (display, { "key", "Escape" });
+            ASSERT_TRUE (qltest::waitFor ([&] { return windowTitled (display, program->pid, "Create a new Database").isEmpty(); }, 60000));
+        }
+
+        quit (*program, window);
+    }
+}
+}
+
+namespace
+{
+/** The program's windows of exactly that title, in the order xdotool lists them. */
+juce::StringArray windowsTitled (const juce::String& display, pid_t pid, const juce::String& title)
+{
+    auto lines = juce::StringArray::fromLines (xdotoolOn (display, { "search", "--onlyvisible", "--all", "--pid", juce::String (pid),
+                                                                     "--name", "^" + title + "$" }));
+    lines.trim();
+    lines.removeEmptyStrings();
+    return lines;
+}
+
+juce::Point<int> pointer (const juce::String& display)
+{
+    const auto shell = xdotoolOn (display, { "getmouselocation", "--shell" });
+    auto value = [&shell] (const char* name)
+    {
+        return shell.fromFirstOccurrenceOf (juce::String (name) + "=", false, false).getIntValue();
+    };
+    return { value ("X"), value ("Y") };
+}
+
+/** A field of the library's record of that file name, as sqlite3 reads it from the file. */
+juce::String storedField (const juce::File& library, const juce::String& fileName, const juce::String& field)
+{
+    return qltest::runExternalTool ({ "sqlite3", library.getFullPathName(),
+                                      "SELECT \"" + field + "\" FROM Vorlanmetadata WHERE Filename = '" + fileName + "'" }).output.trim();
+}
+
+void prepareTwoSoundHome (const juce::File& home)
+{
+    juce::Array<juce::File> sounds;
+    for (auto* name : { "Door Creak", "Wind Gust" })
+        sounds.add (apptest::writeFixtureWav (home.getChildFile (juce::String ("Sounds/") + name + ".wav"), 48000));
+    apptest::prepareHome (home, sounds);
+}
+}
+
+// A right-click on a row opens its menu beside the pointer, with no submenu open and nothing
+// under the pointer; letting the button go assigns nothing. The first submenu ("CatID Assign")
+// opens once the pointer rests on its item, beside the menu rather than over it, and its entry
+// chosen is stored (sqlite3 reads it) and shown at once in the Metadata panel.
+TEST (RowMenu, ItsFirstSubmenuOpensOnlyWhenThePointerRestsOnItAndItsChoiceIsShown)
+{
+    ProgramOnItsDisplay started (true, {}, prepareTwoSoundHome);
+    ASSERT_TRUE (started.started) << started.program->outputText();
+    const auto& display = started.xserver.display;
+    const auto pid = started.program->pid;
+    const auto window = ownArea (display, started.window);
+    const auto library = started.home.child (".config/REVedoDuru/Databases/Fixture.sqlite");
+    // The Metadata panel, on the screen.
+    const juce::Rectangle<int> panel { window.getX() + 1145, window.getY() + 150, 350, 400 };
+
+    // The first row chosen, then the right-click on it, made again until the menu shows.
+    started.clickAt (started.window, { 290, 136 });
+    juce::StringArray menus;
+    ASSERT_TRUE (qltest::waitFor ([&]
+    {
+        if (! (menus = windowsTitled (display, pid, "menu")).isEmpty())
+            return true;
+        started.xdotool ({ "mousemove", "--window", started.window, "290", "136", "click", "3", "sleep", "1" });
+        return ! (menus = windowsTitled (display, pid, "menu")).isEmpty();
+    }, 60000));
+    const auto menu = ownArea (display, menus[0]);
+    const auto at = pointer (display);
+    EXPECT_FALSE (menu.contains (at)) << menu.toString() << " under the pointer at " << at.toString();
+
+    // The pointer rests where the click was: this pause is the case itself.
+    started.xdotool ({ "sleep", "1.5" });
+    const auto beforeChoice = qltest::captureScreen (display);
+    keepShot (beforeChoice, "row-menu-open");
+    EXPECT_EQ (windowsTitled (display, pid, "menu").size(), 1) << "a submenu opened by itself";
+    EXPECT_EQ (storedField (library, "Door Creak.wav", "Category"), "");
+
+    // On "CatID Assign", its first item, the submenu opens beside the menu.
+    started.xdotool ({ "mousemove", juce::String (menu.getX() + 40), juce::String (menu.getY() + 10) });
+    juce::StringArray both;
+    ASSERT_TRUE (qltest::waitFor ([&] { return (both = windowsTitled (display, pid, "menu")).size() == 2; }, 60000));
+    both.removeString (menus[0]);
+    const auto submenu = ownArea (display, both[0]);
+    keepShot (qltest::captureScreen (display), "row-menu-submenu");
+    EXPECT_FALSE (submenu.intersects (menu.reduced (4))) << submenu.toString() << " over " << menu.toString();
+
+    // Its first entry, chosen: stored, and shown in the panel without another click.
+    started.xdotool ({ "mousemove", juce::String (submenu.getX() + 40), juce::String (submenu.getY() + 12),
+                       "sleep", "0.5", "click", "1" });
+    juce::String category;
+    ASSERT_TRUE (qltest::waitFor ([&] { return (category = storedField (library, "Door Creak.wav", "Category")).isNotEmpty(); },
+                                  60000));
+    juce::Image shown;
+    const bool panelShowsIt = qltest::waitFor ([&]
+    {
+        shown = qltest::captureScreen (display);
+        return changedShare (beforeChoice, shown, panel) > 0.0005;
+    }, 20000);
+    keepShot (shown, "row-menu-assigned");
+    EXPECT_TRUE (panelShowsIt) << "stored " << category << ", the panel did not change";
+    EXPECT_EQ (storedField (library, "Wind Gust.wav", "Category"), "");
+}
