@@ -766,3 +766,24 @@ TEST_F (WindowEditing, ClickingADescriptionCellEnablesSpellcheckSelectionWhichCh
             misspelt.add (token.getText() + ">" + token.suggestions[0]);
     EXPECT_EQ (misspelt, juce::StringArray ("fallng>falling"));
 }
+
+// Tag Selected with no spot-list folder chosen: the selection goes into the unsorted folder,
+// the Spotting tab comes to the front to show it, and a bubble says where the items went.
+TEST_F (WindowEditing, TagSelectedWithNoFolderChosenTagsIntoTheUnsortedFolderAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE (startAndScan());
+    auto& commands = *HQInitializer::getCommandManager();
+    content->getResultsTable()->selectRangeOfRows (0, 1);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    ASSERT_TRUE (commands.invoke (juce::ApplicationCommandTarget::InvocationInfo (8235), false));
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+
+    auto* spotting = dynamic_cast<QLSpottingContent*> (content->getBrowserTabs()->getCurrentContentComponent());
+    ASSERT_NE (spotting, nullptr) << "the Spotting tab shows";
+    auto* tree = dynamic_cast<QLTreeView*> (&spotting->getTreeView());
+    ASSERT_NE (tree, nullptr);
+    const auto unsorted = tree->getOrCreateUnsortedFolder();
+    EXPECT_EQ (unsorted.getNumChildren(), 2);
+    EXPECT_TRUE (controller->getBubbleText().startsWith ("Tagging Into:")) << controller->getBubbleText();
+    EXPECT_TRUE (controller->getBubbleText().endsWith (unsorted["title"].toString())) << controller->getBubbleText();
+}
