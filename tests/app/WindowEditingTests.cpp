@@ -27,6 +27,8 @@
 #include "search/facets/QLRDBFilterHolder.h"
 #include "spotting/views/QLSpottingContent.h"
 #include "spotting/views/QLTreeView.h"
+#include "tags/spellcheck/QLSpellCheckSuggestions.h"
+#include "tags/spellcheck/QLSpellCheckWorker.h"
 #include "waveform/area/QLOverviewArea.h"
 #include "widgets/components/lyrics/QLJuceLyrics.h"
 #include "widgets/prefs/QLPreferencesComponent.h"
@@ -710,4 +712,78 @@ TEST_F (WindowEditing, AdvancedFindListsItsRowsUnderItsPillAndEmptiesAStaleSearc
     EXPECT_TRUE (qltest::waitUntil ([&] { return content->getRecordLabel()->getText() == "Found:3 in" && table->getNumRows() == 3; }))
         << content->getRecordLabel()->getText() << " " << table->getNumRows();
     EXPECT_EQ (pillKinds (*content), juce::StringArray());
+}
+
+// Spellcheck Selection (Ctrl+E, the SpellCheck button) works on the field of the column the
+// user last clicked: grey before any click, enabled once a Description cell is clicked, and
+// then it checks that cell's text with the installed dictionary, where a correct word ("stones")
+// is not marked and a misspelt one is, with its corrections.
+TEST_F (WindowEditing, ClickingADescriptionCellEnablesSpellcheckSelectionWhichChecksThatField)
+{
+    ASSERT_NO_FATAL_FAILURE (startAndScan());
+    auto& commands = *HQInitializer::getCommandManager();
+    auto* table = content->getResultsTable();
+    content->selectResultRow (0);
+    controller->assignMetadataToSelection ("Description", "Heavy stones fallng");
+    ASSERT_TRUE (qltest::waitUntil ([&] { return storedField (0, "Description") == "Heavy stones fallng"; }));
+
+    auto enabled = [&]
+    {
+        juce::ApplicationCommandInfo info (8388);
+        return commands.getTargetForCommand (8388, info) != nullptr && (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    };
+    EXPECT_FALSE (enabled()) << "no field chosen yet";
+
+    auto& header = table->getHeader();
+    int description = 0;
+    for (int i = 0; i < header.getNumColumns (true); ++i)
+        if (header.getColumnName (header.getColumnIdOfIndex (i, true)) == "Description")
+            description = header.getColumnIdOfIndex (i, true);
+    ASSERT_NE (description, 0);
+    table->scrollToEnsureRowIsOnscreen (0);
+    const auto cell = table->getCellPosition (description, 0, true);
+    clickAt (*table, cell.getCentre());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return enabled(); }));
+
+    // Ctrl+E as the main window's key mappings take it.
+    auto* mappings = commands.getKeyMappings();
+    ASSERT_NE (mappings, nullptr);
+    EXPECT_TRUE (mappings->getKeyPressesAssignedToCommand (8388).contains (juce::KeyPress ('e', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_TRUE (commands.invoke (juce::ApplicationCommandTarget::InvocationInfo (8388), false));
+
+    QLSpellCheckWorker* worker = nullptr;
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && worker == nullptr; ++i)
+            if (auto* w = juce::Desktop::getInstance().getComponent (i); w->getName() == "Quillon Spellcheck" && w->isVisible())
+                worker = findChild<QLSpellCheckWorker> (*w);
+        return worker != nullptr && worker->getPanel() != nullptr && worker->getPanel()->getText() == "Heavy stones fallng";
+    }));
+    EXPECT_EQ (worker->getField(), "Description");
+    juce::StringArray misspelt;
+    for (const auto& token : worker->getPanel()->getTokens())
+        if (token.misspelt)
+            misspelt.add (token.getText() + ">" + token.suggestions[0]);
+    EXPECT_EQ (misspelt, juce::StringArray ("fallng>falling"));
+}
+
+// Tag Selected with no spot-list folder chosen: the selection goes into the unsorted folder,
+// the Spotting tab comes to the front to show it, and a bubble says where the items went.
+TEST_F (WindowEditing, TagSelectedWithNoFolderChosenTagsIntoTheUnsortedFolderAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE (startAndScan());
+    auto& commands = *HQInitializer::getCommandManager();
+    content->getResultsTable()->selectRangeOfRows (0, 1);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    ASSERT_TRUE (commands.invoke (juce::ApplicationCommandTarget::InvocationInfo (8235), false));
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+
+    auto* spotting = dynamic_cast<QLSpottingContent*> (content->getBrowserTabs()->getCurrentContentComponent());
+    ASSERT_NE (spotting, nullptr) << "the Spotting tab shows";
+    auto* tree = dynamic_cast<QLTreeView*> (&spotting->getTreeView());
+    ASSERT_NE (tree, nullptr);
+    const auto unsorted = tree->getOrCreateUnsortedFolder();
+    EXPECT_EQ (unsorted.getNumChildren(), 2);
+    EXPECT_TRUE (controller->getBubbleText().startsWith ("Tagging Into:")) << controller->getBubbleText();
+    EXPECT_TRUE (controller->getBubbleText().endsWith (unsorted["title"].toString())) << controller->getBubbleText();
 }

@@ -230,7 +230,7 @@ void TrellisContent::getCommandInfo (juce::CommandID id, juce::ApplicationComman
             break;
         case cmdRevealFile:
         {
-            set (juce::String ("Reveal Selected File") + " " + "in Explorer", "Reveals the selected file", "Transfer",
+            set (juce::String ("Reveal Selected File") + " " + "in File Manager", "Reveals the selected file", "Transfer",
                  contentKey ('r', contentCtrlKey));
             const bool controllerExists = (bool) hooks.nextCommandTarget && hooks.nextCommandTarget() != nullptr;
             info.setActive (controllerExists && (hasSingleSelection() || contentCurrentSound().metadata != nullptr));

@@ -596,6 +596,16 @@ void QLListboxModel::cellClicked (int row, int columnId, const juce::MouseEvent&
 {
     clickedRow = row;
     clickedColumn = columnId;
+
+    // The clicked column is the field the field commands (Spellcheck Selection) work on; they
+    // are enabled from it, so the menus and the toolbar hear of a new one.
+    const auto field = getFieldNameForColumn (columnId);
+    if (field != currentField)
+    {
+        currentField = field;
+        if (auto* commands = HQInitializer::getCommandManager())
+            commands->commandStatusChanged();
+    }
     handleCellClick (event);
 }
 

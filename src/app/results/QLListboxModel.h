@@ -77,6 +77,7 @@ public:
 
     juce::UndoManager& getUndoManager() noexcept  { return undoManager; }
 
+    /** The field of the column last clicked (empty before any click). */
     juce::String getCurrentField() const  { return currentField; }
     void setCurrentField (const juce::String& field)  { currentField = field; }
 

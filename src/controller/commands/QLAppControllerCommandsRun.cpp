@@ -527,10 +527,9 @@ bool QLAppController::perform (const InvocationInfo& info)
 void QLAppController::saveLogs()
 {
     const auto quillon = QLApplication::getApplicationDataFolder();
+    // A first run has archived no earlier log yet: its logs are saved all the same, the archive
+    // joining them only once it exists, rather than the command doing nothing.
     const auto logArchive = quillon.getChildFile ("LogArchiveVantor.sqlite");
-
-    if (! logArchive.existsAsFile())
-        return;
 
     juce::ZipFile::Builder zip;
     auto addIfExists = [&zip] (const juce::File& file, const juce::String& entryName)

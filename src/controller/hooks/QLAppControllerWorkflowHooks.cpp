@@ -40,4 +40,9 @@ void QLAppController::installWorkflowHooks()
         if (auto* controller = QLAppController::getInstanceWithoutCreating())
             controller->refreshAfterEdit (removeOrphanTags);
     };
+    hooks.showNotice = [] (const juce::String& text)
+    {
+        if (auto* controller = QLAppController::getInstanceWithoutCreating())
+            controller->showBubbleMessage (text);
+    };
 }

@@ -100,12 +100,23 @@ void QLAppController::showMirrorWindow()
 
     isBatchRunning = true;
     const bool wasCantar = cantarMode.exchange (false);
+    bool finished = true;
     if (batchRunHook)
         batchRunHook (thread);
     else
-        thread.runThread (juce::Thread::Priority::low);
+        finished = thread.runThread (juce::Thread::Priority::low);
     cantarMode = wasCantar;
     isBatchRunning = false;
+
+    // The progress window closes either way: the user hears what became of the run, and sees
+    // its failures in the viewer below.
+    const auto records = selection->countNumberOfSetBits();
+    const auto failures = log != nullptr ? log->getErrorCount() : 0;
+    showBubbleMessage (finished ? TRANS ("Mirror finished:") + " " + juce::String (juce::jmax (0, records - failures)) + " "
+                                      + TRANS ("of") + " " + juce::String (records) + " " + TRANS ("files into") + " "
+                                      + folder.getFullPathName()
+                                : TRANS ("Mirror stopped before its end; the files made so far are in") + " "
+                                      + folder.getFullPathName());
 
     if (log != nullptr && log->getErrorCount() > 0)
     {

@@ -170,6 +170,15 @@ void QLAppController::uploadSelectionJob (QLFlexiProgressThread* thread, const j
 
 void QLAppController::lookupSelectionMetadata()
 {
+    // As for an upload: without an address every lookup would end silently behind the window.
+    if (getUCSServiceAddress().trim().isEmpty())
+    {
+        QLAlertPresenter::showMessage (TRANS ("No Metadata Server"),
+                                       TRANS ("Lookup Metadata From Cloud needs the address of the metadata server. Add a "
+                                              "\"server\" entry to ucsvendor.lua in the support folder, then try again."));
+        return;
+    }
+
     setPlayerAttributes (playerAttributes());
 
     QLFlexiProgressThread job (TRANS ("Updating From Metadata Server"), true);

@@ -20,26 +20,6 @@
 
 namespace
 {
-/* A page taller than the window (the colours page sets its own height from its rows) in a
-   vertical scroller, so that its last rows and the presets button can be reached. */
-class QLScrollingPrefPage final : public juce::Viewport
-{
-public:
-    explicit QLScrollingPrefPage (std::unique_ptr<juce::Component> page)
-    {
-        setScrollBarsShown (true, false);
-        getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xffd3d3d3));
-        setViewedComponent (page.release(), true);
-    }
-
-    void resized() override
-    {
-        juce::Viewport::resized();
-        if (auto* page = getViewedComponent())
-            page->setSize (getWidth() - getScrollBarThickness(), juce::jmax (page->getHeight(), getHeight()));
-    }
-};
-
 /* The preferences window's pages of the subsystems above the widgets, wired to the holder's
    hooks. */
 class QLControllerPreferencePages final : public QLPrefPageFactory
@@ -73,7 +53,7 @@ public:
             case Page::waveform:
                 return std::make_unique<QLWaveformPrefs>();
             case Page::colours:
-                return std::make_unique<QLScrollingPrefPage> (std::make_unique<QLColourCustomizationComponent> (app->colours));
+                return std::make_unique<QLColourCustomizationComponent> (app->colours);
             case Page::liveRelink:
             {
                 auto relink = std::make_unique<QLRelinkerComponent>();

@@ -171,9 +171,24 @@ QLDatabaseController::SharedStrings QLSQLiteController::readValueList (const juc
     if (! QLControllerQuery::readTexts (database.get(), sql, binds, *values))
         return {};
 
-    for (auto& text : *values)
-        if (text.isEmpty())
-            text = "n/a";
+    // NULL and the empty text are both "no value" and both read as empty, and a facet value
+    // "n/a" chooses the records without a value: they are one entry, "n/a", where the first came.
+    bool noValueListed = false;
+    for (int i = 0; i < values->size();)
+    {
+        if (values->getReference (i).isNotEmpty() && values->getReference (i) != "n/a")
+        {
+            ++i;
+            continue;
+        }
+        if (noValueListed)
+        {
+            values->remove (i);
+            continue;
+        }
+        values->getReference (i++) = "n/a";
+        noValueListed = true;
+    }
 
     return values;
 }

@@ -236,7 +236,7 @@ bool isMediaFileOrURL (const juce::String& text)
 
 // A scan makes a readable name for every file it reads, and a QLRegEx made per call compiles its
 // pattern again whenever no other QLRegEx keeps the process's pattern cache alive: each thread
-// keeps its own six expressions (cloned from the cache, or compiled once) for its life.
+// keeps its own seven expressions (cloned from the cache, or compiled once) for its life.
 namespace
 {
 struct ReadableNamePatterns
@@ -245,8 +245,11 @@ struct ReadableNamePatterns
     QLRegEx punctuation { "[_\\.#!:\\'\\-]", false };
     QLRegEx digitsThenOther { "(\\d++)(\\D)", false };
     QLRegEx otherThenDigits { "(\\D)(\\d++)", false };
-    QLRegEx loneCharacter { "(\\s.\\s)|(\\s.$)|(^.\\s)", false };
+    // A bracket is not a stray character: it stays, and the blanks the splits put before a
+    // closing one go ("Door Creak (Old Barn)", not "Door Creak (Old Barn").
+    QLRegEx loneCharacter { "(\\s[^()\\[\\]\\{\\}]\\s)|(\\s[^()\\[\\]\\{\\}]$)|(^.\\s)", false };
     QLRegEx blankRun { "\\s{2,}", false };
+    QLRegEx blankBeforeClosingBracket { "\\s+([)\\]\\}])", false };
 };
 
 ReadableNamePatterns& readableNamePatterns()
@@ -276,6 +279,7 @@ juce::String makeReadableName (const juce::String& text)
     s = patterns.otherThenDigits.replaceAll (s, "$1 $2", true);
     s = patterns.loneCharacter.replaceAll (s, " ", true);
     s = patterns.blankRun.replaceAll (s, " ", true);
+    s = patterns.blankBeforeClosingBracket.replaceAll (s, "$1", true);
     return s;
 }
 

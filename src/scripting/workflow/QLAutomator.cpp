@@ -474,8 +474,25 @@ void QLAutomator::runActions (const juce::Array<ViewComponent*>& list)
     if (auto* window = getAlertWindow())
         window->setAlwaysOnTop (true);
 
+    runDone = 0;
+    runTotal = 0;
     runThread (juceThreadPriority (10));
     finishActions();
+
+    // The progress window closes either way: the user hears how far the run went.
+    auto& hooks = QLAutomatorHooks::get();
+    if (hooks.showNotice)
+        hooks.showNotice (describeRun (runDone.load(), runTotal.load()));
+}
+
+juce::String QLAutomator::describeRun (int recordsDone, int recordsTotal)
+{
+    if (recordsTotal <= 0)
+        return TRANS ("Workflow finished: no records were selected.");
+    if (recordsDone >= recordsTotal)
+        return TRANS ("Workflow finished:") + " " + juce::String (recordsTotal) + " " + TRANS (recordsTotal == 1 ? "record" : "records");
+    return TRANS ("Workflow stopped after") + " " + juce::String (recordsDone) + " " + TRANS ("of") + " " + juce::String (recordsTotal)
+           + " " + TRANS ("records");
 }
 
 void QLAutomator::setRunTargets (DatabaseProvider* p, const juce::SparseSet<int>& rows, juce::UndoManager* undo)
@@ -496,6 +513,7 @@ void QLAutomator::run()
     int total = 0;
     for (const auto& range : selectedRows)
         total += range.getLength();
+    runTotal = total;
 
     if (total == 0 || L == nullptr || provider == nullptr)
     {
@@ -604,6 +622,7 @@ void QLAutomator::run()
         }
 
         lua_settop (L, 0);
+        runDone = i + 1;
         setProgress ((double) i / total);
     }
 

@@ -72,6 +72,9 @@ public:
     static bool launchInBrowser (const juce::String& address);
     /** Whether the last run wrote with undo. */
     bool wasUndoEnabled() const noexcept  { return undoEnabled.load(); }
+    /** What a run came to, as the user is told at its end: "Workflow finished: 3 records", or
+        "Workflow stopped after 1 of 3 records" for a run cancelled or ended by a script error. */
+    static juce::String describeRun (int recordsDone, int recordsTotal);
 
     /** The rows, undo manager and database prepareRun took (tests and the benchmark set them
         directly to run without the controller). */
@@ -85,6 +88,7 @@ private:
     DatabaseProvider* provider = nullptr;
     juce::Array<juce::Range<int>> selectedRows;
     std::atomic<bool> undoEnabled { true };
+    std::atomic<int> runDone { 0 }, runTotal { 0 };   // records of the last run, done and selected
 
     JUCE_DECLARE_NON_COPYABLE (QLAutomator)
 };

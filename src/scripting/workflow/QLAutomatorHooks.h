@@ -22,6 +22,8 @@ struct QLAutomatorHooks
     std::function<DatabaseProvider*()> database;
     std::function<void()> clearPlayer;
     std::function<void (bool removeOrphanTags)> refreshAfterEdit;
+    /** A short word to the user at the end of a run (how many records it went through). */
+    std::function<void (const juce::String& text)> showNotice;
 
     /** The process's one set. */
     static QLAutomatorHooks& get();

@@ -329,6 +329,11 @@ struct SSCELookupWord::SharedLexicons
                 others.add (QLICUConverter::applyCaseStyle (typed, entry));
         }
 
+        // Words that do not continue the typed one are corrections: a word the dictionary takes
+        // ("stones", whose stem alone is listed) needs none.
+        if (! others.isEmpty() && isCorrect (typed))
+            return result;
+
         // The longer the common prefix with what was typed, the nearer; then plain code points.
         std::vector<juce::String> sorted (others.begin(), others.end());
         std::sort (sorted.begin(), sorted.end(), [&lower] (const juce::String& a, const juce::String& b)

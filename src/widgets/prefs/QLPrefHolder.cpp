@@ -2,6 +2,7 @@
 
 #include "widgets/prefs/MainPrefsVP.h"
 #include "widgets/prefs/QLPrefDisplays.h"
+#include "widgets/prefs/QLPrefPageViewport.h"
 #include "widgets/prefs/QLPrefWindow.h"
 
 const char* const QLPrefHolder::tabNames[12] = {
@@ -53,10 +54,15 @@ QLPrefHolder::QLPrefHolder (QLPrefPageFactory* factory)
         auto component = factory != nullptr ? factory->createPage (page, hooks) : nullptr;
         if (component == nullptr)
             component = std::make_unique<juce::Component>();
-        *shownPage = component.get();
         if (page == Page::liveRelink)
             relinkPage = component.get();
-        addTab (juce::translate (tabNames[i + 1]), juce::Colour (0xff000000), component.release(), true);
+        // Each page sizes itself to its layout: its host fills the rest of the tab and scrolls
+        // a page that is taller than the tab.
+        auto host = std::make_unique<QLPrefPageViewport> (std::move (component));
+        *shownPage = host.get();
+        if (hooks.fitToCurrentPage)
+            fittingTabs.setBit (i + 1);
+        addTab (juce::translate (tabNames[i + 1]), juce::Colour (0xff000000), host.release(), true);
     }
 }
 
@@ -69,18 +75,41 @@ QLPrefHolder::~QLPrefHolder()
     clearTabs();
 }
 
+juce::Component* QLPrefHolder::getPage (int index) const
+{
+    auto* content = getTabContentComponent (index);
+    if (auto* host = dynamic_cast<QLPrefPageViewport*> (content))
+        return &host->getPage();
+    return content;
+}
+
 void QLPrefHolder::refreshRelinkPage()
 {
-    if (relinkPage != nullptr && relinkPage->isVisible())
+    // The page's host is what its tab shows and hides.
+    if (relinkPage == nullptr)
+        return;
+    auto* host = relinkPage->findParentComponentOfClass<QLPrefPageViewport>();
+    if ((host != nullptr ? host : relinkPage)->isVisible())
         relinkPage->visibilityChanged();
+}
+
+void QLPrefHolder::currentTabChanged (int index, const juce::String& name)
+{
+    juce::TabbedComponent::currentTabChanged (index, name);
+    // A page in its host keeps its size when its tab comes to the front, so it does not lay
+    // itself out again: the holder fits the window to it here.
+    if (fittingTabs[index])
+        fitToCurrentPage();
 }
 
 void QLPrefHolder::fitToCurrentPage()
 {
-    auto* page = getCurrentContentComponent();
-    if (page == nullptr)
+    auto* content = getCurrentContentComponent();
+    if (content == nullptr)
         return;
-    const auto wanted = page->getHeight() + 30;
+    auto* host = dynamic_cast<QLPrefPageViewport*> (content);
+    const auto wanted = (host != nullptr ? host->getPage().getHeight() : content->getHeight()) + 30;
     const auto userHeight = prefsUserAreaAt (getPosition()).getHeight();
-    setSize (getWidth(), juce::jmin (wanted, userHeight));
+    const auto height = juce::jmin (wanted, userHeight);
+    setSize (getWidth(), height);
 }

@@ -11,7 +11,8 @@
     through the tab component. It announces the order pages' changes through its two signals,
     answers the Watched Folders page through databaseListProvider and the Live Relink page
     through the enclosing QLPrefWindow's pathnameListProvider (null lists when unset), and fits
-    its height to the Transfers and HTTP pages. Owned by QLPrefWindow; message thread only.
+    its height to the Transfers and HTTP pages. Every page but General sits in a
+    QLPrefPageViewport, which fills its tab and scrolls a page taller than the tab. Owned by QLPrefWindow; message thread only.
 */
 class QLPrefHolder : public juce::TabbedComponent
 {
@@ -30,11 +31,17 @@ public:
     void fitToCurrentPage();
 
     juce::Component* getRelinkPage() const noexcept  { return relinkPage; }
+    /** The page of a tab: the General tab's viewport, or the page inside another tab's host
+        (QLPrefPageViewport). */
+    juce::Component* getPage (int index) const;
 
     static const char* const tabNames[12];
 
+    void currentTabChanged (int newCurrentTabIndex, const juce::String& newCurrentTabName) override;
+
 private:
     juce::Component* relinkPage = nullptr;
+    juce::BigInteger fittingTabs;   // the tabs whose page the holder's height follows
 
     JUCE_DECLARE_NON_COPYABLE (QLPrefHolder)
 };

@@ -162,7 +162,7 @@ TEST_F (ContentCommands, KeysAndNamesFollowTheTables)
     const Case cases[] = {
         { 8194, "Find", "Search", 'f', juce::ModifierKeys::commandModifier },
         { 8204, "Spot To DAW", "Transfer", 's', juce::ModifierKeys::commandModifier },
-        { 8202, "Reveal Selected File in Explorer", "Transfer", 'r', juce::ModifierKeys::commandModifier },
+        { 8202, "Reveal Selected File in File Manager", "Transfer", 'r', juce::ModifierKeys::commandModifier },
         { 8333, "Show Rack Window", "Navigation", 'v', juce::ModifierKeys::altModifier },
         { 8277, "Zoom In", "Player", ']', 0 },
         { 8282, "Reset Zoom", "Player", '\'', 0 },

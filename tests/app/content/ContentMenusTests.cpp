@@ -169,7 +169,7 @@ TEST_F (ContentMenus, TheContextMenuOffersItsItemsInOrderAndARestrictedUserNoEdi
     clickColumn ("Category");
     EXPECT_EQ (menuItems (model->buildContextMenu()).joinIntoString ("|"),
                "CatID Assign>|CategoryFull Assign>|-|Execute Script>|Find same Category|Remove Selected From Playlist(off)|"
-               "Edit Category|Reveal Selected File in Explorer(off)|Assign Artwork|Embed Selected|-|Remove Selected Records");
+               "Edit Category|Reveal Selected File in File Manager(off)|Assign Artwork|Embed Selected|-|Remove Selected Records");
 
     // A language column offers its localised categories as a second submenu.
     clickColumn ("CategoryFull_fr");
@@ -195,13 +195,13 @@ TEST_F (ContentMenus, TheContextMenuOffersItsItemsInOrderAndARestrictedUserNoEdi
 
     clickColumn ("Category");
     EXPECT_EQ (menuItems (model->buildContextMenu()).joinIntoString ("|"),
-               "Execute Script>|Find same Category|Remove Selected From Playlist(off)|Reveal Selected File in Explorer(off)|"
+               "Execute Script>|Find same Category|Remove Selected From Playlist(off)|Reveal Selected File in File Manager(off)|"
                "Embed Selected|-|Remove Selected Records(off)");
 
     clickColumn ("UserComments");
     EXPECT_EQ (menuItems (model->buildContextMenu()).joinIntoString ("|"),
                "Execute Script>|Find same UserComments|Remove Selected From Playlist(off)|Edit UserComments(off)|"
-               "Reveal Selected File in Explorer(off)|Undo|Embed Selected|-|Remove Selected Records(off)");
+               "Reveal Selected File in File Manager(off)|Undo|Embed Selected|-|Remove Selected Records(off)");
 }
 
 TEST_F (ContentMenus, WithoutAUserEveryRightIsRefusedAndTheMenuHasNoEditItems)

@@ -173,6 +173,22 @@ TEST_F (ControllerServiceJobs, AVendorWithoutAServerAddressUploadsNothingAndSays
     EXPECT_TRUE (shown ("Missing or Incorrect Manufacturer").empty());
 }
 
+// A lookup without an address says what is missing, as an upload does, and asks nothing.
+TEST_F (ControllerServiceJobs, ALookupWithoutAServerAddressAsksNothingAndSaysWhatIsMissing)
+{
+    openWithManufacturers ({ "Acme Audio" }, "Acme", true, false);
+    ASSERT_TRUE (controller().getUCSServiceAddress().isEmpty());
+    controller().lookupSelectionMetadata();
+
+    const auto told = shown ("No Metadata Server");
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_TRUE (told[0].text.startsWith ("Lookup Metadata From Cloud needs")) << told[0].text;
+    EXPECT_TRUE (told[0].text.contains ("ucsvendor.lua")) << told[0].text;
+    runMessageLoopFor (50);
+    EXPECT_TRUE (service.gets.isEmpty());
+    EXPECT_EQ (shown ("No Metadata Server").size(), 1u);
+}
+
 TEST_F (ControllerServiceJobs, MissingFilesUploadNothingAndTellNothing)
 {
     openWithManufacturers ({ "Acme Audio", "Other" }, "Acme", false);

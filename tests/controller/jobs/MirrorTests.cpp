@@ -165,6 +165,8 @@ TEST_F (Mirror, TheShippedModuleConvertsEachSelectedRecordIntoTheChosenFolderAnd
     ASSERT_TRUE (runToolOrFail ({ "sqlite3", log.getFullPathName(), "select recid from errors" }, &rows));
     EXPECT_EQ (rows.trim(), juce::String (ids[2]));
     EXPECT_EQ (windows.joinIntoString ("|"), "Mirror Settings|Mirror Log Viewer");
+    // The run ends with a word of what it did, beside the viewer of what it could not.
+    EXPECT_EQ (c.getBubbleText(), "Mirror finished: 2 of 3 files into " + destination.getFullPathName());
     for (const auto& alert : alerts.alerts())
         ADD_FAILURE() << alert.title << ": " << alert.text;
 }

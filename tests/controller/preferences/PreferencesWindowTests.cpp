@@ -28,7 +28,7 @@ struct PreferencesWindow : public ControllerFixture
     template <typename Page>
     Page* page (QLAppController& c, int tab)
     {
-        return dynamic_cast<Page*> (holder (c).getTabContentComponent (tab));
+        return dynamic_cast<Page*> (holder (c).getPage (tab));
     }
 };
 

@@ -196,6 +196,25 @@ TEST_F (NarrowingTests, FacetValuesOfTheResultsShowMissingValuesAsNA)
     EXPECT_EQ (*plain, juce::StringArray ({ "n/a", "wet" }));
 }
 
+// A value stored as the empty text beside records without one (NULL, or no facet link) is still
+// "no value": the list holds one "n/a", not one for each.
+TEST_F (NarrowingTests, EmptyAndMissingValuesAreOneNAEntry)
+{
+    const int rain = addFacetValue ("Category", "Rain");
+    const int empty = addFacetValue ("Category", "");
+    addRecord ({ { "recid", 1 }, { "_CategoryLink", rain }, { "Description", "wet" } });
+    addRecord ({ { "recid", 2 }, { "_CategoryLink", empty }, { "Description", "" } });
+    addRecord ({ { "recid", 3 } });
+    controller->results = { 1, 2, 3 };
+
+    for (auto* field : { "Category", "Description" })
+    {
+        auto values = controller->getFacetValuesForResults (field);
+        ASSERT_NE (values, nullptr) << field;
+        EXPECT_EQ (values->joinIntoString ("|"), juce::String (field) == "Category" ? "n/a|Rain" : "n/a|wet") << field;
+    }
+}
+
 TEST_F (SelectionTests, CriteriaSelectTheirRecords)
 {
     addRecord ({ { "recid", 1 }, { "Description", "wet" } });

@@ -38,6 +38,8 @@ const ReadableNameCase readableNameCases[] =
     { "glass_break#2.mp3",  "glass break " },    // a lone character disappears
     { "Cr\xc3\xa8meDoor",   "Creme Door " },
     { "notes.txt",          "notes txt" },        // unknown extension: kept as a word
+    { "Door Creak (Old Barn).wav",   "Door Creak (Old Barn)" },   // brackets are kept whole
+    { "Hit [Metal 2].flac", "Hit [Metal 2]" },
     { "",                   "" },
 };
 } // namespace

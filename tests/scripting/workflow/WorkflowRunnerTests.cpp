@@ -38,6 +38,7 @@ struct WorkflowRunner : qltest::ScriptingLibraryFixture
     juce::UndoManager undo;
     juce::SparseSet<int> rows;
     int refreshes = 0;
+    juce::StringArray notices;   // what the user was told at each run's end
     std::unique_ptr<QLAutomator> automator;
     std::vector<std::unique_ptr<ViewComponent>> views;
 
@@ -51,6 +52,7 @@ struct WorkflowRunner : qltest::ScriptingLibraryFixture
         hooks.selectedRows = [this] { return rows; };
         hooks.database = [this]() -> DatabaseProvider* { return controller.get(); };
         hooks.refreshAfterEdit = [this] (bool) { ++refreshes; };
+        hooks.showNotice = [this] (const juce::String& text) { notices.add (text); };
         automator = std::make_unique<QLAutomator> (QLAutomatorDB::getInstance());
     }
 
@@ -209,6 +211,7 @@ TEST_F (WorkflowRunner, TheChainWritesWhatChangedAsOneUndoableAction)
     EXPECT_EQ (scalar ("select Notes, coalesce(Category, '') from Vorlanmetadata where RecID = " + juce::String (stop)),
                "stop.txt|stop.txt|");
     EXPECT_EQ (refreshes, 1);
+    EXPECT_EQ (notices, juce::StringArray ("Workflow finished: 3 records"));
 
     EXPECT_EQ (undo.getUndoDescription(), "Workflow Action");
     ASSERT_TRUE (undo.undo());
@@ -256,6 +259,7 @@ TEST_F (WorkflowRunner, ErrorsStopTheRunWithoutRefreshAndCancelRefreshes)
     EXPECT_EQ (scalar ("select group_concat(coalesce(Notes, '-'), ',') from Vorlanmetadata"), "done,-,-");
     EXPECT_EQ (refreshes, 0);
     EXPECT_EQ (eval ("return tostring(ended)"), "1");
+    EXPECT_EQ (notices.joinIntoString ("|"), "Workflow stopped after 1 of 3 records");
 
     // Cancel during the first record: that record is finished, the refresh is posted.
     execute ("UPDATE Vorlanmetadata SET Notes = NULL");
@@ -272,6 +276,7 @@ TEST_F (WorkflowRunner, ErrorsStopTheRunWithoutRefreshAndCancelRefreshes)
     run();
     EXPECT_EQ (scalar ("select group_concat(coalesce(Notes, '-'), ',') from Vorlanmetadata"), "done,-,-");
     EXPECT_EQ (refreshes, 1);
+    EXPECT_EQ (notices[1], "Workflow stopped after 1 of 3 records");
 
     // No rows: the window opens and closes, nothing is written or refreshed.
     execute ("UPDATE Vorlanmetadata SET Notes = NULL");
@@ -279,6 +284,7 @@ TEST_F (WorkflowRunner, ErrorsStopTheRunWithoutRefreshAndCancelRefreshes)
     run();
     EXPECT_EQ (scalar ("select count(Notes) from Vorlanmetadata"), "0");
     EXPECT_EQ (refreshes, 1);
+    EXPECT_EQ (notices[2], "Workflow finished: no records were selected.");
 }
 
 TEST_F (WorkflowRunner, AFailingBeginOrPrepareShowsWorkflowErrorAndRunsNoEnd)

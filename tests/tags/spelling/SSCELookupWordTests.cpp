@@ -188,6 +188,28 @@ TEST_F (SpellingServiceTest, CompletionsKeepTheTypedCaseNeverShorterExactMatchFi
     EXPECT_FALSE (cmp ("apple", "Zebra", "rai"));
 }
 
+// The completion list holds the dictionary's stems: a correct inflected word ("stones") that
+// no entry continues is offered no near words, while a misspelt one still is. With the
+// installed Debian dictionary, as the program uses it.
+TEST_F (SpellingServiceTest, ACorrectWordThatNoEntryContinuesIsOfferedNoCorrections)
+{
+    const juce::File debian ("/usr/share/hunspell/en_US.dic");
+    ASSERT_TRUE (debian.existsAsFile());
+    const auto resources = lexicons.program.child ("Resources");
+    resources.getChildFile ("qllex.clx").replaceWithText (debian.withFileExtension ({}).getFullPathName() + "\n");
+    const juce::String words ("stone\nstoner\nstenos\nstony\nstoneware");
+    juce::MemoryBlock plain (words.toRawUTF8(), words.getNumBytesAsUTF8());
+    const auto block = JUCEBlowFish::encryptMemoryBlock (plain, JUCEBlowFish::Key (SSCELookupWord::defaultCompletionListKey));
+    resources.getChildFile ("qllex.enc").replaceWithData (block.getData(), block.getSize());
+
+    SSCELookupWord spelling;
+    ASSERT_TRUE (spelling.isCorrect ("stones"));
+    EXPECT_EQ (spelling.getCompletions ("stones").joinIntoString ("|"), "");
+    EXPECT_EQ (spelling.getCompletions ("Stone").joinIntoString ("|"), "Stone|Stoner|Stoneware");
+    ASSERT_FALSE (spelling.isCorrect ("stonr"));
+    EXPECT_TRUE (spelling.getCompletions ("stonr").contains ("stoner")) << spelling.getCompletions ("stonr").joinIntoString ("|");
+}
+
 TEST_F (SpellingServiceTest, ADifferentCompletionKeyIsAPreference)
 {
     qltest::SpellingTestLexicons::writeCompletionList (lexicons.program.child ("Resources/qllex.enc"), "other");

@@ -147,6 +147,39 @@ TEST_F (PrefWindow, ATallTransfersPageMakesTheHolderAsTallAsTheUserArea)
     EXPECT_EQ (holder.getHeight(), userHeight);
 }
 
+// A page keeps the height its layout gives it: shorter than its tab, the rest of the tab is the
+// pages' background (drawn, not the window's black), and taller, it scrolls in its tab.
+TEST_F (PrefWindow, APageFillsItsTabWhenShortAndScrollsWhenTall)
+{
+    PrefsTestFactory factory;
+    QLPrefWindow window (&factory);
+    auto& holder = prefsHolderOf (window);
+    holder.setSize (990, 400);
+    holder.setCurrentTabIndex (10);
+    auto* daemon = factory.pages.at (QLPrefPageFactory::Page::daemon);
+    ASSERT_EQ (holder.getPage (10), daemon);
+    auto* host = dynamic_cast<juce::Viewport*> (holder.getCurrentContentComponent());
+    ASSERT_NE (host, nullptr);
+
+    struct Case { int pageHeight; bool scrolls; };
+    for (const auto& c : { Case { 120, false }, Case { 1500, true }, Case { 200, false } })
+    {
+        daemon->setSize (daemon->getWidth(), c.pageHeight);
+        // The whole content area of the tab, within the tab component's one-pixel outline.
+        EXPECT_EQ (host->getBounds(), holder.getLocalBounds().withTrimmedTop (holder.getTabBarDepth())
+                                          .withTrimmedLeft (1).withTrimmedRight (1).withTrimmedBottom (1))
+            << c.pageHeight;
+        EXPECT_EQ (host->isVerticalScrollBarShown() && host->getVerticalScrollBar().isVisible(), c.scrolls) << c.pageHeight;
+        EXPECT_EQ (daemon->getWidth(), host->getWidth() - (c.scrolls ? host->getScrollBarThickness() : 0)) << c.pageHeight;
+        EXPECT_EQ (daemon->getHeight(), c.pageHeight);
+
+        // Every pixel of the tab is painted opaque in the pages' background below the page.
+        const auto image = host->createComponentSnapshot (host->getLocalBounds(), true);
+        if (! c.scrolls)
+            EXPECT_EQ (image.getPixelAt (5, host->getHeight() - 2).getARGB(), 0xff323030u) << c.pageHeight;
+    }
+}
+
 TEST_F (PrefWindow, TheCloseButtonOnlyHidesTheWindowAndKeepsItsTab)
 {
     QLPrefWindow window;
