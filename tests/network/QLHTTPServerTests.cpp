@@ -18,6 +18,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -780,6 +781,31 @@ TEST_F (HTTPServer, APeerOnTheIPv6LoopbackIsTheMachineItself)
     EXPECT_EQ (curlRequest ({ "-g", url, "-H", "Host: evil.example" }).status, 403);
 }
 
+/** How many of the connections from these client ports the server's side still holds open,
+    as the kernel's table of IPv4 TCP sockets shows them: a connection whose reply the server
+    ended (closed or shut down) leaves the established state at once, though the peer sees its
+    end only behind the bytes still on their way. */
+int openOnTheServersSide (int serverPort, const std::vector<int>& clientPorts)
+{
+    int open = 0;
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/net/tcp").loadFileAsString()))
+    {
+        const auto fields = juce::StringArray::fromTokens (line.trim(), " ", {});
+        if (fields.size() < 4 || ! fields[1].containsChar (':'))
+            continue;
+        const int local = fields[1].fromLastOccurrenceOf (":", false, false).getHexValue32();
+        const int remote = fields[2].fromLastOccurrenceOf (":", false, false).getHexValue32();
+        const bool established = fields[3] == "01";
+        if (local == serverPort && established && std::find (clientPorts.begin(), clientPorts.end(), remote) != clientPorts.end())
+            ++open;
+    }
+    return open;
+}
+
+// Readers of a large file that read slowly keep a worker each for as long as their replies run
+// (until the whole reply's deadline); more of them than the server's workers hold no one else:
+// every reader's reply, and each later request, is answered while all the readers' replies still
+// run.
 TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
 {
     const auto big = support.child ("ferriteweb/big.bin");
@@ -792,9 +818,12 @@ TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
     }
     start();
     const int port = server->getPort();
+    ASSERT_GT (12, QLHTTPLibServer::Limits{}.workers);
 
-    // More readers than the server's workers, each asking for the file and reading none of it.
-    std::vector<int> readers;
+    // More readers than the server's workers, each asking for the file. A reader takes a
+    // kilobyte every 50 ms: its reply makes progress (so no stall ends it) at a pace that never
+    // reaches the file's end within the reply's deadline.
+    std::vector<int> readers, readerPorts;
     for (int i = 0; i < 12; ++i)
     {
         const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
@@ -805,23 +834,52 @@ TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
         target.sin_port = htons ((uint16_t) port);
         ::inet_pton (AF_INET, "127.0.0.1", &target.sin_addr);
         ASSERT_EQ (::connect (fd, reinterpret_cast<sockaddr*> (&target), sizeof (target)), 0);
+        sockaddr_in own {};
+        socklen_t ownSize = sizeof (own);
+        ::getsockname (fd, reinterpret_cast<sockaddr*> (&own), &ownSize);
+        readerPorts.push_back (ntohs (own.sin_port));
         const auto request = "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string (port) + "\r\n\r\n";
         ::send (fd, request.data(), request.size(), MSG_NOSIGNAL);
         readers.push_back (fd);
     }
-    juce::Thread::sleep (300);   // lets every reader's reply start and stall
+
+    std::vector<std::atomic<long long>> received (readers.size());
+    std::atomic<bool> stop { false };
+    std::thread sipping ([&]
+    {
+        while (! stop.load())
+        {
+            for (size_t i = 0; i < readers.size(); ++i)
+            {
+                char buffer[1024];
+                const auto n = ::recv (readers[i], buffer, sizeof (buffer), MSG_DONTWAIT);
+                if (n > 0)
+                    received[i] += n;
+            }
+            juce::Thread::sleep (50);
+        }
+    });
+    struct EndReaders
+    {
+        std::atomic<bool>& stop; std::thread& sipping; std::vector<int>& readers;
+        ~EndReaders() { stop = true; sipping.join(); for (int fd : readers) ::close (fd); }
+    } endReaders { stop, sipping, readers };
+
+    // Every reply has begun; readers beyond the workers held back would begin only once the
+    // server ended one of the others.
+    EXPECT_TRUE (qltest::waitUntil ([&]
+    {
+        return std::all_of (received.begin(), received.end(), [] (auto& bytes) { return bytes.load() > 0; });
+    }));
+    EXPECT_EQ (openOnTheServersSide (port, readerPorts), 12);
 
     const auto url = "http://127.0.0.1:" + juce::String (port) + "/index.html";
     for (int i = 0; i < 3; ++i)
     {
-        const auto reply = curlRequest ({ url });
-        EXPECT_EQ (reply.status, 200) << i;
-        // Held behind them, it would wait until a stalled reply's bound freed a worker.
-        EXPECT_LT (reply.seconds * 1000.0, QLHTTPLibServer::Limits{}.stallMilliseconds) << i << ": " << reply.seconds << " s";
+        EXPECT_EQ (curlRequest ({ url }).status, 200) << i;
+        // Held behind them, it would be answered only once the server had ended one of them.
+        EXPECT_EQ (openOnTheServersSide (port, readerPorts), 12) << i;
     }
-
-    for (int fd : readers)
-        ::close (fd);
 }
 
 /** Sends the request, half-closes and reads the reply until the server closes. */
