@@ -802,10 +802,9 @@ int openOnTheServersSide (int serverPort, const std::vector<int>& clientPorts)
     return open;
 }
 
-// Readers of a large file that read slowly keep a worker each for as long as their replies run
-// (until the whole reply's deadline); more of them than the server's workers hold no one else:
-// every reader's reply, and each later request, is answered while all the readers' replies still
-// run.
+// Readers of a large file that read none of it keep a worker each until their replies' stall
+// bound ends them; more of them than the server's workers hold no one else: every reader's reply,
+// and each later request, is answered while all the readers' replies are still held open.
 TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
 {
     const auto big = support.child ("ferriteweb/big.bin");
@@ -820,13 +819,18 @@ TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
     const int port = server->getPort();
     ASSERT_GT (12, QLHTTPLibServer::Limits{}.workers);
 
-    // More readers than the server's workers, each asking for the file. A reader takes a
-    // kilobyte every 50 ms: its reply makes progress (so no stall ends it) at a pace that never
-    // reaches the file's end within the reply's deadline.
+    // More readers than the server's workers, each asking for the file and reading none of it.
     std::vector<int> readers, readerPorts;
+    struct CloseReaders
+    {
+        std::vector<int>& readers;
+        ~CloseReaders() { for (int fd : readers) ::close (fd); }
+    } closeReaders { readers };
     for (int i = 0; i < 12; ++i)
     {
         const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE (fd, 0);
+        readers.push_back (fd);
         const int small = 4096;
         ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof (small));
         sockaddr_in target {};
@@ -840,43 +844,23 @@ TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
         readerPorts.push_back (ntohs (own.sin_port));
         const auto request = "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string (port) + "\r\n\r\n";
         ::send (fd, request.data(), request.size(), MSG_NOSIGNAL);
-        readers.push_back (fd);
     }
 
-    std::vector<std::atomic<long long>> received (readers.size());
-    std::atomic<bool> stop { false };
-    std::thread sipping ([&]
-    {
-        while (! stop.load())
-        {
-            for (size_t i = 0; i < readers.size(); ++i)
-            {
-                char buffer[1024];
-                const auto n = ::recv (readers[i], buffer, sizeof (buffer), MSG_DONTWAIT);
-                if (n > 0)
-                    received[i] += n;
-            }
-            juce::Thread::sleep (50);
-        }
-    });
-    struct EndReaders
-    {
-        std::atomic<bool>& stop; std::thread& sipping; std::vector<int>& readers;
-        ~EndReaders() { stop = true; sipping.join(); for (int fd : readers) ::close (fd); }
-    } endReaders { stop, sipping, readers };
-
-    // Every reply has begun; readers beyond the workers held back would begin only once the
-    // server ended one of the others.
+    // Every reply has begun and stalls; readers beyond the workers, held back, would begin only
+    // once the server had ended the reply of another.
     EXPECT_TRUE (qltest::waitUntil ([&]
     {
-        return std::all_of (received.begin(), received.end(), [] (auto& bytes) { return bytes.load() > 0; });
+        return std::all_of (readers.begin(), readers.end(), [] (int fd)
+        {
+            char byte;
+            return ::recv (fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+        });
     }));
     EXPECT_EQ (openOnTheServersSide (port, readerPorts), 12);
 
-    const auto url = "http://127.0.0.1:" + juce::String (port) + "/index.html";
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ (curlRequest ({ url }).status, 200) << i;
+        EXPECT_EQ (rawRequest ("127.0.0.1", "127.0.0.1", port, "/index.html").status, 200) << i;
         // Held behind them, it would be answered only once the server had ended one of them.
         EXPECT_EQ (openOnTheServersSide (port, readerPorts), 12) << i;
     }
