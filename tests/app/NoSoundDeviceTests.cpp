@@ -44,26 +44,10 @@ TEST (NoSoundDevice, TheDeviceErrorIsToldOnceAndTheNullDeviceLetsRecordsBeChosen
     const auto display = started.xserver.display;
     const auto window = started.windowArea();
     const juce::String title ("Output Device Error");
-    auto clickAt = [&] (const juce::String& id, juce::Point<int> at) { started.clickAt (id, at); };
     const int rowY[] = { 136, 150, 166 };
     const juce::Point<int> selectorGrey { 749, 400 };
 
-    // A row is chosen once its band is drawn otherwise than before the click (the highlight).
-    auto chooseRow = [&] (int row)
-    {
-        const juce::Rectangle<int> band (window.getX() + 250, window.getY() + rowY[row] - 4, 500, 8);
-        const auto before = qltest::captureScreen (display);
-        clickAt (started.window, { 290, rowY[row] });
-        return qltest::waitFor ([&]
-        {
-            const auto now = qltest::captureScreen (display);
-            int changed = 0;
-            for (int y = band.getY(); y < band.getBottom(); ++y)
-                for (int x = band.getX(); x < band.getRight(); x += 4)
-                    changed += before.getPixelAt (x, y) != now.getPixelAt (x, y) ? 1 : 0;
-            return changed > 100;
-        }, 60000);
-    };
+    auto chooseRow = [&] (int row) { return started.chooseRow (rowY[row]); };
     // Quillon > Setup Output Device: the device panel is up once its light grey shows.
     auto openOutputSetup = [&]
     {
@@ -83,8 +67,8 @@ TEST (NoSoundDevice, TheDeviceErrorIsToldOnceAndTheNullDeviceLetsRecordsBeChosen
     const auto box = started.windowNamed (title);
     const auto boxArea = started.areaOf (box);
     keepShot (qltest::captureScreen (display), "no-device-1-told");
-    clickAt (box, { boxArea.getWidth() / 2, boxArea.getHeight() - 25 });
-    ASSERT_TRUE (qltest::waitFor ([&] { return windowsNamed (started, title) == 0; }, 60000)) << "OK closes the box";
+    ASSERT_TRUE (started.clickAt (box, { boxArea.getWidth() / 2, boxArea.getHeight() - 25 },
+                                  [&] { return windowsNamed (started, title) == 0; })) << "OK closes the box";
 
     // The next records: no box (one would hold the clicks on the list behind it).
     ASSERT_TRUE (chooseRow (2));
@@ -92,26 +76,27 @@ TEST (NoSoundDevice, TheDeviceErrorIsToldOnceAndTheNullDeviceLetsRecordsBeChosen
     ASSERT_NO_FATAL_FAILURE (openOutputSetup());
     EXPECT_EQ (windowsNamed (started, title), 0);
 
-    // The device type's menu offers "Null" under the system's types; it is chosen.
-    // (A menu takes no click that comes too soon after it opened: it stays open, and "Null" is
-    // clicked again.)
-    clickAt (started.window, { 808, 119 });
+    // The device type's menu offers "Null" under the system's types; it is chosen: the menu,
+    // once seen, is gone again (its box then names Null).
     juce::Image menu;
     bool menuSeen = false;
-    ASSERT_TRUE (qltest::waitFor ([&]
+    auto typeMenuShows = [&]
     {
         menu = qltest::captureScreen (display);
         if (isGrey (menu.getPixelAt (window.getX() + 728, window.getY() + 148)))
-            return menuSeen;
+            return false;
         if (! menuSeen)
             keepShot (menu, "no-device-2-types");
         menuSeen = true;
-        clickAt (started.window, { 728, 166 });
-        return false;
-    }, 60000)) << "the type menu opens and Null is chosen";
+        return true;
+    };
+    ASSERT_TRUE (started.chooseMenuItem ({ 808, 119 }, { 728, 166 }, typeMenuShows, [&]
+    {
+        return menuSeen && isGrey (qltest::captureScreen (display).getPixelAt (window.getX() + 728, window.getY() + 148));
+    })) << "the type menu opens and Null is chosen";
     keepShot (menu, "no-device-3-null");
-    started.xdotool ({ "key", "Escape" });
-    ASSERT_TRUE (qltest::waitFor ([&] { return ! isGrey (qltest::captureScreen (display).getPixelAt (window.getX() + selectorGrey.x, window.getY() + selectorGrey.y)); }, 60000));
+    auto panelShows = [&] { return isGrey (qltest::captureScreen (display).getPixelAt (window.getX() + selectorGrey.x, window.getY() + selectorGrey.y)); };
+    ASSERT_TRUE (started.pressKeys ({ "Escape" }, [&] { return ! panelShows(); }));
 
     // On the Null device records are chosen, and nothing more is told.
     ASSERT_TRUE (chooseRow (1));

@@ -4,6 +4,7 @@
 #include "ProgramHome.h"
 #include "RunningProgram.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -82,15 +83,17 @@ struct ProgramOnItsDisplay
     /** The main window's client area on the screen. */
     juce::Rectangle<int> windowArea() const  { return areaOf (window); }
 
-    /** A window's client area on the screen (the window as xdotool names it). */
+    /** A window's client area on the screen (the window as xdotool names it), as xwininfo
+        reads it: under a window manager, xdotool's getwindowgeometry counts the frame's offset
+        twice (20 pixels too low under openbox's title bar). */
     juce::Rectangle<int> areaOf (const juce::String& id) const
     {
-        const auto geometry = xdotool ({ "getwindowgeometry", "--shell", id }).output;
-        auto value = [&geometry] (const char* name)
+        const auto info = qltest::runExternalTool ({ "xwininfo", "-display", xserver.display, "-id", id }).output;
+        auto value = [&info] (const char* name)
         {
-            return geometry.fromFirstOccurrenceOf (juce::String ("\n") + name + "=", false, false).getIntValue();
+            return info.fromFirstOccurrenceOf (juce::String (name) + ":", false, false).trim().getIntValue();
         };
-        return { value ("X"), value ("Y"), value ("WIDTH"), value ("HEIGHT") };
+        return { value ("Absolute upper-left X"), value ("Absolute upper-left Y"), value ("Width"), value ("Height") };
     }
 
     /** The program's window of exactly that title, empty when none is mapped. */
@@ -106,27 +109,115 @@ struct ProgramOnItsDisplay
         xdotool ({ "mousemove", "--window", id, juce::String (at.x), juce::String (at.y), "click", "1" });
     }
 
+    /** The click, made again until `taken` holds (up to 60 s; see qltest::repeatUntil): a click
+        that lands before the window takes it is made again, as a user makes it. */
+    bool clickAt (const juce::String& id, juce::Point<int> at, const std::function<bool()>& taken) const
+    {
+        return repeatUntil ([&] { clickAt (id, at); }, taken);
+    }
+
+    /** Clicks the results list's row at `y` (in the main window) until it shows chosen (up to
+        60 s): its band (500 by 8 pixels from x 250) drawn mostly unlike the list's empty
+        background, which shows at `emptyY` below the rows. A row the program chose by itself
+        (as the list took the focus) counts as chosen too: clicking it again changes nothing. */
+    bool chooseRow (int y, int emptyY = 400) const
+    {
+        const auto area = windowArea();
+        const juce::Rectangle<int> band (area.getX() + 250, area.getY() + y - 4, 500, 8);
+        juce::Image screen;
+        auto looksChosen = [&]
+        {
+            screen = qltest::captureScreen (xserver.display);
+            const auto empty = screen.getPixelAt (band.getX() + 50, area.getY() + emptyY);
+            int unlike = 0, looked = 0;
+            for (int py = band.getY(); py < band.getBottom(); ++py)
+                for (int px = band.getX(); px < band.getRight(); px += 4, ++looked)
+                    unlike += screen.getPixelAt (px, py) != empty ? 1 : 0;
+            return unlike * 4 > looked * 3;
+        };
+        const bool chosen = clickAt (window, { 290, y }, looksChosen);
+        if (! chosen)
+            keepShot (screen, "row-not-chosen-" + juce::String (y));
+        return chosen;
+    }
+
+    /** Keys as xdotool names them ("Escape", "ctrl+q"), pressed in turn to the focused window,
+        and pressed again until `taken` holds (up to 60 s). */
+    bool pressKeys (const juce::StringArray& keys, const std::function<bool()>& taken) const
+    {
+        return repeatUntil ([&]
+        {
+            juce::StringArray arguments { "key", "--clearmodifiers" };
+            arguments.addArray (keys);
+            xdotool (arguments);
+        }, taken);
+    }
+
+    /** qltest::repeatUntil for what the program shows: `taken` is looked at every 50 ms, as
+        qltest::waitFor does (each look runs a program of its own). */
+    static bool repeatUntil (const std::function<void()>& act, const std::function<bool()>& taken)
+    {
+        return qltest::repeatUntil (act, [&]
+        {
+            if (taken())
+                return true;
+            juce::Thread::sleep (50);
+            return false;
+        });
+    }
+
+    /** Whether a menu shows: its light background over the dark window covers most of
+        `menuArea` (on the screen). */
+    bool menuShows (juce::Rectangle<int> menuArea) const
+    {
+        const auto screen = qltest::captureScreen (xserver.display);
+        int light = 0;
+        for (int y = menuArea.getY(); y < menuArea.getBottom(); ++y)
+            for (int x = menuArea.getX(); x < menuArea.getRight(); ++x)
+                light += screen.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
+        return light * 2 > menuArea.getWidth() * menuArea.getHeight();
+    }
+
     /** Chooses a menu's item as a user does: clicks the menu's title in the main window and,
-        whenever the menu shows (its light background over the dark window at `menuArea`, on
-        the screen), clicks the item, until `chosen` holds (up to 60 s). A menu takes no click
-        that comes too soon after it opened: it stays open, and the item is clicked again. */
+        whenever the menu shows (menuShows (menuArea)), clicks the item, until `chosen` holds
+        (up to 60 s). */
     bool chooseMenuItem (juce::Point<int> title, juce::Point<int> item, juce::Rectangle<int> menuArea,
                          const std::function<bool()>& chosen) const
     {
+        return chooseMenuItem (title, item, [this, menuArea] { return menuShows (menuArea); }, chosen);
+    }
+
+    /** Chooses a menu's item as a user does: clicks the point that opens the menu (a title, a
+        box) in the main window and, whenever `menuShown` holds, clicks the item, until `chosen`
+        holds (up to 60 s). A menu takes no click that comes too soon after it opened: it stays
+        open, and the item is clicked again. A click on the title that came before the window
+        took it opens nothing: while no menu shows, the title is clicked again, after a pause
+        that doubles from three seconds (a second click on the title of a menu about to show
+        would close it), and not within ten seconds of a click on the item (whose result may
+        come late). */
+    bool chooseMenuItem (juce::Point<int> title, juce::Point<int> item, const std::function<bool()>& menuShown,
+                         const std::function<bool()>& chosen) const
+    {
+        auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+        double pause = 3000.0, nextTitleClick = now() + pause;
         clickAt (window, title);
         return qltest::waitFor ([&]
         {
             if (chosen())
                 return true;
-            const auto screen = qltest::captureScreen (xserver.display);
-            int light = 0;
-            for (int y = menuArea.getY(); y < menuArea.getBottom(); ++y)
-                for (int x = menuArea.getX(); x < menuArea.getRight(); ++x)
-                    light += screen.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
-            if (light * 2 > menuArea.getWidth() * menuArea.getHeight())
+            if (menuShown())
+            {
                 clickAt (window, item);
+                nextTitleClick = std::max (nextTitleClick, now() + 10000.0);
+            }
+            else if (now() >= nextTitleClick)
+            {
+                clickAt (window, title);
+                pause = std::min (pause * 2.0, 16000.0);
+                nextTitleClick = now() + pause;
+            }
             return false;
-        }, 60000);
+        }, qltest::waitMilliseconds);
     }
 
     /** xdotool with the program's display. */

@@ -67,7 +67,7 @@ TEST (ProgramRepaint, TheSpotToDAWWindowLeavesNothingBehind)
         const auto window = started.windowArea();
         const juce::Point<int> row { 300, 136 }, spotButton { window.getWidth() - 56, 46 };
         started.xdotool ({ "windowactivate", "--sync", started.window });
-        started.xdotool ({ "mousemove", "--window", started.window, juce::String (row.x), juce::String (row.y), "click", "1" });
+        ASSERT_TRUE (started.chooseRow (row.y)) << suffix;
         started.xdotool ({ "mousemove", "--window", started.window, juce::String (spotButton.x), juce::String (spotButton.y) });
 
         // Where the transfer window comes: the middle of the screen, over the results and the player.
@@ -82,7 +82,11 @@ TEST (ProgramRepaint, TheSpotToDAWWindowLeavesNothingBehind)
             transfers.deleteRecursively();
             transfers.createDirectory();
 
-            started.xdotool ({ "click", "1" });
+            // Clicked again while neither the transfer window nor its file has come.
+            ASSERT_TRUE (started.repeatUntil ([&] { started.xdotool ({ "click", "1" }); }, [&]
+            {
+                return transfers.getNumberOfChildFiles (juce::File::findFiles) > 0 || started.windowNamed ("Transfer").isNotEmpty();
+            })) << round << suffix;
             ASSERT_TRUE (qltest::waitFor ([&]
             {
                 return transfers.getNumberOfChildFiles (juce::File::findFiles) > 0 && started.windowNamed ("Transfer").isEmpty();
@@ -154,13 +158,9 @@ TEST (ProgramRepaint, TheScanChooserAndTheMirrorErrorBoxLeaveNothingBehind)
         const auto suffix = juce::String (withManager ? "-managed" : "-bare");
         const auto display = started.xserver.display;
         const auto window = started.windowArea();
-        auto clickInWindow = [&] (const juce::String& id, juce::Point<int> at)
-        {
-            started.xdotool ({ "mousemove", "--window", id, juce::String (at.x), juce::String (at.y), "click", "1" });
-        };
         started.xdotool ({ "windowactivate", "--sync", started.window });
         // The first row chosen, as a scan leaves it (and Mirror works on the selection).
-        clickInWindow (started.window, { 290, 136 });
+        ASSERT_TRUE (started.chooseRow (136)) << suffix;
 
         // Database > Scan Sounds opens the chooser; Escape closes it, and the next time the scan
         // of the empty folder runs and ends. The pointer rests where the menu's item was, over
@@ -181,12 +181,19 @@ TEST (ProgramRepaint, TheScanChooserAndTheMirrorErrorBoxLeaveNothingBehind)
             juce::Rectangle<int> hovered;
             if (scan)
             {
-                // "Empty" typed into the file box and Return go into the folder; Open scans it.
-                started.clickAt (chooser, { covered.getWidth() / 2, covered.getHeight() - 62 });
-                started.xdotool ({ "type", "Empty" });
-                started.xdotool ({ "key", "Return" });
-                const juce::Point<int> open { covered.getWidth() - 56, covered.getHeight() - 23 };
-                started.clickAt (chooser, open);
+                // The folder's path typed into the file box and Return go into the folder; Open
+                // scans it. Typed again (over what the box holds) and clicked again while the
+                // chooser stays: going into the same folder twice is going into it once.
+                const juce::Point<int> fileBox { covered.getWidth() / 2, covered.getHeight() - 62 },
+                                       open { covered.getWidth() - 56, covered.getHeight() - 23 };
+                ASSERT_TRUE (started.repeatUntil ([&]
+                {
+                    started.clickAt (chooser, fileBox);
+                    started.xdotool ({ "key", "--clearmodifiers", "ctrl+a" });
+                    started.xdotool ({ "type", started.home.child ("Empty").getFullPathName() });
+                    started.xdotool ({ "key", "Return" });
+                    started.clickAt (chooser, open);
+                }, [&] { return started.windowNamed ("Scan For Files").isEmpty(); })) << shotName;
                 hovered = window.withY (covered.getY() + open.y - 8).withHeight (16);
                 ASSERT_TRUE (qltest::waitFor ([&]
                 {
@@ -196,7 +203,8 @@ TEST (ProgramRepaint, TheScanChooserAndTheMirrorErrorBoxLeaveNothingBehind)
             }
             else
             {
-                started.xdotool ({ "key", "Escape" });
+                ASSERT_TRUE (started.pressKeys ({ "Escape" }, [&] { return started.windowNamed ("Scan For Files").isEmpty(); }))
+                    << shotName;
             }
             // Nothing but the main window is left.
             ASSERT_TRUE (qltest::waitFor ([&]
@@ -216,7 +224,10 @@ TEST (ProgramRepaint, TheScanChooserAndTheMirrorErrorBoxLeaveNothingBehind)
         // Mirror window too.
         {
             const auto before = settledScreen (display, window);
-            clickInWindow (started.window, { 592, 50 });
+            ASSERT_TRUE (started.clickAt (started.window, { 592, 50 }, [&]
+            {
+                return started.windowNamed ("ERROR").isNotEmpty() || started.windowNamed ("Mirror Settings").isNotEmpty();
+            })) << suffix;
             const auto box = waitForWindow (started, "ERROR");
             ASSERT_TRUE (box.isNotEmpty()) << suffix;
             const auto mirror = waitForWindow (started, "Mirror Settings");
@@ -224,15 +235,15 @@ TEST (ProgramRepaint, TheScanChooserAndTheMirrorErrorBoxLeaveNothingBehind)
             const auto boxArea = started.areaOf (box), mirrorArea = started.areaOf (mirror);
             keepShot (settledScreen (display, boxArea), "mirror-error-open" + suffix);
 
-            clickInWindow (box, { boxArea.getWidth() / 2, boxArea.getHeight() - 29 });
-            ASSERT_TRUE (qltest::waitFor ([&] { return started.windowNamed ("ERROR").isEmpty(); }, 60000)) << suffix;
+            ASSERT_TRUE (started.clickAt (box, { boxArea.getWidth() / 2, boxArea.getHeight() - 29 },
+                                          [&] { return started.windowNamed ("ERROR").isEmpty(); })) << suffix;
             // Beside the Mirror window the box covered the main window; over it, the Mirror
             // window's own picture comes back (as it shows once the box is gone and settled).
             redrawnAsBefore (started, before, boxArea.getIntersection (window), "mirror-error-closed" + suffix,
                              mirrorArea.expanded (8));
 
-            clickInWindow (mirror, { mirrorArea.getWidth() - 171, mirrorArea.getHeight() - 26 });
-            ASSERT_TRUE (qltest::waitFor ([&] { return started.windowNamed ("Mirror Settings").isEmpty(); }, 60000)) << suffix;
+            ASSERT_TRUE (started.clickAt (mirror, { mirrorArea.getWidth() - 171, mirrorArea.getHeight() - 26 },
+                                          [&] { return started.windowNamed ("Mirror Settings").isEmpty(); })) << suffix;
             redrawnAsBefore (started, before, mirrorArea.getUnion (boxArea).getIntersection (window), "mirror-closed" + suffix);
         }
     }

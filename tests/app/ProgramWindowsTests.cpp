@@ -47,9 +47,15 @@ TEST (ProgramWindows, TheFirstMenuEndsWithQuitAndCtrlQQuitsToo)
     ASSERT_TRUE (started.started);
     started.xdotool ({ "windowactivate", "--sync", started.window });
     const auto area = started.windowArea();
-    started.xdotool ({ "mousemove", "--window", started.window, juce::String (area.getWidth() / 2), juce::String (area.getHeight() / 3),
-                       "click", "1", "sleep", "0.3", "key", "--clearmodifiers", "ctrl+q" });
-    EXPECT_EQ (started.program->waitForExit (60000), 0);
+    // Clicked and pressed again while the program runs (keys that came before the window took
+    // them did nothing).
+    int exitCode = -1;
+    EXPECT_TRUE (started.repeatUntil ([&]
+    {
+        started.xdotool ({ "mousemove", "--window", started.window, juce::String (area.getWidth() / 2), juce::String (area.getHeight() / 3),
+                           "click", "1", "sleep", "0.3", "key", "--clearmodifiers", "ctrl+q" });
+    }, [&] { return (exitCode = started.program->waitForExit (50)) != -1; }));
+    EXPECT_EQ (exitCode, 0);
 }
 
 // The start command (scripts/run.sh) builds the program's target; building it builds every

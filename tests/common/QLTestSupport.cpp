@@ -1,5 +1,6 @@
 #include "QLTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -191,6 +192,20 @@ bool waitUntil (const std::function<bool()>& condition, double deadlineSeconds)
 bool waitUntilHoldingMessages (const std::function<bool()>& condition, double deadlineSeconds)
 {
     return waitForCondition (condition, deadlineSeconds, false);
+}
+
+bool repeatUntil (const std::function<void()>& act, const std::function<bool()>& taken, double deadlineSeconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineSeconds * 1000.0;
+    for (double pause = 2.0;; pause = std::min (pause * 2.0, 16.0))
+    {
+        act();
+        const auto left = (end - juce::Time::getMillisecondCounterHiRes()) / 1000.0;
+        if (waitUntil (taken, std::max (0.0, std::min (pause, left))))
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+    }
 }
 
 bool deliverPostedMessages (double deadlineSeconds)

@@ -98,6 +98,14 @@ inline constexpr std::chrono::milliseconds waitDuration { waitMilliseconds };
     looks. */
 bool waitUntil (const std::function<bool()>& condition, double deadlineSeconds = waitSeconds);
 
+/** Does a user's action again until what it brings holds, as a user clicks again when a click
+    brought nothing: acts, waits for `taken` (as waitUntil does) for a pause, and acts again. The
+    pause doubles from two seconds at each try, up to sixteen, so that an answer a busy machine
+    gives late is not undone by a try that comes too soon (a second click on a menu's title
+    closes the menu the first one opened); all within the deadline. For a test's action that can
+    land before the window takes it: a click, keys, a drag, a raise. */
+bool repeatUntil (const std::function<void()>& act, const std::function<bool()>& taken, double deadlineSeconds = waitSeconds);
+
 /** As waitUntil, but never runs the message loop: for a test that shows what other threads do
     while the message thread stands still (their posts stay queued). */
 bool waitUntilHoldingMessages (const std::function<bool()>& condition, double deadlineSeconds = waitSeconds);

@@ -21,6 +21,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -783,6 +784,30 @@ TEST_F (HTTPServer, APeerOnTheIPv6LoopbackIsTheMachineItself)
     EXPECT_EQ (curlRequest ({ "-g", url, "-H", "Host: evil.example" }).status, 403);
 }
 
+/** How many of the connections from these client ports the server's side still holds open,
+    as the kernel's table of IPv4 TCP sockets shows them: a connection whose reply the server
+    ended (closed or shut down) leaves the established state at once, though the peer sees its
+    end only behind the bytes still on their way. */
+int openOnTheServersSide (int serverPort, const std::vector<int>& clientPorts)
+{
+    int open = 0;
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/net/tcp").loadFileAsString()))
+    {
+        const auto fields = juce::StringArray::fromTokens (line.trim(), " ", {});
+        if (fields.size() < 4 || ! fields[1].containsChar (':'))
+            continue;
+        const int local = fields[1].fromLastOccurrenceOf (":", false, false).getHexValue32();
+        const int remote = fields[2].fromLastOccurrenceOf (":", false, false).getHexValue32();
+        const bool established = fields[3] == "01";
+        if (local == serverPort && established && std::find (clientPorts.begin(), clientPorts.end(), remote) != clientPorts.end())
+            ++open;
+    }
+    return open;
+}
+
+// Readers of a large file that read none of it keep a worker each until their replies' stall
+// bound ends them; more of them than the server's workers hold no one else: every reader's reply,
+// and each later request, is answered while all the readers' replies are still held open.
 TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
 {
     const auto big = support.child ("ferriteweb/big.bin");
@@ -795,12 +820,20 @@ TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
     }
     start();
     const int port = server->getPort();
+    ASSERT_GT (12, QLHTTPLibServer::Limits{}.workers);
 
     // More readers than the server's workers, each asking for the file and reading none of it.
-    std::vector<int> readers;
+    std::vector<int> readers, readerPorts;
+    struct CloseReaders
+    {
+        std::vector<int>& readers;
+        ~CloseReaders() { for (int fd : readers) ::close (fd); }
+    } closeReaders { readers };
     for (int i = 0; i < 12; ++i)
     {
         const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE (fd, 0);
+        readers.push_back (fd);
         const int small = 4096;
         ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof (small));
         sockaddr_in target {};
@@ -808,23 +841,32 @@ TEST_F (HTTPServer, SlowReadersOfALargeFileDoNotHoldOtherRequests)
         target.sin_port = htons ((uint16_t) port);
         ::inet_pton (AF_INET, "127.0.0.1", &target.sin_addr);
         ASSERT_EQ (::connect (fd, reinterpret_cast<sockaddr*> (&target), sizeof (target)), 0);
+        sockaddr_in own {};
+        socklen_t ownSize = sizeof (own);
+        ::getsockname (fd, reinterpret_cast<sockaddr*> (&own), &ownSize);
+        readerPorts.push_back (ntohs (own.sin_port));
         const auto request = "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string (port) + "\r\n\r\n";
         ::send (fd, request.data(), request.size(), MSG_NOSIGNAL);
-        readers.push_back (fd);
     }
-    juce::Thread::sleep (300);   // lets every reader's reply start and stall
 
-    const auto url = "http://127.0.0.1:" + juce::String (port) + "/index.html";
+    // Every reply has begun and stalls; readers beyond the workers, held back, would begin only
+    // once the server had ended the reply of another.
+    EXPECT_TRUE (qltest::waitUntil ([&]
+    {
+        return std::all_of (readers.begin(), readers.end(), [] (int fd)
+        {
+            char byte;
+            return ::recv (fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+        });
+    }));
+    EXPECT_EQ (openOnTheServersSide (port, readerPorts), 12);
+
     for (int i = 0; i < 3; ++i)
     {
-        const auto reply = curlRequest ({ url });
-        EXPECT_EQ (reply.status, 200) << i;
-        // Held behind them, it would wait until a stalled reply's bound freed a worker.
-        EXPECT_LT (reply.seconds * 1000.0, QLHTTPLibServer::Limits{}.stallMilliseconds) << i << ": " << reply.seconds << " s";
+        EXPECT_EQ (rawRequest ("127.0.0.1", "127.0.0.1", port, "/index.html").status, 200) << i;
+        // Held behind them, it would be answered only once the server had ended one of them.
+        EXPECT_EQ (openOnTheServersSide (port, readerPorts), 12) << i;
     }
-
-    for (int fd : readers)
-        ::close (fd);
 }
 
 /** Sends the request, half-closes and reads the reply until the server closes. */

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -293,5 +294,28 @@ TEST (NamedPipeResponder, EchoesEachReadWithTheTimeAndStaysQuietInSilence)
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) qltest::waitMilliseconds) << "within its 100 ms read time-out, well before a minute";
     EXPECT_EQ (::recv (ends[1], buffer, sizeof (buffer), 0), 0);
     ::close (ends[1]);
+
+    // One whose reads and writes may wait an hour: deleting it while it waits for a word does not
+    // wait for its read to run out, however long that is.
+    int pair[2];
+    ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    auto waiting = std::make_unique<QLTsugi> (pair[0], 3600 * 1000, 3600 * 1000);
+    waiting->startThread();
+    ASSERT_EQ (::send (pair[1], "ping", 4, MSG_NOSIGNAL), 4);
+    ::setsockopt (pair[1], SOL_SOCKET, SO_RCVTIMEO, &longWait, sizeof (longWait));
+    ASSERT_GT (::recv (pair[1], buffer, sizeof (buffer), 0), 0);   // its loop runs, and waits again
+
+    std::atomic<bool> deleted { false };
+    std::thread deleter ([&] { waiting.reset(); deleted = true; });
+    const bool ended = qltest::waitUntil ([&] { return deleted.load(); });
+    if (! ended)
+        ::shutdown (pair[0], SHUT_RDWR);   // lets its thread go, so that the test ends
+    deleter.join();
+    EXPECT_TRUE (ended) << "the read went on";
+    ssize_t last = 0;
+    while ((last = ::recv (pair[1], buffer, sizeof (buffer), 0)) > 0)
+        ;   // what is left of the reply
+    EXPECT_EQ (last, 0) << "its end is closed";
+    ::close (pair[1]);
 }
 }

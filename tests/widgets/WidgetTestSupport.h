@@ -93,11 +93,12 @@ namespace widgettest
 
         void paint (juce::Graphics& g) override  { g.fillAll (juce::Colours::darkgrey); }
 
-        /** Brings the window to the front with the input focus (on the sink). */
+        /** Brings the window to the front with the input focus (on the sink), asking again while
+            the focus does not come (a request that reaches the server before the window is
+            mapped is lost). */
         bool waitForFocus()
         {
-            toFront (true);
-            const bool focused = qltest::waitUntil ([this]
+            const bool focused = qltest::repeatUntil ([this] { toFront (true); }, [this]
             {
                 return getPeer() != nullptr && getPeer()->isFocused() && hasKeyboardFocus (true);
             });

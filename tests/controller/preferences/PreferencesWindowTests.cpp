@@ -155,10 +155,13 @@ TEST_F (PreferencesWindow, EveryPageDrawsOnTheScreenOverItsBackground)
         const auto name = tabs.getTabNames()[i];
         auto* button = tabs.getTabbedButtonBar().getTabButton (i);
         ASSERT_NE (button, nullptr);
-        // A click of the tab on the display, as the user gives it.
+        // A click of the tab on the display, as the user gives it, and again while the tab is
+        // not chosen (a click that came before the window took it).
         const auto centre = button->getScreenBounds().getCentre();
-        qltest::runExternalTool ({ "xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1" });
-        ASSERT_TRUE (qltest::waitUntil ([&] { return tabs.getCurrentTabIndex() == i; }, 60.0)) << name;
+        ASSERT_TRUE (qltest::repeatUntil ([&]
+        {
+            qltest::runExternalTool ({ "xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1" });
+        }, [&] { return tabs.getCurrentTabIndex() == i; })) << name;
 
         auto* shown = tabs.getCurrentContentComponent();
         ASSERT_NE (shown, nullptr) << name;

@@ -9,6 +9,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <atomic>
+#include <map>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -28,16 +31,25 @@ end
 function databaseOptions:buildIXMLFields () end
 )LUA";
 
-/** Counts the library look-ups of the scanner's jobs, per folder. */
+/** Counts the library look-ups of the scanner's jobs, per folder. With `holdUntilStopped`, a
+    job's look-up returns only once the job has been told to stop (or after the tests' deadline),
+    so that every file it reads is read after the stop. */
 class ListingController : public QLSQLiteController
 {
 public:
     FolderListing getFilesInFolder (const juce::String& folderPath) override
     {
-        const juce::ScopedLock sl (countLock);
-        listings.add (folderPath);
+        {
+            const juce::ScopedLock sl (countLock);
+            listings.add (folderPath);
+        }
+        if (holdUntilStopped)
+            if (auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob())
+                qltest::waitUntil ([job] { return job->shouldExit(); });
         return QLSQLiteController::getFilesInFolder (folderPath);
     }
+
+    std::atomic<bool> holdUntilStopped { false };
 
     juce::StringArray getListings()
     {
@@ -368,31 +380,42 @@ TEST_F (BackgroundScannerTest, ADelayedStartSleepsThenScansThenSettles)
     EXPECT_EQ (states.getLast(), -1);
 }
 
-TEST_F (BackgroundScannerTest, StoppingWhileJobsRunEndsThemPromptlyAndDeletesTheStore)
+// Stopping the scanner while its jobs run: each job ends at its next file, whatever is left of
+// its folder, and the store goes. The jobs are held in their folder's look-up until they are told
+// to stop, so that every file read is read after the stop; the sounds are sounds in name only,
+// each read noted as "Invalid File:" (a job reads them as it reads any file).
+TEST_F (BackgroundScannerTest, StoppingWhileJobsRunEndsEachAtItsNextFileAndDeletesTheStore)
 {
-    for (int folder = 0; folder < 20; ++folder)
-        for (int i = 0; i < 15; ++i)
-            wav ("F" + juce::String (folder) + "/s" + juce::String (i) + ".wav");
+    constexpr int folders = 6, filesPerFolder = 40;
+    for (int folder = 0; folder < folders; ++folder)
+        for (int i = 0; i < filesPerFolder; ++i)
+        {
+            const auto file = root.getChildFile ("F" + juce::String (folder) + "/s" + juce::String (i) + ".wav");
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.replaceWithText ("not a sound"));
+            setFileTimes (file, baseTime, baseTime);
+        }
 
+    qltest::LogCapture log;
+    controller->holdUntilStopped = true;
     auto scanner = makeScanner();
     const auto storeFile = scanner->getStorage()->getFile();
     scanner->start (juce::RelativeTime());
     ASSERT_TRUE (qltest::waitUntil ([&] { return ! controller->getListings().isEmpty(); }));
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
     scanner.reset();
-    const auto stopping = juce::Time::getMillisecondCounterHiRes() - started;
     EXPECT_FALSE (storeFile.exists());
     EXPECT_EQ (QLScannerDBStorage::current, nullptr);
     EXPECT_EQ (finished (*app), -1);
 
-    // Against a whole scan of the same tree from the same state, measured here: the jobs end at
-    // their next file, a small part of reading every file, however busy the machine.
-    auto whole = makeScanner();
-    const auto wholeStarted = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (runToEnd (*whole));
-    const auto wholeScan = juce::Time::getMillisecondCounterHiRes() - wholeStarted;
-    EXPECT_LT (stopping, wholeScan / 2) << "stopping took " << stopping << " ms, a whole scan " << wholeScan << " ms";
+    std::map<juce::String, int> readsPerFolder;
+    for (const auto& line : log.lines())
+        if (line.startsWith ("Invalid File:"))
+            ++readsPerFolder[juce::File (line.fromFirstOccurrenceOf (":", false, false)).getParentDirectory().getFileName()];
+    const auto listed = controller->getListings();
+    EXPECT_FALSE (listed.isEmpty());
+    for (const auto& [folder, reads] : readsPerFolder)
+        EXPECT_LE (reads, 1) << folder << " of " << listed.joinIntoString (", ");
 }
 
 TEST_F (BackgroundScannerTest, JobsWithoutLibraryOrFilesAssertAndDoNothing)
