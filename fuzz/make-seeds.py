@@ -397,7 +397,7 @@ def program_pieces():
     return pieces
 pieces = program_pieces()
 
-# --- RIFF, RF64 and FORM files, chunk by chunk as tests/metadata/ChunkFileBuilder.h writes them ---
+# --- RIFF, RF64 and FORM files, chunk by chunk as tests/common/ChunkFileBuilder.h writes them ---
 def riff_chunk(cid, body, big=False):
     return cid + struct.pack('>I' if big else '<I', len(body)) + body + (b'\0' if len(body) & 1 else b'')
 def riff_file(chunks, head=b'RIFF', form=b'WAVE', big=False):
@@ -1034,3 +1034,61 @@ replies = [
     http_reply(b'200 OK', bytes(range(256))), b'garbage', b'',
 ]
 write('network_replies', replies, [0, 1, 2, 3])
+
+# --- whole sound files and blobs through the registered WAV and AIFF formats ---------------------
+# The shapes that hung the framework's chunk parser, asked it for gigabytes or overflowed its stack,
+# each a few dozen bytes, beside plain files of every form.
+def hostile_shapes():
+    fmt = riff_chunk(b'fmt ', pcm_fmt(2))
+    sound = riff_chunk(b'data', silence(4, 2))
+    def claiming(cid, size, body=bytes(8)): return cid + struct.pack('<I', size) + body
+    def comm(channels=2, frames=4, bits=16):
+        return struct.pack('>hIh', channels, frames, bits) + struct.pack('>H', 16383 + 15) + struct.pack('>Q', 48000 << 48)
+    def form(cid, body): return riff_chunk(cid, body, True)
+    return [
+        riff_file([fmt, riff_chunk(b'iXML', b'<a><?x?>t</a>'), sound]),
+        riff_file([fmt, sound, riff_chunk(b'axml', b'<a><?x?>t</a>')]),
+        riff_file([fmt, riff_chunk(b'iXML', b'<a>' * 5000), sound]),
+        riff_file([fmt, sound, claiming(b'LIST', 0x100000, b'adtllabl\x10\0\0\0')]),
+        riff_file([fmt, sound, claiming(b'cue ', 0xFFFFFFF0)]),
+        riff_file([fmt, sound, claiming(b'smpl', 0xFFFFFFF0)]),
+        riff_file([fmt, sound, claiming(b'bext', 0xFFFFFFF0)]),
+        riff_file([fmt, claiming(b'data', 0xFFFFFFF0, bytes(4))]),
+        riff_file([riff_chunk(b'ds64', struct.pack('<QQQI', 0, 1 << 62, 0, 0)), fmt, b'data\xff\xff\xff\xff' + silence(4, 2)], head=b'RF64'),
+        riff_file([riff_chunk(b'fmt ', pcm_fmt(1, 44100, 24)), riff_chunk(b'data', silence(30, 3))]),
+        riff_file([form(b'COMM', comm(2, 0x7FFFFFF0)), form(b'SSND', bytes(8) + silence(4, 2))], b'FORM', b'AIFF', True),
+        riff_file([form(b'COMM', comm()), form(b'SSND', bytes(8) + silence(4, 2)), form(b'MARK', b'\xff\xff')], b'FORM', b'AIFF', True),
+        riff_file([form(b'FVER', struct.pack('>I', 0xA2805140)), form(b'COMM', comm() + b'sowt\0\0'),
+                   form(b'SSND', bytes(8) + silence(4, 2))], b'FORM', b'AIFC', True),
+        riff_file([form(b'COMM', comm(1, 4, 32) + b'fl32\0\0'), form(b'SSND', bytes(8) + silence(4, 4))], b'FORM', b'AIFC', True),
+    ]
+shapes = hostile_shapes()
+write('pcm_formats', [bytes([s]) + w for w in shapes[:10] for s in (0, 1, 3)] + [bytes([s]) + a for a in shapes[10:] for s in (2, 3)])
+# Selector bits 0-1: .wav .aif .flac .mp3; bit 2: the checksum, else the length; bit 3: exact.
+write('whole_sound_files', [bytes([s]) + w for w in shapes[:10] for s in (0, 4, 12)] + [bytes([s]) + a for a in shapes[10:] for s in (1, 5, 13)])
+# Selector bits 0-1: .wav .aif .mp3 .flac; bit 2: the TagLib reader, else JuceFormatMetadata.
+write('framework_format_files', [bytes([s]) + w for w in shapes[:10] for s in (0, 4)] + [bytes([s]) + a for a in shapes[10:] for s in (1, 5)])
+# Selector bit 0: a samples-folder file (bits 1-2 .wav .aif .flac .mp3), else a preset store's blob.
+write('sample_sources', [bytes([s]) + w for w in shapes[:10] for s in (0, 1)] + [bytes([s]) + a for a in shapes[10:] for s in (0, 3)])
+
+# --- mount tables as /proc/self/mountinfo gives them ---------------------------------------------
+mountinfo = [
+    b'22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n'
+    b'40 22 8:17 / /media/user/SFX\\040Drive rw,nosuid master:2 - exfat /dev/sdb1 rw,uid=1000\n'
+    b'41 22 0:45 / /mnt/share rw - cifs //server/share rw\n',
+    b'1 2 3:4 / /x rw - - - -\n', b'1 2 a:b / /x rw - ext4 s\n', b'1 2 3:4 / /x\\0 rw x y z\n', b'\\x41\\x4 1234-ABCD\n',
+]
+write('mount_tables', mountinfo)
+
+# --- a prepared statement's rows: columns (type index, flags, name), then values ------------------
+def statement_columns(columns): return b''.join(bytes([t, f, len(n)]) + n for t, f, n in columns)
+def statement_value(v): return b'\xff' if v is None else bytes([len(v)]) + v
+rows = [
+    (2, statement_columns([(3, 0, b'RecID'), (25, 0, b'Filename')])
+        + statement_value(struct.pack('<i', 7)) + statement_value(b'door.wav') + statement_value(None) + statement_value(b'wind.wav')),
+    (3, statement_columns([(12, 0, b'Date'), (11, 0, b'Time'), (23, 2, b'Picture'), (17, 0, b'Ratio')])
+        + statement_value(struct.pack('<IIIIIIII', 2024, 5, 17, 10, 30, 0, 0, 0) + bytes(8)) + statement_value(bytes(40))
+        + statement_value(b'\x89PNG') + statement_value(b'12.50')),
+    (0, statement_columns([(1, 1, b'Tiny')]) + statement_value(b'\xff') + statement_value(b'\x01')),
+]
+write('statement_rows', [bytes([s]) + r for s, r in rows])

@@ -42,6 +42,8 @@ export HOME="$build/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 mkdir -p "$HOME"
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
+# The third-party leaks scripts/lsan.supp names (with their reasons) are no findings here either.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 # The known faults of third-party code that scripts/ubsan.supp names (with their reasons) are
 # silenced here as in the sanitizer run; any other report ends the input as a finding.
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan.supp:${UBSAN_OPTIONS:-}"

@@ -446,3 +446,51 @@ TEST (DamagedChunks, PeopleListsId3libWouldReadForEverAreRefusedAndTheFileStays)
         EXPECT_EQ (c.written ? 1 : 0, same.exitCode) << (c.written ? "the file was not written" : "a refused write changed the file");
     }
 }
+
+// Walks a file's chunks as a scan does with the address space capped as above, and prints how
+// many read notes the walk left and the first of them.
+QLTEST_CHILD_PROCESS (walkChunksUnderMemoryCap)
+{
+    capMemoryAboveWhatIsHeld();
+    PCMReader reader (juce::File (arguments[0]), "WAVE");
+    const auto& notes = reader.getReadNotes();
+    std::cout << notes.size() << " " << notes[0] << std::endl;
+    return 0;
+}
+
+// A WAV of one second of sound and a LIST chunk of 2,000,000,000 bytes (a sparse file, so that
+// the test takes no disk): the chunk is past the bound of its kind, left out with one note, and
+// the sound's values and the record come as from any WAV, within 128 MB more than the process
+// held.
+TEST (DamagedChunks, AMetadataChunkOfTwoGigabytesIsLeftOutWithOneNoteAndNeverLoaded)
+{
+    qltest::TempFolder temp;
+    const auto file = temp.child ("huge list.wav");
+    const juce::int64 listSize = 2000000000;
+    {
+        auto head = ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (1, 48000, 16)).chunk ("data", qltest::silence (96000))
+                        .chunkWithSize ("LIST", (juce::uint32) listSize, qltest::bytesOf ("INFOINAM\x04\0\0\0Door"), false)
+                        .finish();
+        const auto length = (juce::int64) head.getSize() - 16 + 8 + listSize;
+        auto* bytes = static_cast<juce::uint8*> (head.getData());
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = (juce::uint8) ((length - 8) >> (8 * i));
+        ASSERT_TRUE (file.replaceWithData (head.getData(), head.getSize()));
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) length), 0);
+    }
+
+    {
+        qltest::ChildProcess child ("walkChunksUnderMemoryCap", { file.getFullPathName() });
+        juce::String line;
+        ASSERT_TRUE (child.readLine (line, qltest::waitMilliseconds));
+        EXPECT_TRUE (line.startsWith ("1 Metadata chunk left out, larger than 16 MB (2000000000 bytes): \"LISTINFO\" in ")) << line;
+        EXPECT_EQ (0, child.waitForExit (qltest::waitMilliseconds));
+    }
+    {
+        qltest::ChildProcess child ("readRecordUnderMemoryCap", { file.getFullPathName(), "TotalFrames" });
+        juce::String line;
+        ASSERT_TRUE (child.readLine (line, qltest::waitMilliseconds));
+        EXPECT_EQ ("48000", line);
+        EXPECT_EQ (0, child.waitForExit (qltest::waitMilliseconds));
+    }
+}

@@ -3,6 +3,8 @@
 
 #include "foundation/audio/QLFLACAudioFormat.h"
 #include "foundation/audio/QLOggVorbisAudioFormat.h"
+#include "foundation/audio/QLAiffAudioFormat.h"
+#include "foundation/audio/QLWavAudioFormat.h"
 
 #include <mpg123.h>
 
@@ -255,8 +257,8 @@ juce::AudioFormatReader* QLMPEGAudioFormat::createReaderFor (juce::InputStream* 
 
 void QLAudioFormats::registerFormats (juce::AudioFormatManager& formats)
 {
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new QLWavAudioFormat(), true);
+    formats.registerFormat (new QLAiffAudioFormat(), false);
     formats.registerFormat (new QLFLACAudioFormat(), false);
     formats.registerFormat (new QLOggVorbisAudioFormat(), false);
     formats.registerFormat (new QLMPEGAudioFormat(), false);

@@ -44,7 +44,8 @@ public:
 namespace QLAudioFormats
 {
 /** The formats every reader of the program uses, in the framework's order (WAV first and the
-    default, AIFF, FLAC, Ogg Vorbis, MP3), with QLFLACAudioFormat as the FLAC format,
+    default, AIFF, FLAC, Ogg Vorbis, MP3), with QLWavAudioFormat and QLAiffAudioFormat as the WAV
+    and AIFF formats (no outside file reaches the framework's chunk parsers), QLFLACAudioFormat as the FLAC format,
     QLOggVorbisAudioFormat as the Ogg Vorbis format and QLMPEGAudioFormat as the MP3 format. */
 void registerFormats (juce::AudioFormatManager& formats);
 }

@@ -213,12 +213,25 @@ juce::StringArray PCMReader::getIndexedKeys() const
 }
 
 //==============================================================================
+juce::int64 PCMReader::metadataChunkBound (const juce::String& id)
+{
+    // An ID3 chunk carries the embedded picture, which the scan then bounds and scales as it
+    // does a folder picture; every other chunk read here is text or a packed record of a few
+    // kilobytes, and a rack state or marker list of a few megabytes is already extreme.
+    if (id == "ID3 " || id == "id3 ")
+        return (juce::int64) 64 << 20;
+    return (juce::int64) 16 << 20;
+}
+
 void PCMReader::WalkChunks (bool loadBodies)
 {
     inputStream = openInput();
 
     if (loadBodies)
+    {
         chunks.clear();
+        readNotes.clear();
+    }
     chunkTable.clear();
 
     if (inputStream == nullptr)
@@ -241,6 +254,13 @@ void PCMReader::WalkChunks (bool loadBodies)
     // A walk that cannot go on; repairable when a rebuild loses nothing the walk did not index.
     auto fail = [this] { walkFailed = 1; };
     auto failRepairable = [this] { walkFailed = 1; walkRepairable = true; };
+    auto leaveOut = [this] (const juce::String& chunkKey, juce::int64 bound, juce::int64 size)
+    {
+        const auto note = "Metadata chunk left out, larger than " + juce::String (bound >> 20) + " MB (" + juce::String (size)
+                          + " bytes): \"" + chunkKey + "\" in " + file.getFullPathName();
+        juce::Logger::writeToLog (note);
+        readNotes.add (note);
+    };
 
     if (! in.setPosition (pos))
         return fail();
@@ -318,7 +338,12 @@ void PCMReader::WalkChunks (bool loadBodies)
             {
                 if (id == pcmFourCC ("APPL"))
                 {
-                    if (size > 4 && pcmReadBigEndian (in) == pcmFourCC ("XMP "))
+                    const bool xmp = size > 4 && pcmReadBigEndian (in) == pcmFourCC ("XMP ");
+                    if (xmp && size - 4 > metadataChunkBound ("XMP "))
+                    {
+                        leaveOut ("APPL", metadataChunkBound ("XMP "), size);
+                    }
+                    else if (xmp)
                     {
                         juce::MemoryBlock packet ((size_t) (size - 4));
                         if (! pcmReadExactly (in, packet.getData(), (int) packet.getSize()))
@@ -331,12 +356,20 @@ void PCMReader::WalkChunks (bool loadBodies)
                 }
                 else if (metadataChunkIds.contains (key))
                 {
-                    if (size > std::numeric_limits<int>::max())
-                        return fail();
-                    juce::MemoryBlock body ((size_t) size);
-                    if (in.read (body.getData(), (int) size) <= 0)
-                        return fail();
-                    chunks.set (key + listType, body);
+                    // Read once into the block the store keeps, and only within the bound of
+                    // its kind: a chunk past it stays indexed (a rewrite copies it from the
+                    // file) but is not parsed.
+                    if (size > metadataChunkBound (key))
+                    {
+                        leaveOut (key + listType, metadataChunkBound (key), size);
+                    }
+                    else
+                    {
+                        auto body = std::make_shared<juce::MemoryBlock> ((size_t) size);
+                        if (in.read (body->getData(), (int) size) <= 0)
+                            return fail();
+                        chunks.set (key + listType, std::move (body));
+                    }
                 }
             }
         }

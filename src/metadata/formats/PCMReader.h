@@ -105,8 +105,13 @@ public:
         a format or audio chunk. */
     std::unique_ptr<juce::AudioFormatReader> createAudioDecoder (const std::atomic<bool>** shortRead = nullptr);
 
-    /** Walks the chunk list again; with loadBodies the chunk store is refilled too. */
+    /** Walks the chunk list again; with loadBodies the chunk store is refilled too. Chunks the
+        program does not parse are passed by seeking; a parsed one larger than its kind's bound
+        is indexed but not loaded, with a read note (getReadNotes) saying so. */
     void WalkChunks (bool loadBodies);
+
+    /** The largest body of a metadata chunk id that a walk loads. */
+    static juce::int64 metadataChunkBound (const juce::String& id);
 
 protected:
     void registerChunk (const juce::String& key, const juce::MemoryBlock* body, juce::int64 offset, juce::int64 size);

@@ -1,4 +1,5 @@
 #include "mysql/handler/MySQLFacetValueQuery.h"
+#include "mysql/client/MySQLStatementValues.h"
 
 #include "tags/locale/QLLocaleManager.h"
 #include "platform/text/QLUTF8Text.h"
@@ -137,7 +138,7 @@ bool readBound (MYSQL* connection, const juce::String& sql, const juce::StringAr
             mysql_stmt_fetch_column (stmt, &column, 0, 0);
         }
 
-        out.add (isNull ? juce::String() : QLUTF8Text::toString (buffer.data(), (int) juce::jmin (length, (unsigned long) buffer.size())));
+        out.add (MySQLStatementValues::boundText (buffer.data(), buffer.size(), length, isNull != 0));
         column.buffer = buffer.data();
         column.buffer_length = (unsigned long) buffer.size();
         mysql_stmt_bind_result (stmt, &column);

@@ -5,6 +5,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/dialogs/QLScannerDialog.h"
 #include "scanning/gateway/MetadataIO.h"
+#include "scanning/dialogs/QLScanArtwork.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "widgets/native/QLPathComponents.h"
 
@@ -68,10 +69,27 @@ void QLScanJob::scanFile()
         dialog.reportUnreadable (path);
         return;
     }
+    for (const auto& note : reader->getReadNotes())
+        dialog.writeToImportLog (note);
 
     auto record = reader->getMetadata();
     if (record == nullptr)
         return;
+
+    // An embedded picture is kept as a folder picture is: bounded, and no larger than the box.
+    if (record->getValueType ("Picture") == QLCFDictionary::typeData)
+        if (const auto embedded = record->getData ("Picture"))
+        {
+            if (auto picture = QLScanArtwork::fitted (*embedded))
+                record->setData (*picture, "Picture");
+            else
+            {
+                record->removeValue ("Picture");
+                if (embedded->getSize() > QLScanArtwork::maxPictureBytes)
+                    dialog.writeToImportLog ("Embedded picture left out, larger than " + juce::String ((int) (QLScanArtwork::maxPictureBytes >> 20))
+                                             + " MB (" + juce::String ((juce::int64) embedded->getSize()) + " bytes): " + path);
+            }
+        }
 
     // The gateway's finished record names the file's folder and whether the file is one of a
     // split set: taken before the run's own values go on top, they spare looking both up again.

@@ -75,6 +75,10 @@ public:
     KeyedMemoryBlock& getChunks() noexcept                     { return chunks; }
     const KeyedMemoryBlock& getChunks() const noexcept         { return chunks; }
 
+    /** What the read left out of the file and the user should hear of (a metadata chunk past
+        its bound): one line each, which a scan writes to its import log. */
+    const juce::StringArray& getReadNotes() const noexcept     { return readNotes; }
+
 protected:
     /** Logs an assertion naming the gateway for a base operation that a reader must override. */
     static void logMissingOverride (const char* operation);
@@ -87,6 +91,7 @@ protected:
     boost::shared_ptr<QLCFDictionary> chunkMetadata;
     boost::shared_ptr<QLCFDictionary> overlayMetadata;
     juce::StringArray splitChannelFiles;
+    juce::StringArray readNotes;
     bool lastWriteFailed = false;
 
 private:

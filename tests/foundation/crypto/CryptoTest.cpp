@@ -201,32 +201,41 @@ TEST (AudioChecksum, ExactAndThumbprintTexts)
     EXPECT_EQ ("", audioChecksumForFile (temp.child ("text.wav"), false));
 }
 
-TEST (AudioChecksum, AHeaderClaimingMoreThanTheFileHoldsGivesNoChecksum)
+TEST (AudioChecksum, AHeaderClaimingMoreThanTheFileHoldsGivesTheChecksumOfWhatItHolds)
 {
     // A 16-bit mono WAV whose data chunk claims 2 GB, followed by 64 bytes of audio: read as
-    // the claim says, a billion frames of silence.
-    juce::MemoryOutputStream wav;
-    const juce::uint32 claimed = 0x7ffff000u;
-    wav.write ("RIFF", 4);
-    wav.writeInt ((int) (claimed + 36));
-    wav.write ("WAVEfmt ", 8);
-    wav.writeInt (16);
-    wav.writeShort (1);
-    wav.writeShort (1);
-    wav.writeInt (48000);
-    wav.writeInt (96000);
-    wav.writeShort (2);
-    wav.writeShort (16);
-    wav.write ("data", 4);
-    wav.writeInt ((int) claimed);
-    for (int i = 0; i < 32; ++i)
-        wav.writeShort ((short) (i * 100));
+    // the claim says, a billion frames of silence; read as the file holds, the 32 frames there,
+    // as a whole file of those frames gives them.
+    auto wavClaiming = [] (juce::uint32 claimed)
+    {
+        juce::MemoryOutputStream wav;
+        wav.write ("RIFF", 4);
+        wav.writeInt ((int) (claimed + 36));
+        wav.write ("WAVEfmt ", 8);
+        wav.writeInt (16);
+        wav.writeShort (1);
+        wav.writeShort (1);
+        wav.writeInt (48000);
+        wav.writeInt (96000);
+        wav.writeShort (2);
+        wav.writeShort (16);
+        wav.write ("data", 4);
+        wav.writeInt ((int) claimed);
+        for (int i = 0; i < 32; ++i)
+            wav.writeShort ((short) (i * 100));
+        return wav.getMemoryBlock();
+    };
 
     qltest::TempFolder temp;
-    const auto file = temp.child ("claims.wav");
-    ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
+    const auto file = temp.child ("claims.wav"), whole = temp.child ("whole.wav");
+    const auto claims = wavClaiming (0x7ffff000u), holds = wavClaiming (64);
+    ASSERT_TRUE (file.replaceWithData (claims.getData(), claims.getSize()));
+    ASSERT_TRUE (whole.replaceWithData (holds.getData(), holds.getSize()));
     for (bool exact : { true, false })
-        EXPECT_EQ (audioChecksumForFile (file, exact), "") << exact;
+    {
+        EXPECT_NE (audioChecksumForFile (whole, exact), "") << exact;
+        EXPECT_EQ (audioChecksumForFile (file, exact), audioChecksumForFile (whole, exact)) << exact;
+    }
 }
 
 TEST (AudioChecksum, SecondChannelDoesNotEnterExactChecksum)

@@ -1,6 +1,6 @@
 #include "../ScanningTestSupport.h"
 
-#include "../../metadata/ChunkFileBuilder.h"
+#include "ChunkFileBuilder.h"
 #include "ExternalTool.h"
 
 #include "app/preferences/CantarMode.h"

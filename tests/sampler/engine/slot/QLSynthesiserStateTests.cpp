@@ -414,8 +414,9 @@ TEST_F (SlotStateTest, ASamplesFolderFileIsReadOnlyForTheLengthItCanHold)
     preset.set_version (1);
     preset.set_samples_folder (folder.get().getFullPathName().toStdString());
 
-    struct Case { const char* fileName; bool read; };
-    for (const auto& c : { Case { "whole.wav", true }, Case { "claims.wav", false } })
+    // The claim is never allocated: the sound is the 32 frames the file holds.
+    struct Case { const char* fileName; int frames; };
+    for (const auto& c : { Case { "whole.wav", 300 }, Case { "claims.wav", 32 } })
     {
         SamplerContainer container;
         container.set_version (1);
@@ -426,8 +427,7 @@ TEST_F (SlotStateTest, ASamplesFolderFileIsReadOnlyForTheLengthItCanHold)
         QLSynthesiser target { 3 };
         target.restoreFromContainer (preset, container, counting.sources, true);
         const auto audio = target.getNumSounds() > 0 ? target.getSoundAudio (0) : QLSharedAudio();
-        EXPECT_EQ (audio != nullptr, c.read) << c.fileName;
-        if (audio != nullptr)
-            EXPECT_EQ (audio->getNumSamples(), 300);
+        ASSERT_NE (audio, nullptr) << c.fileName;
+        EXPECT_EQ (audio->getNumSamples(), c.frames) << c.fileName;
     }
 }
