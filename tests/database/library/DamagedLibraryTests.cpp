@@ -354,8 +354,10 @@ struct OutsideLock
 {
     explicit OutsideLock (const juce::File& file)
     {
-        EXPECT_TRUE (holder.start (juce::StringArray { "sqlite3", file.getFullPathName(), "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
-        // Held once another reader is refused (the sqlite3 program does not wait for a lock).
+        // The holder waits for its lock (a background read of the program's own may hold the
+        // file a moment); the probes below do not wait, so one is refused once the lock is held.
+        EXPECT_TRUE (holder.start (juce::StringArray { "sqlite3", file.getFullPathName(), ".timeout 60000", "BEGIN EXCLUSIVE;",
+                                                       ".shell sleep 600" }));
         EXPECT_TRUE (qltest::waitUntil ([&] { return sqlite3Says (file, "SELECT count(*) FROM sqlite_master;").contains ("locked"); }));
     }
     ~OutsideLock()  { release(); }
