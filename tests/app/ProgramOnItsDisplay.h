@@ -103,9 +103,16 @@ struct ProgramOnItsDisplay
                             juce::String (program->pid), "--name", "^" + title + "$" });
     }
 
-    /** A click at a point of a window (as xdotool names it), in that window's coordinates. */
+    /** A click at a point of a window (as xdotool names it), in that window's coordinates, once
+        the window shows (up to 60 s; a click on a window not yet mapped goes nowhere). A window
+        that is gone is not waited for. */
     void clickAt (const juce::String& id, juce::Point<int> at) const
     {
+        qltest::waitFor ([&]
+        {
+            const auto info = qltest::runExternalTool ({ "xwininfo", "-display", xserver.display, "-id", id }).output;
+            return info.isEmpty() || info.contains ("IsViewable");
+        }, qltest::waitMilliseconds);
         xdotool ({ "mousemove", "--window", id, juce::String (at.x), juce::String (at.y), "click", "1" });
     }
 

@@ -1,6 +1,8 @@
 // A FLAC write-back killed with SIGKILL at any moment: the file is the old one or the new one,
-// whole, and no copy of it is left beside it, hidden or not. The writer is this test executable
-// started again as a child process that writes the record back again and again.
+// whole, and nothing is left beside it but, when the kill came in the moment of the rename, the
+// copy's hidden name, which the next process that writes in the folder removes. The writer is
+// this test executable started again as a child process that writes the record back again and
+// again.
 #include "QLTestSupport.h"
 #include "ExternalTool.h"
 #include "QLTestChild.h"
@@ -13,6 +15,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -42,6 +45,13 @@ QLTEST_CHILD_PROCESS (flacEmbedForever)
     return 0;
 }
 
+QLTEST_CHILD_PROCESS (flacEmbedOnce)
+{
+    QLXMP::initialise();
+    QLMetadataChunkReaders::install();
+    return flacWriteBack (juce::File (arguments[0]), "after the kills") ? 0 : 3;
+}
+
 TEST (FlacKilledEmbed, LeavesTheFileWholeAndNoCopyBesideIt)
 {
     QLXMP::initialise();
@@ -57,6 +67,7 @@ TEST (FlacKilledEmbed, LeavesTheFileWholeAndNoCopyBesideIt)
     ASSERT_TRUE (flacWriteBack (file, "first"));
 
     juce::Random random (2718);
+    juce::Time latestLeft;
     for (int round = 0; round < 5; ++round)
     {
         SCOPED_TRACE (round);
@@ -70,13 +81,30 @@ TEST (FlacKilledEmbed, LeavesTheFileWholeAndNoCopyBesideIt)
         juce::Thread::sleep (random.nextInt (80));
         EXPECT_TRUE (child.kill());
 
-        juce::StringArray names;
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-            names.add (entry.getFile().getFileName());
-        EXPECT_EQ (names.joinIntoString (", "), "noise.flac") << "no copy stays beside the file";
+        {
+            const auto name = entry.getFile().getFileName();
+            EXPECT_TRUE (name == "noise.flac" || (name.startsWith (".noise_temp") && name.endsWith (".flac")))
+                << name << ": only the copy's hidden name may stay beside the file";
+            latestLeft = std::max (latestLeft, entry.getModificationTime());
+        }
 
         juce::String judged;
         EXPECT_TRUE (qltest::runToolOrFail ({ "flac", "-t", "-s", file.getFullPathName() }, &judged)) << judged;
         EXPECT_TRUE (qltest::runToolOrFail ({ "metaflac", "--list", "--block-type=VORBIS_COMMENT", file.getFullPathName() }, &judged));
     }
+
+    // A process begun after every copy left (a copy of a process's own second may be its own)
+    // writes once: nothing is left beside the file.
+    ASSERT_TRUE (qltest::waitUntil ([&] { return juce::Time::getCurrentTime().toMilliseconds() / 1000
+                                                     > latestLeft.toMilliseconds() / 1000; }));
+    qltest::ChildProcess once ("flacEmbedOnce", { file.getFullPathName() });
+    ASSERT_TRUE (once.isStarted());
+    EXPECT_EQ (once.waitForExit (qltest::waitMilliseconds), 0);
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        names.add (entry.getFile().getFileName());
+    EXPECT_EQ (names.joinIntoString (", "), "noise.flac") << "the next write removes what the kills left";
+    juce::String judged;
+    EXPECT_TRUE (qltest::runToolOrFail ({ "flac", "-t", "-s", file.getFullPathName() }, &judged)) << judged;
 }
