@@ -1,4 +1,5 @@
 #include "preferences/QLApplicationTestSupport.h"
+#include "ExternalTool.h"
 #include "PeerInput.h"
 #include "TwoFieldTemplate.h"
 
@@ -190,6 +191,27 @@ public:
                                                        && std::abs (container->getDurationSeconds() - 12.0f) < 0.01f; }));
     }
 
+    /** Presses the key until `took` holds, as a user tries again: a key that landed on the bare
+        window (which keeps none, as after the window became active again late) is pressed again
+        once a click on the chosen row has given the keys back to the results. */
+    void pressUntil (const juce::KeyPress& key, const std::function<bool()>& took)
+    {
+        auto* table = content->getResultsTable();
+        ASSERT_TRUE (qltest::waitUntil ([&]
+        {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            if (focused == nullptr || focused == window)
+                apptest::clickAt (*table, table->getRowPosition (0, true).getCentre());
+            apptest::pressKey (*window, key);
+            return qltest::waitUntil (took, 2.0);
+        }));
+    }
+
+    void pressSpaceUntilPlaying (bool playing)
+    {
+        pressUntil (juce::KeyPress (juce::KeyPress::spaceKey), [&] { return controller->getPlayer()->isPlaying() == playing; });
+    }
+
     /** Waits until the output sounds after `from` and then holds `seconds` more; the frame
         where it began to sound, -1 when it never did. */
     juce::int64 waitForSound (juce::int64 from, double seconds)
@@ -230,8 +252,7 @@ TEST_F (AuditionOutput, SpacePlaysTheRangeSelectedInTheWaveformAndLoopRepeatsJus
     // A click at 9 s first, and a pause there: the range drawn next, not that point, plays.
     apptest::clickAt (*container, { width * 9 / 12, y });
     ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getPlayer()->isPlaying(); }));
-    apptest::pressKey (*window, juce::KeyPress (juce::KeyPress::spaceKey));
-    ASSERT_TRUE (qltest::waitUntil ([&] { return ! controller->getPlayer()->isPlaying(); }));
+    ASSERT_NO_FATAL_FAILURE (pressSpaceUntilPlaying (false));
 
     apptest::dragAcross (*container, { juce::roundToInt (width * 4.0 / 12.0), y }, { juce::roundToInt (width * 6.0 / 12.0), y });
     EXPECT_NEAR (controller->getInPoint() * 12.0f, 4.0f, 12.0f / (float) width + 0.001f);
@@ -240,9 +261,9 @@ TEST_F (AuditionOutput, SpacePlaysTheRangeSelectedInTheWaveformAndLoopRepeatsJus
 
     qltest::runMessageLoopFor (200);
     const auto beforeSpace = recording.numFrames();
-    apptest::pressKey (*window, juce::KeyPress (juce::KeyPress::spaceKey));
+    ASSERT_NO_FATAL_FAILURE (pressSpaceUntilPlaying (true));
     const auto start = waitForSound (beforeSpace, 3.0);
-    ASSERT_GE (start, 0) << "Space played nothing; keys at " << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? typeid (*juce::Component::getCurrentlyFocusedComponent()).name() : "none");
+    ASSERT_GE (start, 0) << "Space played nothing";
 
     // Two seconds of seconds 4 and 5 of the file, then silence.
     const auto played = windowFrequencies (recording.left (start, (juce::int64) (3.0 * outputRate)));
@@ -263,7 +284,7 @@ TEST_F (AuditionOutput, SpacePlaysTheRangeSelectedInTheWaveformAndLoopRepeatsJus
     ASSERT_TRUE (qltest::waitUntil ([&] { return loop->getToggleState(); }));
 
     const auto beforeLoop = recording.numFrames();
-    apptest::pressKey (*window, juce::KeyPress (juce::KeyPress::spaceKey));
+    ASSERT_NO_FATAL_FAILURE (pressSpaceUntilPlaying (true));
     const auto loopStart = waitForSound (beforeLoop, 5.5);
     ASSERT_GE (loopStart, 0) << "Space played nothing with Loop on";
     const auto looped = windowFrequencies (recording.left (loopStart, (juce::int64) (5.5 * outputRate)));
@@ -276,8 +297,7 @@ TEST_F (AuditionOutput, SpacePlaysTheRangeSelectedInTheWaveformAndLoopRepeatsJus
     }
     EXPECT_EQ (returns, 2) << describe (looped);
     EXPECT_TRUE (controller->getPlayer()->isPlaying());
-    apptest::pressKey (*window, juce::KeyPress (juce::KeyPress::spaceKey));
-    EXPECT_TRUE (qltest::waitUntil ([&] { return ! controller->getPlayer()->isPlaying(); }));
+    ASSERT_NO_FATAL_FAILURE (pressSpaceUntilPlaying (false));
 
     // Loop off, the range's end handle dragged from 6 to 8 s: Space plays 4 to 8 s, from its
     // start again although it was stopped inside the range.
@@ -294,7 +314,7 @@ TEST_F (AuditionOutput, SpacePlaysTheRangeSelectedInTheWaveformAndLoopRepeatsJus
 
     qltest::runMessageLoopFor (200);
     const auto beforeLonger = recording.numFrames();
-    apptest::pressKey (*window, juce::KeyPress (juce::KeyPress::spaceKey));
+    ASSERT_NO_FATAL_FAILURE (pressSpaceUntilPlaying (true));
     const auto longerStart = waitForSound (beforeLonger, 5.0);
     ASSERT_GE (longerStart, 0) << "Space played nothing after the handle moved";
     const auto longer = windowFrequencies (recording.left (longerStart, (juce::int64) (5.0 * outputRate)));
@@ -305,12 +325,13 @@ TEST_F (AuditionOutput, SpacePlaysTheRangeSelectedInTheWaveformAndLoopRepeatsJus
 }
 
 // The chosen sound loaded into slot 1 (Ctrl+Shift+1) sounds through the program's output from
-// the sampler window's on-screen keyboard and from a MIDI keyboard: at C3 it plays the sound as
-// it is, from its start, while the key is held.
-TEST_F (AuditionOutput, ASoundLoadedIntoTheSamplerPlaysFromItsKeyboardAndFromMidi)
+// the sampler window's on-screen keyboard, from the computer's keys and from a MIDI keyboard:
+// at C3 it plays the sound as it is, from its start, while the key is held.
+TEST_F (AuditionOutput, ASoundLoadedIntoTheSamplerPlaysFromItsKeyboardTheComputerKeysAndMidi)
 {
     ASSERT_NO_FATAL_FAILURE (startWithTheSoundChosen());
-    apptest::pressKey (*window, juce::KeyPress ('1', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0));
+    ASSERT_NO_FATAL_FAILURE (pressUntil (juce::KeyPress ('1', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0),
+                                         [&] { return content->getSamplerWindow() != nullptr; }));
     auto* player = QLAudioPlayer::getInstanceWithoutCreating();
     ASSERT_NE (player, nullptr);
     auto& sampler = player->getSampler();
@@ -344,17 +365,37 @@ TEST_F (AuditionOutput, ASoundLoadedIntoTheSamplerPlaysFromItsKeyboardAndFromMid
     ASSERT_GE (keyStart, 0) << "C3 on the sampler's keyboard played nothing";
     expectTheSoundFromItsStart (windowFrequencies (recording.left (keyStart, (juce::int64) (1.6 * outputRate))), "on-screen keyboard");
 
-    // The same note from the MIDI keyboard, once the first has died away.
-    juce::int64 quietFrom = -1;
-    ASSERT_TRUE (qltest::waitUntil ([&]
+    // A note ends when its key is let go: the output is quiet again, here from the frame returned.
+    auto waitForQuiet = [&] (juce::int64 after)
     {
-        const auto frames = recording.numFrames();
-        if (frames < keyStart + (juce::int64) outputRate * 2)
-            return false;
-        const auto tail = windowFrequencies (recording.left (frames - (juce::int64) outputRate / 2, (juce::int64) outputRate / 2));
-        quietFrom = frames;
-        return std::all_of (tail.begin(), tail.end(), [] (double f) { return f == 0.0; });
-    })) << "the note does not end when the key is let go";
+        juce::int64 quietFrom = -1;
+        EXPECT_TRUE (qltest::waitUntil ([&]
+        {
+            const auto frames = recording.numFrames();
+            if (frames < after + (juce::int64) outputRate)
+                return false;
+            const auto tail = windowFrequencies (recording.left (frames - (juce::int64) outputRate / 2, (juce::int64) outputRate / 2));
+            quietFrom = frames;
+            return std::all_of (tail.begin(), tail.end(), [] (double f) { return f == 0.0; });
+        })) << "the note does not end when the key is let go";
+        return quietFrom;
+    };
+
+    // The computer keys play the keyboard the click gave them to, JUCE's way: "a" is C4, so the
+    // sound plays an octave up (seconds 0 and 1 at 400 and 800 Hz, half a second each).
+    ASSERT_TRUE (keyboard->hasKeyboardFocus (false));
+    const auto samplerWindowId = juce::String ((juce::uint64) (juce::pointer_sized_uint) samplerWindow->getPeer()->getNativeHandle());
+    const auto quietForKeys = waitForQuiet (keyStart + (juce::int64) outputRate);
+    ASSERT_TRUE (qltest::runToolOrFail ({ "xdotool", "keydown", "--window", samplerWindowId, "a" }));
+    const auto typedStart = waitForSound (quietForKeys, 1.0);
+    qltest::runToolOrFail ({ "xdotool", "keyup", "--window", samplerWindowId, "a" });
+    ASSERT_GE (typedStart, 0) << "the key \"a\" played nothing";
+    const auto typed = windowFrequencies (recording.left (typedStart, (juce::int64) outputRate));
+    EXPECT_NEAR (typed[5], 400.0, 40.0) << describe (typed);
+    EXPECT_NEAR (typed[15], 800.0, 80.0) << describe (typed);
+
+    // The same note as at first from the MIDI keyboard.
+    const auto quietFrom = waitForQuiet (typedStart + (juce::int64) outputRate);
     ASSERT_TRUE (midi.send ("USB Keys", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
     const auto midiStart = waitForSound (quietFrom, 1.6);
     midi.send ("USB Keys", juce::MidiMessage::noteOff (1, 60));
