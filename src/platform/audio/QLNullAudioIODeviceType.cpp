@@ -110,9 +110,15 @@ private:
                 for (int i = 0; i < QLNullAudioIODeviceType::blockSize; ++i)
                     for (int c = 0; c < 2; ++c)
                         interleaved[(size_t) (2 * i + c)] = outputs.getSample (c, i);
-                // Whole blocks reach the file as they are played, for a reader beside the program.
-                recorded->write (interleaved.data(), interleaved.size() * sizeof (float));
+                // Whole blocks reach the file as they are played, for a reader beside the program;
+                // a recording that could not be written whole ends there, said once.
+                const bool written = recorded->write (interleaved.data(), interleaved.size() * sizeof (float));
                 recorded->flush();
+                if (! written || recorded->getStatus().failed())
+                {
+                    juce::Logger::writeToLog ("Null device: its recording could not be written: " + recording.getFullPathName());
+                    recorded = nullptr;
+                }
             }
 
             // Real-time pacing; a late block is not made up for by a burst.
