@@ -189,6 +189,21 @@ TEST (QLMetrics, FileTransfersAreRowsAndOnlyMainStemsReachTheSignalFirst)
     EXPECT_TRUE (scalarOf (file, "SELECT dest_metadata FROM log_filetransfer WHERE main_stem = 1").startsWith ("<MAGIC"));
     EXPECT_EQ (scalarOf (file, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'log_filetransfer'"), "4");
     EXPECT_EQ (scalarOf (file, "SELECT group_concat (DISTINCT useragent) FROM log_filetransfer"), QLMetrics::getUserAgent());
+
+    // A transfer into the sampler is logged under ":sampler:", which names no file: its
+    // listeners are handed none, and the row keeps the name.
+    {
+        QLMetrics store (file);
+        juce::Array<juce::File> destinations;
+        auto connection = store.fileTransferred.connect (
+            [&] (const juce::String&, const juce::File& destination, const juce::String&, bool, boost::shared_ptr<QLCFDictionary>)
+            {
+                destinations.add (destination);
+            });
+        store.logFileTransfer ("Door Slam.wav", ":sampler:", "u2", true, {});
+        EXPECT_EQ (destinations, juce::Array<juce::File> { juce::File() });
+    }
+    EXPECT_EQ (scalarOf (file, "SELECT destfile FROM log_filetransfer WHERE xfer_umid = 'u2'"), ":sampler:");
 }
 
 TEST (QLMetrics, TheUserAgentNamesTheRunningApplicationAndItsVersion)

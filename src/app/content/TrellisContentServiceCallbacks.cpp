@@ -15,6 +15,7 @@
 #include "transfer/views/QLTransferViewer.h"
 #include "transfer/conversion/QLFileConversion.h"
 #include "waveform/area/QLOverviewArea.h"
+#include "waveform/container/QLOverviewContainer.h"
 
 #include <boost/make_shared.hpp>
 
@@ -155,6 +156,33 @@ void TrellisContent::connectOverviewSignals()
         if (auto& write = TrellisContentServiceHooks::get().writeMarkers)
             write (markers);
     });
+
+    // The overview's transport: a click locates the player; the selection becomes the current
+    // sound's in and out points as it is made, and once the gesture ends (a drag, a handle's
+    // release, a click that clears it) the player's play limits, which also move the player to
+    // its start, so that Play and Toggle Play play what is selected and Loop repeats it. A
+    // cleared selection (0, 0) gives the whole sound back.
+    overviewArea->connectPositionClicked ([] (float fraction, int)
+    {
+        if (auto& locate = TrellisContentHooks::get().locateAndPlay)
+            locate (fraction);
+    });
+    overviewArea->connectSelectionChanged ([] (float in, float out, bool picked)
+    {
+        if (auto& points = TrellisContentHooks::get().setInOutPoints)
+            points (in, out, picked);
+    });
+    overviewArea->connectPlayRange ([] (float in, float out)
+    {
+        if (auto& limits = TrellisContentHooks::get().setPlayLimits)
+            limits (in, out, false);
+    });
+    // The play-range handles move in the main window's overview.
+    if (auto* container = overviewArea->getContainer())
+        connections.emplace_back (container->handlePressed.connect ([] (float, const juce::MouseEvent&, juce::Value& allowDrag)
+        {
+            allowDrag = true;
+        }));
 
     // The strip's recall buttons: what was stored with the file, each confirmed by the strip.
     if (auto* strip = dynamic_cast<QLAdditionalOverview*> (overviewArea->getAdditionalOverview()))

@@ -21,5 +21,7 @@ void TrellisContent::selectOverviewRegion (double inPoint, double outPoint)
     {
         area->setInPoint ((float) inPoint, true);
         area->setOutPoint ((float) outPoint, true);
+        // A captured region is the player's range, as a selection drawn by hand is.
+        area->announcePlayRange();
     }
 }

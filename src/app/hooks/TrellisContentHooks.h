@@ -78,6 +78,11 @@ struct TrellisContentHooks
     std::function<float()> getOutPoint;
     std::function<void (float start, float end, bool flag)> setPlayLimits;
     std::function<void()> locateToInPoint;
+    /** A click in the overview: the player goes there (and plays, as the preferences say). */
+    std::function<void (float fraction)> locateAndPlay;
+    /** The overview's selection as the current sound's in and out points; played at once when
+        `play` is set. */
+    std::function<void (float in, float out, bool play)> setInOutPoints;
     /** The controller's pitch operation (kept within 0.01..5 there). */
     std::function<void (float)> setPitch;
     /** Hands the overlay's selected regions to the player (empty plays the whole sound). */

@@ -15,8 +15,11 @@ juce::String AudioCardOutput::start()
 {
     auto application = QLApplication::getInstance();
     const auto testDevice = application->getPreference ("testOutputDevice");
+    // A test that judges what the program played names the file the Null device records into.
+    const auto recording = application->getPreference ("testOutputRecording");
     if (testDevice == "Null")
-        deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (48000.0));
+        deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (
+            48000.0, true, juce::File::isAbsolutePath (recording) ? juce::File (recording) : juce::File()));
     else if (testDevice == "Null 0 Hz")
         deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (0.0));
     else if (testDevice == "Null Manual")

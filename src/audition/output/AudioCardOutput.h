@@ -11,7 +11,8 @@
     The manager offers the system's device types and, last, the Null device of the platform
     layer, so that a machine without sound can still audition silently. With the preference
     "testOutputDevice" set to "Null" ("Null 0 Hz", "Null Manual") it offers only that Null device
-    (at 0 Hz, without a clock), so tests and benchmarks run without a sound card.
+    (at 0 Hz, without a clock), so tests and benchmarks run without a sound card; with
+    "testOutputRecording" naming a file as well, the clocked Null device records what it plays.
 */
 class AudioCardOutput : public AbstractAudioPlayerDelegate,
                         private juce::ChangeListener

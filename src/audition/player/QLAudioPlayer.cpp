@@ -566,6 +566,14 @@ void QLAudioPlayer::samplerEditorVisibilityChanged (bool visible)
         page->visibilityChangedByWindow (visible);
 }
 
+void QLAudioPlayer::setSamplerWindowShown (bool shown)
+{
+    if (shown == samplerWindowShown)
+        return;
+    samplerWindowShown = shown;
+    setSamplerMode (shown ? 1 : 0);
+}
+
 void QLAudioPlayer::setSamplerMode (int mode)
 {
     samplerMode = mode;

@@ -103,7 +103,9 @@ public:
     /** The sampler's main page, made on first request and owned by the player. */
     juce::Component* getSamplerEditor() override;
     void samplerEditorVisibilityChanged (bool visible) override;
-    void setSamplerWindowShown (bool shown) override  { samplerWindowShown = shown; }
+    /** While the sampler window shows, the output runs the sampler (sampler mode), so that its
+        keyboard, the computer keys and MIDI play it; a change stops the audition. */
+    void setSamplerWindowShown (bool shown) override;
     bool isSamplerWindowShown() const noexcept  { return samplerWindowShown; }
     void setSamplerState (const juce::MemoryBlock& state) override;
 

@@ -202,6 +202,8 @@ void QLAppController::installProgramHooks()
     content.getOutPoint = [] { return QLAppController::getInstance()->getOutPoint(); };
     content.setPlayLimits = [] (float start, float end, bool flag) { QLAppController::getInstance()->setPlayLimits (start, end, flag); };
     content.locateToInPoint = [] { QLAppController::getInstance()->locateToInPoint(); };
+    content.locateAndPlay = [] (float fraction) { QLAppController::getInstance()->locateAndPlay (fraction); };
+    content.setInOutPoints = [] (float in, float out, bool play) { QLAppController::getInstance()->setInOutPoints (in, out, play); };
     content.setPitch = [] (float ratio) { QLAppController::getInstance()->setPitch (ratio); };
     content.setRegionSelection = [] (const juce::BigInteger& selection) { QLAppController::getInstance()->setRegionSelection (selection); };
     content.clearSelectionLink = [] { QLAppController::getInstance()->resetSelectionLink(); };

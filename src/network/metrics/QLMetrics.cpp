@@ -325,8 +325,11 @@ void QLMetrics::logTransfer (const juce::String& sourcePath, const juce::String&
 void QLMetrics::logFileTransfer (const juce::String& destinationName, const juce::String& destinationPath,
                                  const juce::String& transferUmid, bool mainStem, boost::shared_ptr<QLCFDictionary> metadata)
 {
+    // A transfer into the sampler is logged under the destination ":sampler:", which names no
+    // file: its listeners get no file for it.
     if (mainStem)
-        fileTransferred (transferUmid, juce::File (destinationPath), destinationName, true, metadata);
+        fileTransferred (transferUmid, juce::File::isAbsolutePath (destinationPath) ? juce::File (destinationPath) : juce::File(),
+                         destinationName, true, metadata);
 
     const juce::ScopedLock sl (lock);
 

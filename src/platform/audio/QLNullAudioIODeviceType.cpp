@@ -1,5 +1,8 @@
 #include "platform/audio/QLNullAudioIODeviceType.h"
 
+#include <memory>
+#include <vector>
+
 namespace
 {
 const char* const qlNullDeviceName = "Null Output";
@@ -8,8 +11,9 @@ class QLNullAudioIODevice : public juce::AudioIODevice,
                             private juce::Thread
 {
 public:
-    QLNullAudioIODevice (double rate, bool clock)
-        : juce::AudioIODevice (qlNullDeviceName, "Null"), juce::Thread ("Null audio device"), reportedRate (rate), runsClock (clock)
+    QLNullAudioIODevice (double rate, bool clock, const juce::File& recordingFile)
+        : juce::AudioIODevice (qlNullDeviceName, "Null"), juce::Thread ("Null audio device"), reportedRate (rate), runsClock (clock),
+          recording (recordingFile)
     {
     }
 
@@ -77,6 +81,17 @@ private:
     void run() override
     {
         juce::AudioBuffer<float> outputs (2, QLNullAudioIODeviceType::blockSize);
+        std::vector<float> interleaved (2 * (size_t) QLNullAudioIODeviceType::blockSize);
+        std::unique_ptr<juce::FileOutputStream> recorded;
+        if (recording != juce::File())
+        {
+            recorded = std::make_unique<juce::FileOutputStream> (recording);
+            if (recorded->failedToOpen())
+            {
+                juce::Logger::writeToLog ("Null device: cannot write its recording " + recording.getFullPathName());
+                recorded = nullptr;
+            }
+        }
         const double blockMs = 1000.0 * QLNullAudioIODeviceType::blockSize / reportedRate;
         double next = juce::Time::getMillisecondCounterHiRes();
 
@@ -88,6 +103,22 @@ private:
                 if (callback != nullptr)
                     callback->audioDeviceIOCallbackWithContext (nullptr, 0, outputs.getArrayOfWritePointers(), 2,
                                                                 QLNullAudioIODeviceType::blockSize, {});
+            }
+
+            if (recorded != nullptr)
+            {
+                for (int i = 0; i < QLNullAudioIODeviceType::blockSize; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        interleaved[(size_t) (2 * i + c)] = outputs.getSample (c, i);
+                // Whole blocks reach the file as they are played, for a reader beside the program;
+                // a recording that could not be written whole ends there, said once.
+                const bool written = recorded->write (interleaved.data(), interleaved.size() * sizeof (float));
+                recorded->flush();
+                if (! written || recorded->getStatus().failed())
+                {
+                    juce::Logger::writeToLog ("Null device: its recording could not be written: " + recording.getFullPathName());
+                    recorded = nullptr;
+                }
             }
 
             // Real-time pacing; a late block is not made up for by a burst.
@@ -102,6 +133,7 @@ private:
 
     double reportedRate;
     bool runsClock;
+    juce::File recording;
     bool opened = false;
     juce::BigInteger activeOutputs;
     juce::CriticalSection callbackLock;
@@ -109,8 +141,8 @@ private:
 };
 }
 
-QLNullAudioIODeviceType::QLNullAudioIODeviceType (double rate, bool clock)
-    : juce::AudioIODeviceType ("Null"), reportedRate (rate), runsClock (clock)
+QLNullAudioIODeviceType::QLNullAudioIODeviceType (double rate, bool clock, const juce::File& recordingFile)
+    : juce::AudioIODeviceType ("Null"), reportedRate (rate), runsClock (clock), recording (recordingFile)
 {
 }
 
@@ -130,5 +162,5 @@ juce::AudioIODevice* QLNullAudioIODeviceType::createDevice (const juce::String& 
 {
     if (outputDeviceName.isNotEmpty() && outputDeviceName != qlNullDeviceName)
         return nullptr;
-    return new QLNullAudioIODevice (reportedRate, runsClock);
+    return new QLNullAudioIODevice (reportedRate, runsClock, recording);
 }

@@ -9,11 +9,16 @@
     Constructed with a rate of 0 it stands for a device in exclusive use elsewhere: it opens, but
     reports a current rate of 0 and never calls back. Without a clock it opens and prepares its
     callback like the real one but never calls it, so a test can pull blocks itself.
+
+    Given a recording file, the clocked device appends every block it plays to it, as raw
+    interleaved 32-bit float stereo at 48 kHz (what a sound card would have been given), so
+    that a test of the whole program can judge what it would have heard.
 */
 class QLNullAudioIODeviceType : public juce::AudioIODeviceType
 {
 public:
-    explicit QLNullAudioIODeviceType (double reportedRate = 48000.0, bool runsClock = true);
+    explicit QLNullAudioIODeviceType (double reportedRate = 48000.0, bool runsClock = true,
+                                      const juce::File& recording = {});
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
@@ -27,4 +32,5 @@ public:
 private:
     double reportedRate;
     bool runsClock;
+    juce::File recording;
 };

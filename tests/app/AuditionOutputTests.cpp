@@ -1,0 +1,404 @@
+#include "preferences/QLApplicationTestSupport.h"
+#include "ExternalTool.h"
+#include "PeerInput.h"
+#include "TwoFieldTemplate.h"
+
+#include "app/window/MainWindow.h"
+#include "app/content/TrellisContent.h"
+#include "app/startup/HQInitializer.h"
+#include "app/startup/JUCETrellis.h"
+#include "audition/player/QLAudioPlayer.h"
+#include "controller/QLAppController.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "platform/choosers/QLChooserPresenter.h"
+#include "platform/midi/QLMidiDevices.h"
+#include "sampler/engine/processor/QLSamplerAudioProcessor.h"
+#include "sampler/engine/slot/QLSynthesiser.h"
+#include "sampler/pages/window/QLSamplerWindow.h"
+#include "scripting/mainstate/QLLua.h"
+#include "waveform/area/QLOverviewArea.h"
+#include "waveform/container/QLOverviewContainer.h"
+#include "waveform/handles/QLMarkerComponent.h"
+
+#include <cmath>
+
+// What the program plays, judged from the samples its output was given: the Null device
+// records every block it plays ("testOutputRecording"), and the tests drive the real main and
+// sampler windows with mouse and keys through their peers, as a user does.
+namespace
+{
+constexpr double outputRate = 48000.0;
+constexpr int analysisWindow = 2400;   // 50 ms
+
+/** Twelve seconds, mono, 48 kHz: second k is a sine of 200 x (k + 1) Hz, so the frequency of
+    what is heard tells which second of the file it came from. */
+bool writeSteppedSound (const juce::File& file)
+{
+    const int rate = 48000, seconds = 12;
+    juce::AudioBuffer<float> buffer (1, rate * seconds);
+    double phase = 0.0;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double frequency = 200.0 * (i / rate + 1);
+        phase += juce::MathConstants<double>::twoPi * frequency / rate;
+        buffer.setSample (0, i, 0.5f * (float) std::sin (phase));
+    }
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (file),
+                                                                                            rate, 1, 24, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+/** The Null device's recording: raw interleaved float stereo; read from its left channel. */
+struct Recording
+{
+    juce::File file;
+
+    juce::int64 numFrames() const  { return file.getSize() / (juce::int64) (2 * sizeof (float)); }
+
+    std::vector<float> left (juce::int64 start, juce::int64 count) const
+    {
+        std::vector<float> samples;
+        juce::FileInputStream in (file);
+        if (in.failedToOpen() || start < 0 || ! in.setPosition (start * 2 * (juce::int64) sizeof (float)))
+            return samples;
+        std::vector<float> frame (2);
+        for (juce::int64 i = 0; i < count && in.read (frame.data(), 2 * sizeof (float)) == 2 * sizeof (float); ++i)
+            samples.push_back (frame[0]);
+        return samples;
+    }
+
+    /** The first frame at or after `from` that is not silent; -1 when none is yet. */
+    juce::int64 firstSounding (juce::int64 from) const
+    {
+        const auto samples = left (from, numFrames() - from);
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (std::abs (samples[i]) > 0.02f)
+                return from + (juce::int64) i;
+        return -1;
+    }
+};
+
+/** Per 50 ms window of the samples: 0 when silent, else the frequency its zero crossings give. */
+std::vector<double> windowFrequencies (const std::vector<float>& samples)
+{
+    std::vector<double> frequencies;
+    for (size_t start = 0; start + analysisWindow <= samples.size(); start += analysisWindow)
+    {
+        int crossings = 0;
+        float peak = 0.0f;
+        for (size_t i = start; i < start + analysisWindow; ++i)
+        {
+            peak = std::max (peak, std::abs (samples[i]));
+            if (i > start && (samples[i - 1] < 0.0f) != (samples[i] < 0.0f))
+                ++crossings;
+        }
+        frequencies.push_back (peak < 0.02f ? 0.0 : crossings * outputRate / (2.0 * analysisWindow));
+    }
+    return frequencies;
+}
+
+/** Which second of the stepped sound a frequency comes from; -1 for silence. */
+int secondOf (double frequency)
+{
+    return frequency <= 0.0 ? -1 : juce::roundToInt (frequency / 200.0) - 1;
+}
+
+juce::String describe (const std::vector<double>& frequencies)
+{
+    juce::StringArray parts;
+    for (auto f : frequencies)
+        parts.add (juce::String (juce::roundToInt (f)));
+    return parts.joinIntoString (" ");
+}
+
+/** The program as it starts, over a library "Lab" that a Scan Sounds fills with the stepped
+    sound, its output the recording Null device, and a MIDI keyboard "USB Keys" attached. */
+class AuditionOutput : public ::testing::Test
+{
+public:
+    AuditionOutput()
+    {
+        qltest::prepareXServer();
+        QLApplication::setProgramFolderOverride (juce::File (qltest::testPath ("binary")).getChildFile ("../../src/app"));
+        auto& app = test.start();
+        app.setLanguage ("en");
+        app.setPreference ("testOutputDevice", "Null");
+        app.setPreference ("testOutputRecording", recording.file.getFullPathName());
+        EXPECT_EQ (QLLua::getInstance()->runString (apptest::twoFieldTemplate ("Music and FX").toRawUTF8()), 0);
+        {
+            QLSQLiteController library;
+            EXPECT_TRUE (library.createDatabase ("Lab", "Music and FX", false).wasOk());
+        }
+        app.setPreference ("lastOpenedDB", "Lab");
+        QLAppController::permitNewInstance();
+        QLAppController::installProgramHooks();
+        JUCETrellis::installSubsystemServices();
+
+        EXPECT_TRUE (writeSteppedSound (sounds.child ("steps.wav")));
+        chooser.setAnswer ({ sounds.get() });
+    }
+
+    ~AuditionOutput() override
+    {
+        if (auto* commands = HQInitializer::getCommandManager())
+            commands->setFirstCommandTarget (nullptr);
+        initializer = nullptr;
+        QLAppController::deleteInstance();
+        QLAppController::permitNewInstance();
+    }
+
+    /** Starts the program, scans the sound and clicks its row, until the player holds it and
+        the overview shows it. */
+    void startWithTheSoundChosen()
+    {
+        initializer = new HQInitializer();
+        ASSERT_TRUE (initializer->isComplete());
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && window == nullptr; ++i)
+            window = dynamic_cast<MainWindow*> (juce::Desktop::getInstance().getComponent (i));
+        ASSERT_NE (window, nullptr);
+        controller = QLAppController::getInstanceWithoutCreating();
+        ASSERT_NE (controller, nullptr);
+        content = window->getContent();
+        ASSERT_NE (content, nullptr);
+        HQInitializer::getCommandManager()->setFirstCommandTarget (content);
+        ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getResultStatusText().startsWith ("Found:"); }));
+
+        ASSERT_TRUE (HQInitializer::getCommandManager()->invokeDirectly (8208, false));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return content->getResultsTable()->getNumRows() == 1; }));
+
+        // The scan's progress window has gone and the main window is the active one again, as
+        // on a desktop, before a click gives the keys to the results (the window that becomes
+        // active again later would take them back for itself).
+        ASSERT_TRUE (qltest::waitUntil ([&]
+        {
+            if (window->getPeer() != nullptr && ! window->getPeer()->isFocused())
+                window->toFront (true);
+            return juce::Desktop::getInstance().getNumComponents() >= 1 && window->getPeer() != nullptr
+                && window->getPeer()->isFocused();
+        }));
+        qltest::runMessageLoopFor (300);
+
+        auto* table = content->getResultsTable();
+        ASSERT_TRUE (qltest::waitUntil ([&]
+        {
+            if (! controller->hasFileReadyToPlay() || ! table->hasKeyboardFocus (true))
+                apptest::clickAt (*table, table->getRowPosition (0, true).getCentre());
+            return controller->hasFileReadyToPlay() && table->hasKeyboardFocus (true);
+        }));
+        auto* container = content->getOverviewArea()->getContainer();
+        ASSERT_TRUE (qltest::waitUntil ([&] { return content->getOverviewArea()->getChannelCount() == 1
+                                                       && std::abs (container->getDurationSeconds() - 12.0f) < 0.01f; }));
+    }
+
+    /** Presses the key until `took` holds, as a user tries again: a key that landed on the bare
+        window (which keeps none, as after the window became active again late) is pressed again
+        once a click on the chosen row has given the keys back to the results. */
+    void pressUntil (const juce::KeyPress& key, const std::function<bool()>& took)
+    {
+        auto* table = content->getResultsTable();
+        ASSERT_TRUE (qltest::waitUntil ([&]
+        {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            if (focused == nullptr || focused == window)
+                apptest::clickAt (*table, table->getRowPosition (0, true).getCentre());
+            apptest::pressKey (*window, key);
+            return qltest::waitUntil (took, 2.0);
+        }));
+    }
+
+    void pressSpaceUntilPlaying (bool playing)
+    {
+        pressUntil (juce::KeyPress (juce::KeyPress::spaceKey), [&] { return controller->getPlayer()->isPlaying() == playing; });
+    }
+
+    /** Waits until the output sounds after `from` and then holds `seconds` more; the frame
+        where it began to sound, -1 when it never did. */
+    juce::int64 waitForSound (juce::int64 from, double seconds)
+    {
+        juce::int64 start = -1;
+        qltest::waitUntil ([&]
+        {
+            if (start < 0)
+                start = recording.firstSounding (from);
+            return start >= 0 && recording.numFrames() >= start + (juce::int64) (seconds * outputRate);
+        });
+        return start;
+    }
+
+    TestApplication test;
+    qltest::TempFolder sounds, output;
+    Recording recording { output.child ("played.f32") };
+    QLRecordingMidiDevices midi { { "USB Keys" } };
+    QLScopedMidiDevices midiScope { midi };
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter chooserScope { chooser };
+    HQInitializer::Ptr initializer;
+    MainWindow* window = nullptr;
+    QLAppController* controller = nullptr;
+    TrellisContent* content = nullptr;
+};
+}
+
+// A range dragged across the waveform (4 to 6 s of the 12 s sound) is what Space plays: from
+// its start to its end and no further; with Loop on, that range again and again.
+TEST_F (AuditionOutput, SpacePlaysTheRangeSelectedInTheWaveformAndLoopRepeatsJustThatRange)
+{
+    ASSERT_NO_FATAL_FAILURE (startWithTheSoundChosen());
+    auto* container = content->getOverviewArea()->getContainer();
+    const int width = container->getWidth(), y = container->getHeight() / 2;
+    ASSERT_GT (width, 200);
+
+    // A click at 9 s first, and a pause there: the range drawn next, not that point, plays.
+    apptest::clickAt (*container, { width * 9 / 12, y });
+    ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getPlayer()->isPlaying(); }));
+    ASSERT_NO_FATAL_FAILURE (pressSpaceUntilPlaying (false));
+
+    apptest::dragAcross (*container, { juce::roundToInt (width * 4.0 / 12.0), y }, { juce::roundToInt (width * 6.0 / 12.0), y });
+    EXPECT_NEAR (controller->getInPoint() * 12.0f, 4.0f, 12.0f / (float) width + 0.001f);
+    EXPECT_NEAR (controller->getOutPoint() * 12.0f, 6.0f, 12.0f / (float) width + 0.001f);
+    ASSERT_FALSE (controller->getPlayer()->isPlaying());
+
+    qltest::runMessageLoopFor (200);
+    const auto beforeSpace = recording.numFrames();
+    ASSERT_NO_FATAL_FAILURE (pressSpaceUntilPlaying (true));
+    const auto start = waitForSound (beforeSpace, 3.0);
+    ASSERT_GE (start, 0) << "Space played nothing";
+
+    // Two seconds of seconds 4 and 5 of the file, then silence.
+    const auto played = windowFrequencies (recording.left (start, (juce::int64) (3.0 * outputRate)));
+    ASSERT_EQ (played.size(), 60u);
+    EXPECT_EQ (secondOf (played[1]), 4) << describe (played);
+    EXPECT_EQ (secondOf (played[38]), 5) << describe (played);
+    for (size_t w = 0; w < 39; ++w)
+        EXPECT_TRUE (secondOf (played[w]) == 4 || secondOf (played[w]) == 5 || w == 0) << w << ": " << describe (played);
+    for (size_t w = 41; w < played.size(); ++w)
+        EXPECT_EQ (played[w], 0.0) << "still playing after the range's end at window " << w << ": " << describe (played);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! controller->getPlayer()->isPlaying(); }));
+
+    // Loop on (its button), Space again: 4..6 s over and over, with no gap and nothing else.
+    auto* loop = content->getLoopButton();
+    ASSERT_NE (loop, nullptr);
+    if (! loop->getToggleState())
+        apptest::clickAt (*loop, loop->getLocalBounds().getCentre());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return loop->getToggleState(); }));
+
+    const auto beforeLoop = recording.numFrames();
+    ASSERT_NO_FATAL_FAILURE (pressSpaceUntilPlaying (true));
+    const auto loopStart = waitForSound (beforeLoop, 5.5);
+    ASSERT_GE (loopStart, 0) << "Space played nothing with Loop on";
+    const auto looped = windowFrequencies (recording.left (loopStart, (juce::int64) (5.5 * outputRate)));
+    int returns = 0;
+    for (size_t w = 1; w < looped.size(); ++w)
+    {
+        EXPECT_TRUE (secondOf (looped[w]) == 4 || secondOf (looped[w]) == 5) << w << ": " << describe (looped);
+        if (secondOf (looped[w]) == 4 && secondOf (looped[w - 1]) == 5)
+            ++returns;
+    }
+    EXPECT_EQ (returns, 2) << describe (looped);
+    EXPECT_TRUE (controller->getPlayer()->isPlaying());
+    ASSERT_NO_FATAL_FAILURE (pressSpaceUntilPlaying (false));
+
+    // Loop off, the range's end handle dragged from 6 to 8 s: Space plays 4 to 8 s, from its
+    // start again although it was stopped inside the range.
+    apptest::clickAt (*loop, loop->getLocalBounds().getCentre());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return ! loop->getToggleState(); }));
+    auto* endHandle = container->getOutPointHandle();
+    ASSERT_NE (endHandle, nullptr);
+    ASSERT_TRUE (endHandle->isShowing());
+    const auto grip = endHandle->getLocalBounds().getCentre();
+    const int toEight = juce::roundToInt (width * 8.0 / 12.0) - container->getLocalPoint (endHandle, grip).x;
+    apptest::dragAcross (*endHandle, grip, grip + juce::Point<int> (toEight, 0));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return std::abs (controller->getOutPoint() * 12.0f - 8.0f) < 24.0f / (float) width; }))
+        << controller->getOutPoint() * 12.0f;
+
+    qltest::runMessageLoopFor (200);
+    const auto beforeLonger = recording.numFrames();
+    ASSERT_NO_FATAL_FAILURE (pressSpaceUntilPlaying (true));
+    const auto longerStart = waitForSound (beforeLonger, 5.0);
+    ASSERT_GE (longerStart, 0) << "Space played nothing after the handle moved";
+    const auto longer = windowFrequencies (recording.left (longerStart, (juce::int64) (5.0 * outputRate)));
+    EXPECT_EQ (secondOf (longer[1]), 4) << describe (longer);
+    EXPECT_EQ (secondOf (longer[78]), 7) << describe (longer);
+    for (size_t w = 82; w < longer.size(); ++w)
+        EXPECT_EQ (longer[w], 0.0) << "still playing after the moved end at window " << w << ": " << describe (longer);
+}
+
+// The chosen sound loaded into slot 1 (Ctrl+Shift+1) sounds through the program's output from
+// the sampler window's on-screen keyboard, from the computer's keys and from a MIDI keyboard:
+// at C3 it plays the sound as it is, from its start, while the key is held.
+TEST_F (AuditionOutput, ASoundLoadedIntoTheSamplerPlaysFromItsKeyboardTheComputerKeysAndMidi)
+{
+    ASSERT_NO_FATAL_FAILURE (startWithTheSoundChosen());
+    ASSERT_NO_FATAL_FAILURE (pressUntil (juce::KeyPress ('1', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0),
+                                         [&] { return content->getSamplerWindow() != nullptr; }));
+    auto* player = QLAudioPlayer::getInstanceWithoutCreating();
+    ASSERT_NE (player, nullptr);
+    auto& sampler = player->getSampler();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return sampler.getSlot (0) != nullptr && sampler.getSlot (0)->getNumSounds() > 0; }));
+    auto* samplerWindow = content->getSamplerWindow();
+    ASSERT_NE (samplerWindow, nullptr);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return samplerWindow->isShowing(); }));
+    auto* keyboard = apptest::findChild<juce::MidiKeyboardComponent> (*samplerWindow);
+    ASSERT_NE (keyboard, nullptr);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return keyboard->isShowing() && keyboard->getWidth() > 0; }));
+
+    // The sound as heard at C3: seconds 0 and 1 of the file, at their own pitch.
+    auto expectTheSoundFromItsStart = [] (const std::vector<double>& heard, const char* how)
+    {
+        ASSERT_GE (heard.size(), 30u);
+        EXPECT_EQ (secondOf (heard[2]), 0) << how << ": " << describe (heard);
+        EXPECT_EQ (secondOf (heard[15]), 0) << how << ": " << describe (heard);
+        EXPECT_EQ (secondOf (heard[25]), 1) << how << ": " << describe (heard);
+        EXPECT_NEAR (heard[10], 200.0, 20.0) << how << ": " << describe (heard);
+    };
+
+    // Holding C3 on the on-screen keyboard.
+    keyboard->setLowestVisibleKey (48);
+    const auto key = keyboard->getRectangleForKey (60).getCentre().toInt();
+    qltest::runMessageLoopFor (200);
+    const auto beforeKey = recording.numFrames();
+    apptest::mouseAt (*keyboard, key, false);
+    apptest::mouseAt (*keyboard, key, true);
+    const auto keyStart = waitForSound (beforeKey, 1.6);
+    apptest::mouseAt (*keyboard, key, false);
+    ASSERT_GE (keyStart, 0) << "C3 on the sampler's keyboard played nothing";
+    expectTheSoundFromItsStart (windowFrequencies (recording.left (keyStart, (juce::int64) (1.6 * outputRate))), "on-screen keyboard");
+
+    // A note ends when its key is let go: the output is quiet again, here from the frame returned.
+    auto waitForQuiet = [&] (juce::int64 after)
+    {
+        juce::int64 quietFrom = -1;
+        EXPECT_TRUE (qltest::waitUntil ([&]
+        {
+            const auto frames = recording.numFrames();
+            if (frames < after + (juce::int64) outputRate)
+                return false;
+            const auto tail = windowFrequencies (recording.left (frames - (juce::int64) outputRate / 2, (juce::int64) outputRate / 2));
+            quietFrom = frames;
+            return std::all_of (tail.begin(), tail.end(), [] (double f) { return f == 0.0; });
+        })) << "the note does not end when the key is let go";
+        return quietFrom;
+    };
+
+    // The computer keys play the keyboard the click gave them to, JUCE's way: "a" is C4, so the
+    // sound plays an octave up (seconds 0 and 1 at 400 and 800 Hz, half a second each).
+    ASSERT_TRUE (keyboard->hasKeyboardFocus (false));
+    const auto samplerWindowId = juce::String ((juce::uint64) (juce::pointer_sized_uint) samplerWindow->getPeer()->getNativeHandle());
+    const auto quietForKeys = waitForQuiet (keyStart + (juce::int64) outputRate);
+    ASSERT_TRUE (qltest::runToolOrFail ({ "xdotool", "keydown", "--window", samplerWindowId, "a" }));
+    const auto typedStart = waitForSound (quietForKeys, 1.0);
+    qltest::runToolOrFail ({ "xdotool", "keyup", "--window", samplerWindowId, "a" });
+    ASSERT_GE (typedStart, 0) << "the key \"a\" played nothing";
+    const auto typed = windowFrequencies (recording.left (typedStart, (juce::int64) outputRate));
+    EXPECT_NEAR (typed[5], 400.0, 40.0) << describe (typed);
+    EXPECT_NEAR (typed[15], 800.0, 80.0) << describe (typed);
+
+    // The same note as at first from the MIDI keyboard.
+    const auto quietFrom = waitForQuiet (typedStart + (juce::int64) outputRate);
+    ASSERT_TRUE (midi.send ("USB Keys", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
+    const auto midiStart = waitForSound (quietFrom, 1.6);
+    midi.send ("USB Keys", juce::MidiMessage::noteOff (1, 60));
+    ASSERT_GE (midiStart, 0) << "C3 from the MIDI input played nothing";
+    expectTheSoundFromItsStart (windowFrequencies (recording.left (midiStart, (juce::int64) (1.6 * outputRate))), "MIDI input");
+}
