@@ -579,7 +579,7 @@ TEST_F (ControllerOpening, ALibraryAnotherProgramHoldsLockedOffersRetryAndOpensO
     makeLibrary ("Held", 2);
     const auto file = QLSQLiteController::getDatabasesFolder().getChildFile ("Held.sqlite");
     juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { "sqlite3", file.getFullPathName(), "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
+    ASSERT_TRUE (holder.start (juce::StringArray { "sqlite3", file.getFullPathName(), ".timeout 60000", "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
     ASSERT_TRUE (qltest::waitUntil ([&]
     {
         juce::ChildProcess reader;

@@ -354,7 +354,7 @@ struct OutsideLock
 {
     explicit OutsideLock (const juce::File& file)
     {
-        EXPECT_TRUE (holder.start (juce::StringArray { "sqlite3", file.getFullPathName(), "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
+        EXPECT_TRUE (holder.start (juce::StringArray { "sqlite3", file.getFullPathName(), ".timeout 60000", "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
         // Held once another reader is refused (the sqlite3 program does not wait for a lock).
         EXPECT_TRUE (qltest::waitUntil ([&] { return sqlite3Says (file, "SELECT count(*) FROM sqlite_master;").contains ("locked"); }));
     }

@@ -102,7 +102,7 @@ TEST_F (FullDiskScanTest, AScanThatLosesToAnOutsideLockSaysTheLibraryIsInUse)
     controller->database->setBusyTimeout (2000);   // the wait is not what this test is about
 
     juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { "sqlite3", library.getFullPathName(), "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
+    ASSERT_TRUE (holder.start (juce::StringArray { "sqlite3", library.getFullPathName(), ".timeout 60000", "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
     ASSERT_TRUE (qltest::waitUntil ([&]
     {
         const auto run = qltest::runExternalTool ({ "sqlite3", library.getFullPathName(), "SELECT count(*) FROM sqlite_master;" },
