@@ -94,6 +94,9 @@ public:
     bool resume()  { return sendSignal (SIGCONT); }
 
     juce::String socket;
+    /** The server's data folder (the socket may live elsewhere: a deep folder's socket path has
+        the short form). */
+    juce::File dataFolder() const  { return folder.child ("data"); }
 
 private:
     int pid() const  { return folder.child ("pid").loadFileAsString().trim().getIntValue(); }

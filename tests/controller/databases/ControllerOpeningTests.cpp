@@ -3,6 +3,7 @@
 #include "app/branding/QLCustomization.h"
 #include "database/stores/QLDatabaseSnapshot.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "QLOutsideLock.h"
 #include "scanning/scanstate/QLScanCrashMarker.h"
 
 #include <lua.hpp>
@@ -578,15 +579,8 @@ TEST_F (ControllerOpening, ALibraryAnotherProgramHoldsLockedOffersRetryAndOpensO
 {
     makeLibrary ("Held", 2);
     const auto file = QLSQLiteController::getDatabasesFolder().getChildFile ("Held.sqlite");
-    juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { "sqlite3", file.getFullPathName(), "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
-    ASSERT_TRUE (qltest::waitUntil ([&]
-    {
-        juce::ChildProcess reader;
-        return reader.start (juce::StringArray { "sqlite3", file.getFullPathName(), "SELECT count(*) FROM sqlite_master;" },
-                             juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
-               && reader.readAllProcessOutput().contains ("locked");
-    }));
+    qltest::OutsideLock lock (file);
+    ASSERT_TRUE (lock.held);
 
     // The user answers Retry; meanwhile the other program lets go.
     alerts.setAnswer (0);
@@ -594,7 +588,7 @@ TEST_F (ControllerOpening, ALibraryAnotherProgramHoldsLockedOffersRetryAndOpensO
     {
         for (int i = 0; i < 12000 && alerts.count() == 0; ++i)
             juce::Thread::sleep (5);
-        holder.kill();
+        lock.release();
     });
     auto& c = attached();
     const bool opened = c.openDatabase ("Held", QLAppController::SQLiteDatabase);

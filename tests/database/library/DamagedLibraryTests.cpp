@@ -5,6 +5,7 @@
 #include "LibraryTestSupport.h"
 
 #include "ExternalTool.h"
+#include "QLOutsideLock.h"
 
 #include "database/sqlite/SQLiteLock.h"
 #include "database/sqlite_controller/maintenance/QLLibraryFileCheck.h"
@@ -347,25 +348,6 @@ TEST_F (DamagedLibrary, AWalModeLibraryWhosePagesAreInItsWalFileOpensWhole)
     EXPECT_EQ (sqlite3Says (copy, "PRAGMA integrity_check"), "ok");
 }
 
-namespace
-{
-/** The sqlite3 program holding the file's write lock (BEGIN EXCLUSIVE) until the object goes. */
-struct OutsideLock
-{
-    explicit OutsideLock (const juce::File& file)
-    {
-        // The holder waits for its lock (a background read of the program's own may hold the
-        // file a moment); the probes below do not wait, so one is refused once the lock is held.
-        EXPECT_TRUE (holder.start (juce::StringArray { "sqlite3", file.getFullPathName(), ".timeout 60000", "BEGIN EXCLUSIVE;",
-                                                       ".shell sleep 600" }));
-        EXPECT_TRUE (qltest::waitUntil ([&] { return sqlite3Says (file, "SELECT count(*) FROM sqlite_master;").contains ("locked"); }));
-    }
-    ~OutsideLock()  { release(); }
-    void release()  { holder.kill(); holder.waitForProcessToFinish (10000); }
-    juce::ChildProcess holder;
-};
-}
-
 // Held past the 20 s wait at opening: the file is whole and opens once the lock goes.
 TEST_F (DamagedLibrary, ALibraryAnotherProgramHoldsLockedIsInUseNotDamagedAndOpensOnceTheLockGoes)
 {
@@ -376,7 +358,8 @@ TEST_F (DamagedLibrary, ALibraryAnotherProgramHoldsLockedIsInUseNotDamagedAndOpe
     controller = std::make_unique<QLSQLiteController>();
     const auto file = libraryFile ("Locked");
 
-    OutsideLock lock (file);
+    qltest::OutsideLock lock (file);
+    ASSERT_TRUE (lock.held);
     const auto opened = controller->selectDatabase ("Locked");
     ASSERT_TRUE (opened.failed());
     EXPECT_TRUE (opened.getErrorMessage().contains (file.getFullPathName() + " is in use by another program")) << opened.getErrorMessage();
@@ -403,7 +386,8 @@ TEST_F (DamagedLibrary, AnUpdateThatLosesToAnOutsideLockSaysTheLibraryIsInUseAnd
     ASSERT_GT (id, 0);
 
     controller->database->setBusyTimeout (2000);   // the wait is not what this test is about
-    OutsideLock lock (libraryFile ("Busy"));
+    qltest::OutsideLock lock (libraryFile ("Busy"));
+    ASSERT_TRUE (lock.held);
     auto change = boost::make_shared<QLCFDictionary>();
     change->setString ("a slam", "Description");
     EXPECT_LE (controller->writeRecord (change, false, id, {}), 0);

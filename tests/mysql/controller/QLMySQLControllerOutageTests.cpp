@@ -250,7 +250,7 @@ struct MySQLCrashedTables : public ::testing::Test, public qltest::OwnServerLibr
         ASSERT_TRUE (writer.start (juce::StringArray { "mysql", "--no-defaults", "-S", server.socket, "-uroot", "outage", "-e",
                                                         "insert into multitagshash (id, ids) select seq, seq from seq_1_to_20000000" },
                                    0));
-        const auto data = juce::File (server.socket).getSiblingFile ("data").getChildFile ("outage").getChildFile ("multitagshash.MYD");
+        const auto data = server.dataFolder().getChildFile ("outage").getChildFile ("multitagshash.MYD");
         ASSERT_TRUE (qltest::waitUntil ([&data] { return data.getSize() > 4000000; }, 60.0));
         server.kill();
         writer.waitForProcessToFinish (qltest::waitMilliseconds);

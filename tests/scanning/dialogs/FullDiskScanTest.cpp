@@ -5,6 +5,7 @@
 #include "../ScanningTestSupport.h"
 
 #include "ExternalTool.h"
+#include "QLOutsideLock.h"
 #include "QLScopedFileSizeLimit.h"
 #include "QLScopedSmallFilesystem.h"
 
@@ -101,14 +102,8 @@ TEST_F (FullDiskScanTest, AScanThatLosesToAnOutsideLockSaysTheLibraryIsInUse)
     const auto library = support.child ("Databases").getChildFile ("Imports.sqlite");
     controller->database->setBusyTimeout (2000);   // the wait is not what this test is about
 
-    juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { "sqlite3", library.getFullPathName(), "BEGIN EXCLUSIVE;", ".shell sleep 600" }));
-    ASSERT_TRUE (qltest::waitUntil ([&]
-    {
-        const auto run = qltest::runExternalTool ({ "sqlite3", library.getFullPathName(), "SELECT count(*) FROM sqlite_master;" },
-                                                  juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-        return run.output.contains ("locked");
-    }));
+    qltest::OutsideLock lock (library);
+    ASSERT_TRUE (lock.held);
 
     {
         qlscantest::LogViewerCloser closer;
@@ -116,8 +111,7 @@ TEST_F (FullDiskScanTest, AScanThatLosesToAnOutsideLockSaysTheLibraryIsInUse)
         EXPECT_FALSE (dialog.runScan());
         EXPECT_TRUE (dialog.stoppedByWriteFailure());
     }
-    holder.kill();
-    holder.waitForProcessToFinish (10000);
+    lock.release();
 
     ASSERT_EQ (alerts.count(), 1);
     const auto said = alerts.alerts()[0].text;
