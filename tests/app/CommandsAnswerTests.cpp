@@ -1,4 +1,4 @@
-#include "ProgramOnItsDisplay.h"
+#include "MenuChoice.h"
 
 // Commands of the running program that once did nothing, or said nothing, chosen as a user
 // chooses them (the menus, under a window manager) and judged by what the user gets.
@@ -17,7 +17,7 @@ TEST (CommandsAnswer, SaveLogsOnAFirstRunSavesTheLogsItHas)
 
     // "Help" on the menu bar, its last item "Save Logs".
     juce::String chooser;
-    const bool chosen = started.chooseMenuItem ({ 587, 9 }, { 624, 79 }, { 590, 50, 180, 50 }, [&]
+    const bool chosen = apptest::chooseMenuItemAgainAndAgain (started, { 587, 9 }, { 624, 79 }, { 590, 50, 180, 50 }, [&]
     {
         return (chooser = started.windowNamed ("LogFile Export")).isNotEmpty();
     });
