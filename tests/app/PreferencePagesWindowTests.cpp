@@ -1,4 +1,4 @@
-#include "ProgramOnItsDisplay.h"
+#include "MenuChoice.h"
 
 // The preferences window of the running program under a window manager, opened and paged
 // through with the mouse as a user does, judged from the screen.
@@ -79,7 +79,7 @@ TEST (PreferencePages, EveryPageFillsItsTabAndATallPageScrolls)
 
     // Quillon > Show Preferences (the menu's fourth item).
     juce::String prefs;
-    const bool opened = started.chooseMenuItem ({ 25, 9 }, { 80, 99 }, { 20, 60, 150, 40 }, [&]
+    const bool opened = apptest::chooseMenuItemAgainAndAgain (started, { 25, 9 }, { 80, 99 }, { 20, 60, 150, 40 }, [&]
     {
         return (prefs = started.windowNamed ("Application Preferences")).isNotEmpty();
     });

@@ -425,7 +425,13 @@ bool QLAppController::createDatabase (const juce::String& name, const juce::Stri
     storeTemplateFilterBrowserFields (made->getDatabaseUUID(), templateName);
 
     made.reset();
-    return openDatabase (name, type);
+    const bool opened = openDatabase (name, type);
+
+    // The new library is one of the list's from now on: the database menus and the preferences'
+    // Database Order page name it without waiting for another rescan.
+    getDatabaseList (true);
+    databaseOrderChanged();
+    return opened;
 }
 
 juce::StringArray QLAppController::getTemplateFilterBrowserFields (const juce::String& templateName)

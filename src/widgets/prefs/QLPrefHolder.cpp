@@ -107,8 +107,11 @@ void QLPrefHolder::fitToCurrentPage()
     auto* content = getCurrentContentComponent();
     if (content == nullptr)
         return;
+    // The page's height and the tab bar's 30; a page in its host also the tab component's
+    // outline below the host, so that a page that fits shows no scroll bar.
     auto* host = dynamic_cast<QLPrefPageViewport*> (content);
-    const auto wanted = (host != nullptr ? host->getPage().getHeight() : content->getHeight()) + 30;
+    const auto around = host != nullptr && host->getHeight() > 0 ? juce::jmax (30, getHeight() - host->getHeight()) : 30;
+    const auto wanted = (host != nullptr ? host->getPage().getHeight() : content->getHeight()) + around;
     const auto userHeight = prefsUserAreaAt (getPosition()).getHeight();
     const auto height = juce::jmin (wanted, userHeight);
     setSize (getWidth(), height);

@@ -27,7 +27,8 @@ public:
 
     /** Lets the Live Relink page reload, but only while it is the page on show. */
     void refreshRelinkPage();
-    /** The holder's height becomes min (current page's height + 30, the user area's height). */
+    /** The holder's height becomes min (current page's height + the tab bar's 30 and, for a
+        page in its host, the outline below it, the user area's height). */
     void fitToCurrentPage();
 
     juce::Component* getRelinkPage() const noexcept  { return relinkPage; }

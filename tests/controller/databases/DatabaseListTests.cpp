@@ -99,6 +99,28 @@ TEST_F (DatabaseList, WithNoServerAndNoFilesTheListIsEmpty)
     EXPECT_EQ (c.getDatabaseList (false), list);
 }
 
+// A library made after the list was read joins it at once, in the list the order page reads
+// too ("dbList"), and the menus hear of it; the first library of a first run and a later one.
+TEST_F (DatabaseList, ALibraryMadeAfterTheListWasReadJoinsIt)
+{
+    auto& c = attached();
+    ASSERT_TRUE (c.getDatabaseList (true)->isEmpty());
+    int announced = 0;
+    auto connection = c.databaseOrderChanged.connect ([&] { ++announced; });
+
+    ASSERT_TRUE (c.createDatabase ("First", "Music and FX", QLAppController::SQLiteDatabase));
+    EXPECT_EQ (dbList(), "First");
+    EXPECT_EQ (c.getDatabaseList (false)->joinIntoString (","), "First");
+    EXPECT_EQ (announced, 1);
+
+    ASSERT_TRUE (c.createDatabase ("Second", "Music and FX", QLAppController::SQLiteDatabase));
+    EXPECT_TRUE (c.getDatabaseList (false)->contains ("First") && c.getDatabaseList (false)->contains ("Second"))
+        << c.getDatabaseList (false)->joinIntoString (",");
+    EXPECT_EQ (app->temp["dbList"].size(), 2);
+    EXPECT_EQ (announced, 2);
+    connection.disconnect();
+}
+
 TEST_F (DatabaseList, LocalFilesFollowTheSavedOrderInTheListAndFolderOrderInDbList)
 {
     makeFiles ({ "beta.sqlite", "alpha.sqlite", "zed.sqlite", "notes.txt", "gamma.sqlite" });

@@ -139,8 +139,10 @@ TEST_F (PrefWindow, ATallTransfersPageMakesTheHolderAsTallAsTheUserArea)
     holder.setCurrentTabIndex (2);
     transfers->setSize (990, 200);
     transfers->hooks.fitToCurrentPage();
-    EXPECT_EQ (holder.getHeight(), 230);
-    EXPECT_EQ (window.getContentComponent()->getHeight(), 230);   // the window follows its content
+    // The page, the tab bar (30) and the one-pixel outline below the page's host: the page fits.
+    EXPECT_EQ (holder.getHeight(), 231);
+    EXPECT_EQ (window.getContentComponent()->getHeight(), 231);   // the window follows its content
+    EXPECT_EQ (holder.getCurrentContentComponent()->getHeight(), 200);
 
     transfers->setSize (990, userHeight + 500);
     transfers->hooks.fitToCurrentPage();
