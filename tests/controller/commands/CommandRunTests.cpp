@@ -76,7 +76,8 @@ TEST_F (CommandRun, ForeignIdsAreRefusedAndEveryControllerCommandIsHandledWithNo
         EXPECT_TRUE (run (id)) << id;
 
     // Nothing was open, so only the dialogs that need no library asked (and were cancelled, or
-    // for Connect to Daemon answered with the daemon switched off);
+    // for Connect to Daemon answered with the daemon switched off); the cloud look-up, with no
+    // metadata server set, says so;
     // Reveal Support Folder needs no library either. The catalogue connection tells that its
     // script is missing ("Error"); Transfer Files, asking nothing first, tells that there is
     // no transfer folder. Check for Update and the two notes pages, which have no address here,
@@ -85,7 +86,7 @@ TEST_F (CommandRun, ForeignIdsAreRefusedAndEveryControllerCommandIsHandledWithNo
     for (auto& alert : alerts.alerts())
         titles.add (alert.title);
     EXPECT_EQ (titles.joinIntoString ("|"),
-               "Relink Media|Create a new Database|Update Check|Batch Transfer|Invalid Destination FilePath|Database Connect|"
+               "No Metadata Server|Relink Media|Create a new Database|Update Check|Batch Transfer|Invalid Destination FilePath|Database Connect|"
                "Daemon Connect|Error|No Web Address|No Web Address|HTTP Test");
     loginDialog = modalLogin;
     ASSERT_EQ (launcher.revealedFiles().size(), 1);
@@ -213,14 +214,15 @@ TEST_F (CommandRun, HttpTestRefusesOtherSchemesAndTellsTheReplyOfALoopbackServer
     EXPECT_EQ (alerts.count(), 1);
 }
 
-TEST_F (CommandRun, SaveLogsNeedsTheLogArchiveAndZipsRecentFilesWithThePasswordsMasked)
+TEST_F (CommandRun, SaveLogsOffersItsZipWithOrWithoutTheLogArchiveAndMasksThePasswords)
 {
     QLRecordingChooserPresenter chooser;
     QLScopedChooserPresenter chooserScope (chooser);
     attached();
 
+    // A first run has no log archive yet: the logs it has are offered all the same.
     EXPECT_TRUE (run (8321));
-    EXPECT_EQ (chooser.count(), 0);
+    EXPECT_EQ (chooser.count(), 1);
 
     const auto quillon = QLApplication::getApplicationDataFolder();
     for (auto name : { "LogArchiveVantor.sqlite", "QuillonLog.txt", "plugins.txt" })
@@ -247,10 +249,10 @@ TEST_F (CommandRun, SaveLogsNeedsTheLogArchiveAndZipsRecentFilesWithThePasswords
     chooser.setAnswer ({ target });
     EXPECT_TRUE (run (8321));
 
-    ASSERT_EQ (chooser.count(), 1);
-    EXPECT_EQ (chooser.requests()[0].title, "LogFile Export");
-    EXPECT_EQ (chooser.requests()[0].patterns, "*.zip");
-    EXPECT_EQ (chooser.requests()[0].initialLocation.getFileName(), "debuglog.zip");
+    ASSERT_EQ (chooser.count(), 2);
+    EXPECT_EQ (chooser.requests()[1].title, "LogFile Export");
+    EXPECT_EQ (chooser.requests()[1].patterns, "*.zip");
+    EXPECT_EQ (chooser.requests()[1].initialLocation.getFileName(), "debuglog.zip");
 
     juce::ZipFile zip (target.withFileExtension ("zip"));
     juce::StringArray entries;
