@@ -25,6 +25,7 @@ namespace
         manager's work), so that the manager disturbs no other test's windows. */
     struct ManagedDisplay
     {
+        qltest::TempFolder folder;
         juce::ChildProcess server, manager;
         juce::String name;
 
@@ -32,32 +33,33 @@ namespace
         {
             if (! juce::File ("/usr/bin/Xvfb").existsAsFile() || ! juce::File ("/usr/bin/openbox").existsAsFile())
                 return false;
-            for (int n = 200 + (int) (juce::Time::getMillisecondCounter() % 200); n < 600; ++n)
+            // The server takes a free display number itself and writes it once it listens: two
+            // tests that looked for a free number at once could otherwise share one server, and
+            // the first to end would take the other's windows with it.
+            const auto numberFile = folder.get().getChildFile ("display");
+            if (! server.start (juce::StringArray { "/bin/sh", "-c", "exec /usr/bin/Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'"
+                                                                     + numberFile.getFullPathName() + "'" }, 0))
+                return false;
+            if (! qltest::waitUntil ([&] { return numberFile.loadFileAsString().trim().containsOnly ("0123456789")
+                                                  && numberFile.loadFileAsString().trim().isNotEmpty(); }))
+                return false;
+            name = ":" + numberFile.loadFileAsString().trim();
+
+            const juce::String previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+            setenv ("DISPLAY", name.toRawUTF8(), 1);
+            const bool started = manager.start (juce::StringArray { "/usr/bin/openbox" }, 0);
+            setenv ("DISPLAY", previous.toRawUTF8(), 1);
+            // The window manager is up once it has named its check window on the root.
+            return started && qltest::waitUntil ([this]
             {
-                if (juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists() || juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
-                    continue;
-                name = ":" + juce::String (n);
-                if (! server.start (juce::StringArray { "/usr/bin/Xvfb", name, "-screen", "0", "800x600x24", "-nolisten", "tcp" }, 0))
+                juce::ChildProcess xprop;
+                if (! xprop.start (juce::StringArray { "xprop", "-display", name, "-root", "_NET_SUPPORTING_WM_CHECK" }))
                     return false;
-                if (! qltest::waitUntil ([&] { return juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists(); }))
-                    return false;
-                const juce::String previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
-                setenv ("DISPLAY", name.toRawUTF8(), 1);
-                const bool started = manager.start (juce::StringArray { "/usr/bin/openbox" }, 0);
-                setenv ("DISPLAY", previous.toRawUTF8(), 1);
-                // The window manager is up once it has named its check window on the root.
-                return started && qltest::waitUntil ([this]
-                {
-                    juce::ChildProcess xprop;
-                    if (! xprop.start (juce::StringArray { "xprop", "-display", name, "-root", "_NET_SUPPORTING_WM_CHECK" }))
-                        return false;
-                    if (xprop.readAllProcessOutput().contains ("window id"))
-                        return true;
-                    juce::Thread::sleep (20);
-                    return false;
-                }) && manager.isRunning();
-            }
-            return false;
+                if (xprop.readAllProcessOutput().contains ("window id"))
+                    return true;
+                juce::Thread::sleep (20);
+                return false;
+            }) && manager.isRunning();
         }
 
         ~ManagedDisplay()
@@ -113,7 +115,8 @@ namespace
         ASSERT_TRUE (child.isStarted());
 
         juce::String line;
-        ASSERT_TRUE (child.readLine (line, qltest::waitMilliseconds));
+        // The child waits up to a minute for the frame and another for the icon.
+        ASSERT_TRUE (child.readLine (line, 3 * qltest::waitMilliseconds));
         EXPECT_EQ (line, "iconified");
         EXPECT_EQ (child.waitForExit (qltest::waitMilliseconds), 0);
     }
