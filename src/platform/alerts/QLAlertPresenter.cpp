@@ -162,8 +162,9 @@ void QLJuceAlertPresenter::show (const QLAlert& alert)
 
     juce::MessageManager::callAsync ([=]
     {
-        auto options = juce::MessageBoxOptions().withIconType (icon).withTitle (title).withMessage (text)
-                                                .withAssociatedComponent (QLDialogPlacement::dialogParent());
+        // Centred on the screen, not over a window: a box posted while a command was opening a
+        // modal window comes up before it and stays under it where the two would overlap.
+        auto options = juce::MessageBoxOptions().withIconType (icon).withTitle (title).withMessage (text);
         for (const auto& button : buttons)
             options = options.withButton (button);
         juce::AlertWindow::showAsync (options, nullptr);
