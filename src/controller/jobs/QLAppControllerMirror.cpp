@@ -43,6 +43,8 @@ void QLAppController::showMirrorWindow()
     }
     else
     {
+        // Over the window it was asked from, not at the screen's corner.
+        QLDialogPlacement::centreOver (*panel, QLDialogPlacement::dialogParent());
         panel->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasDropShadow);
         panel->setVisible (true);
         result = panel->runModalLoop();
