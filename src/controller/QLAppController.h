@@ -280,6 +280,9 @@ public:
     /** Fetches the record and, with load, makes it the current sound; the content's artwork
         panel gets its metadata either way. */
     void selectRecord (int recID, bool load);
+    /** Shows again the record the panels show, read as the library now holds it, without
+        touching the player: every edit ends with it, whichever path it came by. */
+    void showStoredRecordAgain();
     /** Loads the current sound into the player and starts its overview read. */
     void loadPlayerSound();
     /** An item chosen in the spotting panel or the transfer history: unselects the results
@@ -1043,6 +1046,7 @@ private:
     MySQLConnection::Ptr mysqlConnection;
     std::unique_ptr<TimerCallback> keepAliveTimer;
     int currentRow = -1;
+    int shownRecID = -1;   // the record the panels beside the list show (selectRecord)
     juce::BigInteger regionSelection;   // the overlay's selected regions (QLAppControllerAudition.cpp)
     std::unique_ptr<InternalPlaybackTimer> playbackTimer;
     // Set while playRowFrom selects and loads its row: the selection change then neither

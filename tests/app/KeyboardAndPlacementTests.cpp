@@ -202,7 +202,7 @@ TEST (KeyboardFocus, TheKeysReachTheMainWindowAfterAChooserADialogAndAMenuClose)
 /** The program's home for the placement test: a library, kept between starts. */
 struct KeptHome
 {
-    KeptHome()  { apptest::prepareHome (home.get(), {}); }
+    KeptHome()  { apptest::prepareHome (home.get(), { apptest::writeFixtureWav (home.get().getChildFile ("Sounds/Door Slam.wav"), 48000) }); }
     qltest::TempFolder home;
 };
 
@@ -239,7 +239,7 @@ juce::Rectangle<int> settledArea (const juce::String& display, const juce::Strin
 
 // Under a window manager the main window comes up where it was left, start after start: at its
 // first place, and where the user moved it; its bottom toolbar stays on the screen. A dialog
-// and the Mirror window open over it.
+// and the Mirror window open over it, wherever it is.
 TEST (WindowPlacement, TheMainWindowComesBackWhereItWasLeftAndDialogsOpenOverIt)
 {
     qltest::PrivateXServer xserver;
@@ -303,6 +303,23 @@ TEST (WindowPlacement, TheMainWindowComesBackWhereItWasLeftAndDialogsOpenOverIt)
             EXPECT_LE (boxArea.getCentre().getDistanceFrom (area.getCentre()), 30) << boxArea.toString() << " over " << area.toString();
             xdotoolOn (display, { "key", "Escape" });
             ASSERT_TRUE (qltest::waitFor ([&] { return windowTitled (display, program->pid, "Create a new Database").isEmpty(); }, 60000));
+
+            // The first row chosen, the toolbar's Mirror opens its window over the main window.
+            juce::String mirror;
+            ASSERT_TRUE (qltest::waitFor ([&]
+            {
+                if ((mirror = windowTitled (display, program->pid, "Mirror Settings")).isNotEmpty())
+                    return true;
+                xdotoolOn (display, { "mousemove", "--window", window, "290", "136", "click", "1", "sleep", "0.5" });
+                xdotoolOn (display, { "mousemove", "--window", window, "592", "50", "click", "1", "sleep", "1" });
+                return (mirror = windowTitled (display, program->pid, "Mirror Settings")).isNotEmpty();
+            }, 60000));
+            const auto mirrorArea = settledArea (display, mirror);
+            keepShot (qltest::captureScreen (display), "placement-mirror");
+            EXPECT_LE (mirrorArea.getCentre().getDistanceFrom (area.getCentre()), 30) << mirrorArea.toString() << " over " << area.toString();
+            xdotoolOn (display, { "mousemove", "--window", mirror, juce::String (mirrorArea.getWidth() - 171),
+                                  juce::String (mirrorArea.getHeight() - 26), "click", "1" });
+            ASSERT_TRUE (qltest::waitFor ([&] { return windowTitled (display, program->pid, "Mirror Settings").isEmpty(); }, 60000));
         }
 
         quit (*program, window);

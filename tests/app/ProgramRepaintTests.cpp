@@ -21,7 +21,8 @@ double likeness (const juce::Image& a, const juce::Image& b, juce::Rectangle<int
             alike += std::abs (p.getRed() - q.getRed()) <= 8 && std::abs (p.getGreen() - q.getGreen()) <= 8
                      && std::abs (p.getBlue() - q.getBlue()) <= 8 ? 1 : 0;
         }
-    return looked > 0 ? alike / (double) looked : 0.0;
+    // An area wholly left out (a box that lay over another window only) shows nothing unlike.
+    return looked > 0 ? alike / (double) looked : 1.0;
 }
 
 /** The program over a library of one sound, transfers going to "Transfers" in its home. */

@@ -217,6 +217,7 @@ void QLAppController::assignUCSToSelection (boost::shared_ptr<QLCFDictionary> ca
             self->resultsListModel->cancelPendingWork();
         if (self->content != nullptr)
             self->content->refreshResults();
+        self->showStoredRecordAgain();
     });
 }
 

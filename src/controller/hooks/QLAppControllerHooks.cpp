@@ -37,11 +37,9 @@ void QLAppController::handleNotification (const juce::String& name, CFDictionary
         if (content != nullptr)
             content->refreshResults();
 
-        // The panels beside the list show the chosen record as the library now holds it, from
-        // whichever path the edit came; the player keeps what it has loaded.
-        const int shown = (currentRow == -1 || currentDatabase == nullptr) ? -1 : currentDatabase->recIDAtIndex (currentRow);
-        if (shown > 0)
-            selectRecord (shown, false);
+        // The panels beside the list show the chosen record as the library now holds it; the
+        // player keeps what it has loaded.
+        showStoredRecordAgain();
     }
     else if (name == "DuplicateTag")
     {
@@ -135,6 +133,7 @@ bool QLAppController::assignFieldsToSelection (const juce::StringArray& names, c
 
     if (content != nullptr)
         content->refreshResults();
+    showStoredRecordAgain();
 
     return true;
 }

@@ -95,8 +95,15 @@ void QLAppController::selectRecord (int recID, bool load)
             commandManager->commandStatusChanged();
     }
 
+    shownRecID = metadata != nullptr ? recID : -1;
     if (content != nullptr)
         content->showArtworkOrLyrics (metadata);
+}
+
+void QLAppController::showStoredRecordAgain()
+{
+    if (shownRecID > 0 && currentDatabase != nullptr && currentDatabase != spotDatabase)
+        selectRecord (shownRecID, false);
 }
 
 juce::SparseSet<int> QLAppController::getSelectedRows() const

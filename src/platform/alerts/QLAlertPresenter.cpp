@@ -1,5 +1,6 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/displays/QLDialogPlacement.h"
+#include "platform/owners/QLWindowOwner.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <cstdlib>
@@ -167,6 +168,17 @@ void QLJuceAlertPresenter::show (const QLAlert& alert)
         for (const auto& button : buttons)
             options = options.withButton (button);
         juce::AlertWindow::showAsync (options, nullptr);
+
+        // The box is the newest modal window and takes the clicks; without a window manager a
+        // window that was opened just before it (a command's modal window) can still come up
+        // over it, so it is raised once it is up.
+        if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
+            if (auto* box = modal->getModalComponent (0))
+                juce::Timer::callAfterDelay (300, [keep = juce::Component::SafePointer<juce::Component> (box)]
+                {
+                    if (keep != nullptr && keep->isOnDesktop())
+                        QLWindowOwner::raise (*keep);
+                });
     });
 }
 
