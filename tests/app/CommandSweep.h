@@ -93,7 +93,7 @@ using Preparations = std::map<juce::String, std::function<void()>>;
 struct Sight
 {
     std::set<juce::Component*> windows;
-    int alerts = 0, choosers = 0, launches = 0, modals = 0;
+    int alerts = 0, choosers = 0, launches = 0, modals = 0, windowsShown = 0;
     juce::String rows, label, commandStates, preferences, databases, player;
     int transferred = 0;   // files in the transfer path
     juce::Rectangle<int> ignoredArea;   // of the quarter-size picture: the clicked button's own look
@@ -119,6 +119,7 @@ struct Sight
             if (before.windows.count (w) == 0)
                 what.add ("window " + w->getName().quoted());
         if (modals != before.modals) what.add ("modal window");
+        if (windowsShown != before.windowsShown && what.isEmpty()) what.add ("a window that came and went");
         if (alerts != before.alerts) what.add ("box");
         if (choosers != before.choosers) what.add ("chooser");
         if (launches != before.launches) what.add ("launch");
@@ -150,11 +151,21 @@ public:
         it as its user would. */
     struct ModalUser : private juce::Timer
     {
-        explicit ModalUser (CommandSweep& s) : sweep (s)  { startTimer (300); }
+        explicit ModalUser (CommandSweep& s) : sweep (s)  { startTimer (20); }
         ~ModalUser() override  { stopTimer(); }
 
         void timerCallback() override
         {
+            // Every window that shows, even one that comes and goes between two looks of the
+            // sweep (a progress window with little to do).
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && c != sweep.window
+                                                        && sweep.startingWindows.count (c) == 0 && c->getName() != "menu")
+                    sweep.windowsShown.insert (c);
+
+            if (++ticks % 15 != 0)
+                return;
             auto* modal = juce::Component::getCurrentlyModalComponent();
             if (busy || modal == nullptr || ! modal->isShowing())
                 return;
@@ -175,6 +186,7 @@ public:
 
         CommandSweep& sweep;
         bool busy = false;
+        int ticks = 0;
     };
 
     CommandSweep()
@@ -348,6 +360,7 @@ public:
             if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible())
                 s.windows.insert (c);
         s.modals = (int) modalsSeen.size();
+        s.windowsShown = (int) windowsShown.size();
         s.alerts = alerts.count();
         s.choosers = chooser.count();
         s.launches = launcher.openedURLs().size() + launcher.revealedFiles().size();
@@ -406,11 +419,13 @@ public:
         WindowLook result;
         juce::Image screen;
         auto& inner = innerOf (shown);
-        const auto painted = inner.createComponentSnapshot (inner.getLocalBounds(), true, 1.0f);
+        juce::Image painted;
         qltest::waitUntil ([&]
         {
             if (! shown.isShowing())
                 return true;
+            // What it paints now: a window may still be laying itself out.
+            painted = inner.createComponentSnapshot (inner.getLocalBounds(), true, 1.0f);
             screen = qltest::captureScreen (display);
             if (! screen.isValid())
                 return false;
@@ -695,6 +710,7 @@ public:
     TrellisContent* content = nullptr;
     std::set<juce::Component*> startingWindows;
     std::vector<juce::String> modalsSeen;
+    std::set<juce::Component*> windowsShown;   // every window seen since the start (a count: pointers may be reused)
     juce::StringArray windowProblems;
     juce::String currentDoor;
     std::unique_ptr<ModalUser> modalUser;
