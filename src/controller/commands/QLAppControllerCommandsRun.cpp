@@ -14,6 +14,7 @@
 #include "foundation/values/QLCFURL.h"
 #include "network/metrics/QLUsageMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "foundation/values/QLCFDictionary.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/launcher/QLLauncher.h"
 #include "platform/system/QLSystemFolders.h"
@@ -387,9 +388,19 @@ bool QLAppController::perform (const InvocationInfo& info)
             if (auto* area = content != nullptr ? content->getOverviewArea() : nullptr)
             {
                 if (id == 12442)
+                {
                     area->addRegionFromSelection();
+                }
                 else
+                {
+                    // Nothing identified is said, so the command is never a silent no-op.
+                    const int before = area->getNumRegions();
                     area->regionsFromSilences();
+                    if (area->getNumRegions() == before)
+                        QLAlertPresenter::showMessage (TRANS ("Capture Identified Regions"),
+                                                       TRANS ("No identified regions were found in the selection of this sound."),
+                                                       QLAlert::Icon::info);
+                }
             }
 
             if (! application->temp.getChildWithName ("regions").isValid())
@@ -402,6 +413,10 @@ bool QLAppController::perform (const InvocationInfo& info)
 
                 if (error.isNotEmpty())
                     QLAlertPresenter::showMessage (TRANS ("Wave Region Error"), TRANS (error), QLAlert::Icon::warning);
+                else if (currentSound.metadata == nullptr || ! currentSound.metadata->hasKey ("_MarkerList"))
+                    // A sound without wav regions converts nothing: said, not left as a silent no-op.
+                    QLAlertPresenter::showMessage (TRANS ("Wave Region Error"), TRANS ("This sound holds no wav regions to convert."),
+                                                   QLAlert::Icon::info);
             }
             break;
 

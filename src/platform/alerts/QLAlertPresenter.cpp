@@ -262,6 +262,10 @@ int QLJuceAlertPresenter::askForm (QLAlert& alert)
             case QLAlertField::Kind::toggle:
             {
                 auto toggle = std::make_unique<juce::ToggleButton> (f.text);
+                // The box writes a custom component's name above it: the toggle's caption is
+                // its own text, so the name stays empty and the caption shows once.
+                toggle->setName ({});
+                toggle->setComponentID (f.name);
                 toggle->setSize (f.width, f.height);
                 toggle->setToggleState (f.on, juce::dontSendNotification);
                 window.addCustomComponent (toggle.get());

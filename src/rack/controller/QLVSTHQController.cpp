@@ -448,6 +448,9 @@ void QLVSTHQController::showEditor (int slot, bool unify)
         else if (auto* editor = holder->effect->createEditorIfNeeded())
         {
             holder->window = boost::make_shared<QLVSTPCWindow> (editor, owner);
+            // The title bar names the plug-in the user opened, not the window's inner identity.
+            const auto title = holder->getDisplayName();
+            holder->window->setTitle (title.isNotEmpty() ? title : description.name);
             juce::Logger::writeToLog ("OPENED EDITOR");
 
             boost::weak_ptr<HQEffectHolder> weakHolder (holder);

@@ -39,6 +39,13 @@ QLVSTPCWindow::~QLVSTPCWindow()
         deleteAllChildren();
 }
 
+void QLVSTPCWindow::setTitle (const juce::String& title)
+{
+    setName (title);
+    if (auto* peer = getPeer())
+        peer->setTitle (title);
+}
+
 void QLVSTPCWindow::toFront (bool)
 {
     windowClassHolder->toFront();

@@ -29,6 +29,10 @@ public:
     boost::function<void (QLVSTPCWindow*)> closeCallback;
 
     juce::Component* getEditor() const noexcept  { return editor; }
+    /** Names the window and its title bar after what it shows (the plug-in's name); the
+        window's identity stays as it was. */
+    void setTitle (const juce::String& title);
+
     /** A name no other editor window of the process has (time, then a running count). */
     juce::String getWindowIdentity() const  { return identity; }
     /** The layer over the window's desktop peer (the framework's own peer). */

@@ -870,14 +870,26 @@ juce::String QLFileConversion::setupSound (const juce::String& source, boost::sh
     {
         const double sourceRate = metadata->getDouble ("SampleRate", 0.0);
         const int sourceDepth = metadata->getInt ("BitDepth", 0);
-        if (sourceRate <= 5000.0 || sourceDepth <= 0 || sourceDepth > 32)
+        // A compressed source's stored "BitDepth" is its bit rate in kbit/s, never a sample
+        // depth: such a source keeps its own rate and takes the configured depth, for resampling
+        // it to the configured rate is just what "use the source's rate" was asked not to do.
+        auto name = metadata->getString ("Filename");
+        if (name.isEmpty())
+            name = metadata->getString ("FilePath");
+        const auto extension = name.fromLastOccurrenceOf (".", false, false).toLowerCase();
+        const bool depthIsBitRate = juce::StringArray { "mp3", "mp2", "ogg", "oga", "opus", "m4a", "aac", "wma" }.contains (extension);
+        const bool depthUsable = ! depthIsBitRate && sourceDepth > 0 && sourceDepth <= 32;
+        if (sourceRate <= 5000.0)
         {
             juce::Logger::writeToLog ("Bailing on using original source / rate / depth");
         }
         else
         {
             sampleRate = (float) sourceRate;
-            bitDepth = juce::jmax (8, sourceDepth);
+            if (depthUsable)
+                bitDepth = juce::jmax (8, sourceDepth);
+            else
+                juce::Logger::writeToLog ("Using the source's rate and the configured depth: its depth cannot be used");
         }
     }
 

@@ -597,6 +597,11 @@ juce::String QLOverviewArea::convertWavRegions()
     return container->convertWavRegions();
 }
 
+int QLOverviewArea::getNumRegions() const
+{
+    return container != nullptr ? container->getRegionsTree().getNumChildren() : 0;
+}
+
 void QLOverviewArea::setTrackSelection (const juce::BigInteger& channels)
 {
     if (overlay != nullptr)

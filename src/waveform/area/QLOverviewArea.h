@@ -119,6 +119,8 @@ public:
     void regionsFromSilences();
     /** The container's conversion of WAV markers to regions; "program logic error" without it. */
     juce::String convertWavRegions();
+    /** The regions the loaded sound has in its region strip (0 without a container). */
+    int getNumRegions() const;
     /** The channels of the channel picker, for the track labels (empty: all). */
     void setTrackSelection (const juce::BigInteger& channels);
 

@@ -255,6 +255,27 @@ TEST_F (RackEditors, ANewEditorWindowIsMadeAtItsRememberedPlaceAndItsCloseButton
     EXPECT_EQ (windowOf (0)->getScreenPosition(), place);
 }
 
+// The editor's title bar, as the window manager reads it from the X window, names the plug-in
+// the user opened; the window keeps an identity of its own that no other editor shares.
+TEST_F (RackEditors, TheEditorWindowsTitleNamesItsPlugIn)
+{
+    ASSERT_TRUE (open (0, true).wasOk());
+    auto* window = windowOf (0);
+    ASSERT_NE (window, nullptr);
+    ASSERT_NE (window->getPeer(), nullptr);
+    const auto name = instanceIn (0)->getName();
+    ASSERT_TRUE (name.isNotEmpty());
+    const auto id = juce::String ((juce::int64) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle());
+    juce::String title;
+    EXPECT_TRUE (qltest::waitUntil ([&]
+    {
+        juce::ChildProcess xdotool;
+        title = xdotool.start (juce::StringArray { "xdotool", "getwindowname", id }) ? xdotool.readAllProcessOutput().trim() : juce::String();
+        return title == name;
+    })) << title;
+    EXPECT_TRUE (window->getWindowIdentity().startsWith ("QLVST_"));
+}
+
 TEST_F (RackEditors, WithoutTheMainWindowNoEditorWindowIsMade)
 {
     rack->registerContent (nullptr);

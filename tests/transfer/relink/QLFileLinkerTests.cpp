@@ -1,4 +1,5 @@
 #include "QLTestSupport.h"
+#include "ExternalTool.h"
 
 #include "app/preferences/QLApplication.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -173,6 +174,90 @@ TEST_F (FileLinker, ThePromptAsksKeepsTheToggleAndSuppressesUntilRelaunch)
     EXPECT_EQ (getLinker().resolveFile ("/Volumes/Gone/Lib/other.wav"), juce::File());
     EXPECT_EQ (alerts.count(), 3);
     EXPECT_TRUE (presets().isValid() == false || presets().getNumChildren() == 0);
+}
+
+// The box on the screen: the toggle's caption is written once (the box writes no name of its own
+// above the toggle), and what the user ticks there is kept after "No".
+TEST_F (FileLinker, TheRelinkBoxShowsItsToggleCaptionOnceAndKeepsWhatTheUserTicks)
+{
+    qltest::prepareXServer();
+    QLJuceAlertPresenter onScreen;
+    QLScopedAlertPresenter scope (onScreen);
+    app->setIntPreference ("linkToMP3", 0);
+
+    struct User : private juce::Timer
+    {
+        User()  { startTimer (200); }
+        ~User() override  { stopTimer(); }
+
+        void timerCallback() override
+        {
+            auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            if (busy || box == nullptr || ! box->isShowing() || box->getNumCustomComponents() != 1)
+                return;
+            busy = true;
+            auto* toggle = dynamic_cast<juce::ToggleButton*> (box->getCustomComponent (0));
+            if (toggle != nullptr && ! looked)
+            {
+                looked = true;
+                caption = toggle->getButtonText();
+                const auto picture = box->createComponentSnapshot (box->getLocalBounds());
+                const auto background = box->findColour (juce::AlertWindow::backgroundColourId);
+                auto marked = [&] (juce::Rectangle<int> area)
+                {
+                    int n = 0;
+                    area = area.getIntersection (picture.getBounds());
+                    for (int y = area.getY(); y < area.getBottom(); ++y)
+                        for (int x = area.getX(); x < area.getRight(); ++x)
+                            n += picture.getPixelAt (x, y) != background ? 1 : 0;
+                    return n;
+                };
+                const auto at = toggle->getBounds();
+                onToggle = marked (at);
+                // Lines of writing above the buttons: runs of rows with ink inside the frame.
+                int buttonsTop = box->getHeight();
+                for (auto* child : box->getChildren())
+                    if (dynamic_cast<juce::TextButton*> (child) != nullptr)
+                        buttonsTop = juce::jmin (buttonsTop, child->getY());
+                bool inLine = false;
+                for (int y = 4; y < buttonsTop - 2; ++y)
+                {
+                    const bool ink = marked ({ 6, y, box->getWidth() - 12, 1 }) > 0;
+                    writtenLines += ink && ! inLine ? 1 : 0;
+                    inLine = ink;
+                }
+            }
+            // The user ticks the toggle (clicked again while a busy machine has not taken the
+            // click), then presses "No".
+            if (toggle != nullptr && ! toggle->getToggleState())
+            {
+                const auto centre = toggle->getScreenBounds().getCentre().withX (toggle->getScreenX() + 8);
+                qltest::runExternalTool ({ "xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1" });
+            }
+            else if (toggle != nullptr)
+            {
+                for (auto* child : box->getChildren())
+                    if (auto* no = dynamic_cast<juce::TextButton*> (child); no != nullptr && no->getButtonText() == "No")
+                    {
+                        const auto centre = no->getScreenBounds().getCentre();
+                        qltest::runExternalTool ({ "xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1" });
+                    }
+            }
+            busy = false;
+        }
+
+        bool busy = false, looked = false;
+        juce::String caption;
+        int onToggle = -1, writtenLines = 0;
+    } user;
+
+    EXPECT_EQ (getLinker().resolveFile ("/Volumes/Gone/Lib/missing.wav"), juce::File());
+    EXPECT_EQ (user.caption, "Link to other file types(aif/mp3/wav/etc)");
+    EXPECT_GT (user.onToggle, 50) << "the toggle shows its caption";
+    // The title, the question's two lines and the toggle's: its caption is not written again above it.
+    EXPECT_EQ (user.writtenLines, 4);
+    EXPECT_EQ (app->getIntPreference ("linkToMP3", -1), 1);
+    EXPECT_TRUE (getLinker().linksToOtherTypes());
 }
 
 TEST_F (FileLinker, AManualSearchFindsTheFileAndLearnsAPresetInPlaceOfAnOlderOne)

@@ -1,0 +1,718 @@
+#pragma once
+
+#include "preferences/QLApplicationTestSupport.h"
+#include "ProgramOnItsDisplay.h"
+#include "QLScreenCapture.h"
+#include "TwoFieldTemplate.h"
+
+#include "app/content/TrellisContent.h"
+#include "app/branding/QLCustomization.h"
+#include "app/startup/HQInitializer.h"
+#include "app/startup/JUCETrellis.h"
+#include "app/window/MainWindow.h"
+#include "app/window/TopToolbarComponent.h"
+#include "controller/QLAppController.h"
+#include "database/sqlite_controller/QLSQLiteController.h"
+#include "platform/alerts/QLAlertPresenter.h"
+#include "platform/choosers/QLChooserPresenter.h"
+#include "platform/launcher/QLLauncher.h"
+#include "scripting/mainstate/QLLua.h"
+#include "search/filters/SearchBox.h"
+#include "waveform/area/QLOverviewArea.h"
+#include "widgets/components/controls/QLPitchSlider.h"
+#include "widgets/prefs/QLPrefWindow.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+// The program as it starts (its window, menu bar and toolbar) under a window manager, over a
+// small library with a row selected, and what a sweep of its doors needs: what the user can see
+// before and after an action, the windows that action opened, whether each fills its area, and
+// whether the main window takes typed keys once they are closed.
+namespace sweep
+{
+/** Answers every box as a careful user does (the button that cancels or declines, else the last
+    one) and keeps what each said: a word to the user is something the sweep can see. */
+class DecliningAlertPresenter final : public QLAlertPresenter
+{
+public:
+    void show (const QLAlert& alert) override  { keep (alert); }
+    int ask (const QLAlert& alert) override
+    {
+        keep (alert);
+        for (int i = 0; i < alert.buttons.size(); ++i)
+            for (auto* word : { "Cancel", "No", "Don't", "Close" })
+                if (alert.buttons[i].startsWithIgnoreCase (word))
+                    return i;
+        return juce::jmax (0, alert.buttons.size() - 1);
+    }
+
+    int count() const  { std::lock_guard<std::mutex> g (lock); return (int) texts.size(); }
+    juce::String last() const  { std::lock_guard<std::mutex> g (lock); return texts.empty() ? juce::String() : texts.back(); }
+
+private:
+    void keep (const QLAlert& alert)
+    {
+        std::lock_guard<std::mutex> g (lock);
+        texts.push_back (alert.title + ": " + alert.text);
+    }
+
+    mutable std::mutex lock;
+    std::vector<juce::String> texts;
+};
+
+/** One door of the program: a menu's item or a toolbar's button. */
+struct Door
+{
+    juce::String name;     // "View > Show Sampler", "Toolbar > Scan"
+    int menuIndex = -1;    // the menu bar's index, -1 for a button
+    int itemID = 0;
+    bool isCommand = false;
+    bool enabled = true;
+    bool ticked = false;   // a menu's chosen entry: choosing it again may rightly change nothing
+    juce::Component::SafePointer<juce::Component> button;
+};
+
+/** A door the sweep knows will not pass here: mended on another branch, or never to be run by a
+    test (it would end the program). */
+struct KnownCase
+{
+    enum Aspect { wholeDoor, keysAfter, windowLook };
+    const char* door;
+    Aspect aspect;
+    const char* reason;
+};
+
+/** What a door needs first so that what it does can be seen (a sort to clear, a pitch to
+    reset), by door name. */
+using Preparations = std::map<juce::String, std::function<void()>>;
+
+/** What the user can see of the program at one moment. */
+struct Sight
+{
+    std::set<juce::Component*> windows;
+    int alerts = 0, choosers = 0, launches = 0, modals = 0, windowsShown = 0;
+    juce::String rows, label, commandStates, preferences, databases, player;
+    int transferred = 0;   // files in the transfer path
+    juce::Rectangle<int> ignoredArea;   // of the quarter-size picture: the clicked button's own look
+    juce::Image mainPicture;
+
+    /** Whether the main window's picture changed beyond its small live parts (a caret, a
+        meter): more than one pixel in 200 of the quarter-size picture. */
+    bool pictureChangedFrom (const Sight& before) const
+    {
+        if (! mainPicture.isValid() || ! before.mainPicture.isValid() || mainPicture.getBounds() != before.mainPicture.getBounds())
+            return mainPicture.isValid() != before.mainPicture.isValid();
+        int changed = 0;
+        for (int y = 0; y < mainPicture.getHeight(); ++y)
+            for (int x = 0; x < mainPicture.getWidth(); ++x)
+                changed += ! before.ignoredArea.contains (x, y) && mainPicture.getPixelAt (x, y) != before.mainPicture.getPixelAt (x, y) ? 1 : 0;
+        return changed * 200 > mainPicture.getWidth() * mainPicture.getHeight();
+    }
+
+    juce::String differenceFrom (const Sight& before) const
+    {
+        juce::StringArray what;
+        for (auto* w : windows)
+            if (before.windows.count (w) == 0)
+                what.add ("window " + w->getName().quoted());
+        if (modals != before.modals) what.add ("modal window");
+        if (windowsShown != before.windowsShown && what.isEmpty()) what.add ("a window that came and went");
+        if (alerts != before.alerts) what.add ("box");
+        if (choosers != before.choosers) what.add ("chooser");
+        if (launches != before.launches) what.add ("launch");
+        if (rows != before.rows) what.add ("rows");
+        if (label != before.label) what.add ("label");
+        if (commandStates != before.commandStates) what.add ("menu state");
+        if (preferences != before.preferences) what.add ("preferences");
+        if (databases != before.databases) what.add ("libraries");
+        if (player != before.player) what.add ("player");
+        if (transferred != before.transferred) what.add ("transfer folder");
+        if (pictureChangedFrom (before)) what.add ("main window");
+        return what.joinIntoString (", ");
+    }
+};
+
+/** What a window shows on the screen: the tallest band of rows, inside its client area, that is
+    black from edge to edge (a page or panel that never drew), and how many controls it has. */
+struct WindowLook
+{
+    int blackBand = 0;
+    int controls = 0;
+};
+
+class CommandSweep : public ::testing::Test
+{
+public:
+    /** The user in front of a window that runs a modal loop: the action that opened it does not
+        return until it closes, so a timer (which runs inside that loop) looks at it and closes
+        it as its user would. */
+    struct ModalUser : private juce::Timer
+    {
+        explicit ModalUser (CommandSweep& s) : sweep (s)  { startTimer (20); }
+        ~ModalUser() override  { stopTimer(); }
+
+        void timerCallback() override
+        {
+            // Every window that shows, even one that comes and goes between two looks of the
+            // sweep (a progress window with little to do).
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && c != sweep.window
+                                                        && sweep.startingWindows.count (c) == 0 && c->getName() != "menu")
+                    sweep.windowsShown.insert (c);
+
+            if (++ticks % 15 != 0)
+                return;
+            auto* modal = juce::Component::getCurrentlyModalComponent();
+            if (busy || modal == nullptr || ! modal->isShowing())
+                return;
+            auto* top = modal->getTopLevelComponent();
+            if (top == sweep.window || sweep.startingWindows.count (top) != 0 || dynamic_cast<juce::CallOutBox*> (top) != nullptr
+                || top->getName() == "menu")
+                return;
+            busy = true;
+            juce::Component::SafePointer<juce::Component> shown (top), held (modal);
+            sweep.modalsSeen.push_back (top->getName());
+            sweep.checkWindow (*top, "modal");
+            if (shown != nullptr)
+                shown->userTriedToCloseWindow();
+            if (held != nullptr && held->isCurrentlyModal())
+                held->exitModalState (0);
+            busy = false;
+        }
+
+        CommandSweep& sweep;
+        bool busy = false;
+        int ticks = 0;
+    };
+
+    CommandSweep()
+    {
+        qltest::prepareXServer();
+        display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+        manager = std::make_unique<apptest::WindowManager> (display);
+        QLApplication::setProgramFolderOverride (juce::File (qltest::testPath ("binary")).getChildFile ("../../src/app"));
+        auto& app = test.start();
+        app.setLanguage ("en");
+        app.setPreference ("testOutputDevice", "Null");
+        EXPECT_EQ (QLLua::getInstance()->runString (apptest::twoFieldTemplate ("Music and FX").toRawUTF8()), 0);
+        QLCustomization::getInstance()->setLibraryName ({});
+        {
+            QLSQLiteController library;
+            EXPECT_TRUE (library.createDatabase ("Lab", "Music and FX", false).wasOk());
+        }
+        app.setPreference ("lastOpenedDB", "Lab");
+        QLAppController::permitNewInstance();
+        QLAppController::installProgramHooks();
+        JUCETrellis::installSubsystemServices();
+        for (auto* name : { "door slam.wav", "rain light.wav", "wind gust.wav" })
+            EXPECT_TRUE (qltest::writeSineWav (sounds.child (name), 48000));
+        expectedRows = 3;
+        chooser.setAnswer ({ sounds.get() });
+    }
+
+    ~CommandSweep() override
+    {
+        modalUser = nullptr;
+        closeWindowsOpenedSince ({});
+        qltest::closePopupMenus();
+        if (auto* commands = HQInitializer::getCommandManager())
+            commands->setFirstCommandTarget (nullptr);
+        initializer = nullptr;
+        QLAppController::deleteInstance();
+        QLAppController::permitNewInstance();
+    }
+
+    /** Starts the program, scans the three sounds, selects the first row and leaves the results
+        table with the keyboard; then the chooser answers every later question with nothing. */
+    void start()
+    {
+        ASSERT_TRUE (manager->running);
+        initializer = new HQInitializer();
+        ASSERT_TRUE (initializer->isComplete());
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && window == nullptr; ++i)
+            window = dynamic_cast<MainWindow*> (juce::Desktop::getInstance().getComponent (i));
+        ASSERT_NE (window, nullptr);
+        controller = QLAppController::getInstanceWithoutCreating();
+        content = window->getContent();
+        ASSERT_NE (content, nullptr);
+        ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getResultStatusText().startsWith ("Found:"); }));
+        ASSERT_TRUE (HQInitializer::getCommandManager()->invokeDirectly (8208, false));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return content->getResultsTable()->getNumRows() == expectedRows; }));
+        chooser.setAnswer ({});
+        ASSERT_TRUE (qltest::waitUntil ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
+        startingWindows = sight().windows;
+        selectFirstRow();
+        // The user clicks the window once, as on a desktop, and the keys reach it.
+        giveTheMainWindowTheKeyboard();
+        selectFirstRow();
+        ASSERT_TRUE (mainWindowTakesKeys (60.0));
+        // What the start still does in the background (the scan's last rows and labels) is done
+        // once two looks a second apart agree.
+        ASSERT_TRUE (qltest::waitUntil ([&]
+        {
+            selectFirstRow();
+            const auto first = sight();
+            qltest::runMessageLoopFor (1000);
+            return sight().differenceFrom (first).isEmpty();
+        }, 60.0));
+        if (closesModalWindows)
+            modalUser = std::make_unique<ModalUser> (*this);
+    }
+
+    void selectFirstRow()
+    {
+        auto* table = content->getResultsTable();
+        if (table->getNumRows() > 0 && table->getNumSelectedRows() == 0)
+            table->selectRow (0);
+        table->grabKeyboardFocus();
+    }
+
+    /** The doors of one menu of the menu bar, sub-menus walked, as the bar builds it now. */
+    std::vector<Door> menuDoors (const juce::String& menuName)
+    {
+        std::vector<Door> doors;
+        const auto names = content->getMenuBarNames();
+        const int index = names.indexOf (menuName);
+        if (index < 0)
+            return doors;
+        const auto menu = content->getMenuForIndex (index, menuName);
+        std::function<void (const juce::PopupMenu&, const juce::String&)> walk = [&] (const juce::PopupMenu& m, const juce::String& path)
+        {
+            for (juce::PopupMenu::MenuItemIterator items (m); items.next();)
+            {
+                const auto& item = items.getItem();
+                if (item.subMenu != nullptr)
+                {
+                    walk (*item.subMenu, path + " > " + item.text);
+                    continue;
+                }
+                if (item.isSeparator || item.itemID == 0)
+                    continue;
+                Door door;
+                door.name = path + " > " + item.text;
+                door.menuIndex = index;
+                door.itemID = item.itemID;
+                door.isCommand = item.commandManager != nullptr;
+                door.enabled = item.isEnabled;
+                door.ticked = item.isTicked && item.commandManager == nullptr;
+                doors.push_back (door);
+            }
+        };
+        walk (menu, menuName);
+        return doors;
+    }
+
+    /** The top toolbar's buttons, each named after its command's name or its label. */
+    std::vector<Door> toolbarDoors()
+    {
+        std::vector<Door> doors;
+        auto& bar = content->getTopToolbar()->getToolbar();
+        for (int i = 0; i < bar.getNumItems(); ++i)
+            if (auto* item = bar.getItemComponent (i); item != nullptr && item->isShowing() && item->getItemId() > 0)
+            {
+                Door door;
+                door.name = "Toolbar > " + (item->getButtonText().isNotEmpty() ? item->getButtonText() : juce::String (item->getItemId()));
+                door.enabled = item->isEnabled();
+                door.button = item;
+                doors.push_back (door);
+            }
+        return doors;
+    }
+
+    /** Types the terms into the toolbar's search box and presses Return, as a user narrows the
+        list, until the rows are fewer. */
+    void searchFor (const juce::String& terms)
+    {
+        auto* box = content->getTopToolbar()->getSearchBox();
+        juce::TextEditor* editor = nullptr;
+        std::function<void (juce::Component&)> findEditor = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (editor == nullptr)
+                    editor = dynamic_cast<juce::TextEditor*> (child);
+                if (editor == nullptr)
+                    findEditor (*child);
+            }
+        };
+        findEditor (*box);
+        if (editor == nullptr)
+            return;
+        const int rows = content->getResultsTable()->getNumRows();
+        qltest::waitUntil ([&]
+        {
+            editor->setText (terms, false);
+            editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            return qltest::waitUntil ([&] { return content->getResultsTable()->getNumRows() < rows; }, 5.0);
+        }, 60.0);
+        selectFirstRow();
+    }
+
+    Sight sight()
+    {
+        Sight s;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible())
+                s.windows.insert (c);
+        s.modals = (int) modalsSeen.size();
+        s.windowsShown = (int) windowsShown.size();
+        s.alerts = alerts.count();
+        s.choosers = chooser.count();
+        s.launches = launcher.openedURLs().size() + launcher.revealedFiles().size();
+        if (auto* table = content->getResultsTable())
+            s.rows = juce::String (table->getNumRows()) + "/" + juce::String (table->getNumSelectedRows());
+        s.label = content->getRecordLabel()->getText();
+        s.databases = content->getCurrentDatabaseMenuName();
+        if (auto* overview = content->getOverviewArea())
+            s.player << "zoom " << overview->getZoom() << " in " << overview->getInPoint() << " out " << overview->getOutPoint();
+        if (auto* pitch = content->getPitchSlider())
+            s.player << " pitch " << pitch->getValue();
+        if (auto* volume = content->getVolumeSlider())
+            s.player << " volume " << volume->getValue();
+        if (auto* commands = HQInitializer::getCommandManager())
+            for (int i = 0; i < commands->getNumCommands(); ++i)
+                if (auto* info = commands->getCommandForIndex (i))
+                {
+                    juce::ApplicationCommandInfo now (info->commandID);
+                    if (commands->getTargetForCommand (info->commandID, now) != nullptr)
+                        s.commandStates << juce::String (now.commandID) << ":" << now.flags << ";";
+                }
+        auto app = QLApplication::getInstance();
+        s.preferences = app->v5Prefs.toXmlString() + app->valuePrefs.toXmlString();
+        if (const auto path = app->valuePrefs.getProperty ("xferPath").toString(); juce::File::isAbsolutePath (path))
+            s.transferred = juce::File (path).getNumberOfChildFiles (juce::File::findFiles);
+        s.mainPicture = window->createComponentSnapshot (window->getLocalBounds(), true, 0.25f);
+        return s;
+    }
+
+    /** Opens the door as the user does: the menu's item chosen (its command invoked as the menu
+        invokes it, then the bar told of the choice), or the button clicked on the screen. */
+    void open (const Door& door)
+    {
+        if (door.button != nullptr)
+        {
+            const auto centre = door.button->getScreenBounds().getCentre();
+            qltest::runExternalTool ({ "xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1" });
+            return;
+        }
+        juce::MessageManager::callAsync ([this, door]
+        {
+            if (door.isCommand)
+            {
+                juce::ApplicationCommandTarget::InvocationInfo info (door.itemID);
+                info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+                HQInitializer::getCommandManager()->invoke (info, true);
+            }
+            content->menuItemSelected (door.itemID, door.menuIndex);
+        });
+    }
+
+    /** How a window looks on the screen once it has drawn (asked again while a band is still
+        black, for a loaded machine draws late), kept as "artefacts/sweep-<name>.png". */
+    WindowLook look (juce::Component& shown, const juce::String& name)
+    {
+        WindowLook result;
+        juce::Image screen;
+        auto& inner = innerOf (shown);
+        juce::Image painted;
+        qltest::waitUntil ([&]
+        {
+            if (! shown.isShowing())
+                return true;
+            // What it paints now: a window may still be laying itself out.
+            painted = inner.createComponentSnapshot (inner.getLocalBounds(), true, 1.0f);
+            screen = qltest::captureScreen (display);
+            if (! screen.isValid())
+                return false;
+            result.blackBand = blackBandOf (screen, screenAreaOf (shown), &painted);
+            return result.blackBand < minimumBand;
+        }, 20.0);
+        if (screen.isValid())
+            apptest::keepShot (screen.getClippedImage (shown.getScreenBounds().getIntersection (screen.getBounds())),
+                               "sweep-" + juce::File::createLegalFileName (name).replace (" ", "-"));
+        result.controls = countControls (shown);
+        return result;
+    }
+
+    static juce::Component& innerOf (juce::Component& shown)
+    {
+        if (auto* document = dynamic_cast<juce::DocumentWindow*> (&shown))
+            if (auto* inner = document->getContentComponent())
+                return *inner;
+        return shown;
+    }
+
+    static juce::Rectangle<int> screenAreaOf (juce::Component& shown)  { return innerOf (shown).getScreenBounds(); }
+
+    /** The tallest band of rows of the area that the screen shows black from edge to edge where
+        the window does not paint black itself (`painted`: its own picture of that area, when
+        given; a page whose design is black is no fault, a page that never drew is). */
+    static int blackBandOf (const juce::Image& screen, juce::Rectangle<int> area, const juce::Image* painted = nullptr)
+    {
+        const auto origin = area.getPosition();
+        area = area.getIntersection (screen.getBounds());
+        int tallest = 0, run = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            int black = 0;
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = screen.getPixelAt (x, y);
+                bool designedBlack = false;
+                if (painted != nullptr && painted->getBounds().contains (x - origin.x, y - origin.y))
+                {
+                    const auto p = painted->getPixelAt (x - origin.x, y - origin.y);
+                    designedBlack = p.getAlpha() > 200 && p.getRed() + p.getGreen() + p.getBlue() < 12;
+                }
+                black += ! designedBlack && c.getRed() + c.getGreen() + c.getBlue() < 12 ? 1 : 0;
+            }
+            run = black * 10 >= area.getWidth() * 9 ? run + 1 : 0;
+            tallest = juce::jmax (tallest, run);
+        }
+        return tallest;
+    }
+
+    static int countControls (juce::Component& parent)
+    {
+        int n = 0;
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            if (dynamic_cast<juce::Button*> (child) || dynamic_cast<juce::TextEditor*> (child) || dynamic_cast<juce::ComboBox*> (child)
+                || dynamic_cast<juce::Slider*> (child) || dynamic_cast<juce::Label*> (child) || dynamic_cast<juce::ListBox*> (child)
+                || dynamic_cast<juce::TreeView*> (child))
+                ++n;
+            n += countControls (*child);
+        }
+        return n;
+    }
+
+    /** Checks a window that opened fills its area and shows controls; what it finds is kept in
+        windowProblems under the door's name. */
+    void checkWindow (juce::Component& shown, const juce::String& doorName)
+    {
+        if (shown.getName() == "menu" || dynamic_cast<juce::TooltipWindow*> (&shown) != nullptr)
+            return;
+        // A bubble is a word to the user: it has its text and no controls.
+        const bool bubble = dynamic_cast<juce::BubbleComponent*> (&shown) != nullptr;
+        const auto name = currentDoor + (doorName == "modal" ? juce::String (" (modal)") : juce::String()) + "-" + shown.getName();
+        const auto seen = look (shown, name);
+        if (seen.blackBand >= minimumBand)
+            windowProblems.add (currentDoor + ": window " + shown.getName().quoted() + " has a black band "
+                                + juce::String (seen.blackBand) + " px tall");
+        if (seen.controls == 0 && ! bubble)
+            windowProblems.add (currentDoor + ": window " + shown.getName().quoted() + " shows no control");
+    }
+
+    /** Closes what opened since then as its user does (the window's close, the box's or
+        callout's dismissal, a menu's Escape) and waits until each has gone. */
+    void closeWindowsOpenedSince (const std::set<juce::Component*>& before)
+    {
+        if (content == nullptr)
+            return;
+        qltest::closePopupMenus();
+        for (int round = 0; round < 20; ++round)
+        {
+            std::vector<juce::Component::SafePointer<juce::Component>> opened;
+            for (auto* w : sight().windows)
+                if (before.count (w) == 0 && startingWindows.count (w) == 0 && w != window)
+                    opened.push_back (w);
+            if (opened.empty())
+                return;
+            for (auto& w : opened)
+            {
+                if (w == nullptr)
+                    continue;
+                if (auto* callout = dynamic_cast<juce::CallOutBox*> (w.getComponent()))
+                    callout->dismiss();
+                else if (w->isCurrentlyModal())
+                    w->exitModalState (0);
+                else
+                    w->userTriedToCloseWindow();
+            }
+            qltest::waitUntil ([&]
+            {
+                for (auto& w : opened)
+                    if (w != nullptr && w->isVisible())
+                        return false;
+                return true;
+            }, 5.0);
+            // A window that ignores its close is hidden, as a last resort, so the sweep goes on
+            // (it has been reported by then).
+            for (auto& w : opened)
+                if (w != nullptr && w->isVisible() && round >= 2)
+                    w->setVisible (false);
+        }
+    }
+
+    /** Ctrl+F typed on the display reaches the main window: the search box takes the keyboard
+        (pressed again while it has not, as on a loaded machine a key may come before the focus).
+        The results table has the keyboard before, so the box's focus is the key's doing. */
+    bool mainWindowTakesKeys (double seconds = 30.0)
+    {
+        auto* box = content->getTopToolbar()->getSearchBox();
+        if (box == nullptr)
+            return false;
+        const bool taken = qltest::waitUntil ([&]
+        {
+            if (box->hasKeyboardFocus (true))
+                return true;
+            qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "ctrl+f" });
+            return qltest::waitUntil ([&] { return box->hasKeyboardFocus (true); }, 2.0);
+        }, seconds);
+        if (! taken)
+            giveTheMainWindowTheKeyboard();
+        return taken;
+    }
+
+    /** What a user does when the keyboard has gone: clicks the main window (its record count). */
+    void giveTheMainWindowTheKeyboard()
+    {
+        qltest::waitUntil ([&]
+        {
+            const auto at = content->getRecordLabel()->getScreenBounds().getCentre();
+            qltest::runExternalTool ({ "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" });
+            return qltest::waitUntil ([&] { return window->getPeer() != nullptr && window->getPeer()->isFocused(); }, 2.0);
+        }, 60.0);
+    }
+
+    static bool isKnown (const std::vector<KnownCase>& known, const juce::String& door, KnownCase::Aspect aspect, juce::String& reason)
+    {
+        for (const auto& k : known)
+            if (door == k.door && k.aspect == aspect)
+            {
+                reason = k.reason;
+                return true;
+            }
+        return false;
+    }
+
+    /** Opens each door in turn and checks what the user then sees: a disabled door passes as it is;
+        an enabled one must open something or change something within a minute; every window it
+        opened fills its area and shows controls; once they are closed the main window takes keys.
+        The known cases are skipped, named with their reason; what failed is listed at the end. */
+    void sweepDoors (const std::vector<Door>& doors, const std::vector<KnownCase>& known, const Preparations& preparations = {})
+    {
+        juce::StringArray failures;
+        auto say = [] (const juce::String& line) { std::cout << line << std::endl; };
+        for (const auto& door : doors)
+        {
+            juce::String reason;
+            if (isKnown (known, door.name, KnownCase::wholeDoor, reason))
+            {
+                say ("[ known ] " + door.name + " (" + reason + ")");
+                continue;
+            }
+            if (! door.enabled)
+            {
+                say ("[ grey  ] " + door.name);
+                continue;
+            }
+
+            selectFirstRow();
+            currentDoor = door.name;
+            if (auto p = preparations.find (door.name); p != preparations.end())
+                p->second();
+            auto before = sight();
+            if (door.button != nullptr)
+                before.ignoredArea = (window->getLocalArea (door.button, door.button->getLocalBounds()).toFloat() * 0.25f)
+                                         .getSmallestIntegerContainer().expanded (2);
+            juce::String change;
+            // Opened again once when nothing came of it: a click that came before the window took
+            // it, or a shuffle that gave the same order.
+            for (int attempt = 0; attempt < 2 && change.isEmpty(); ++attempt)
+            {
+                open (door);
+                qltest::waitUntil ([&] { return (change = sight().differenceFrom (before)).isNotEmpty(); }, 30.0);
+            }
+            if (change.isEmpty() && door.ticked)
+            {
+                say ("[ same  ] " + door.name + ": the chosen entry, chosen again");
+                continue;
+            }
+            if (change.isEmpty())
+            {
+                failures.add (door.name + ": nothing to see");
+                say ("[ FAIL  ] " + door.name + ": nothing to see");
+                continue;
+            }
+            if (change.contains ("modal window"))
+                change << " " << modalsSeen.back().quoted();
+            say ("[ seen  ] " + door.name + ": " + change);
+
+            // Each window it opened, once it shows.
+            for (auto* w : sight().windows)
+                if (before.windows.count (w) == 0 && w != window && dynamic_cast<juce::CallOutBox*> (w) == nullptr)
+                {
+                    juce::Component::SafePointer<juce::Component> shown (w);
+                    qltest::waitUntil ([&] { return shown == nullptr || shown->isShowing(); }, 60.0);
+                    if (shown != nullptr && shown->isShowing())
+                        checkWindow (*shown, door.name);
+                }
+            if (isKnown (known, door.name, KnownCase::windowLook, reason))
+            {
+                for (auto& problem : windowProblems)
+                    say ("[ known ] " + problem + " (" + reason + ")");
+            }
+            else
+            {
+                for (auto& problem : windowProblems)
+                    say ("[ FAIL  ] " + problem);
+                failures.addArray (windowProblems);
+            }
+            windowProblems.clear();
+
+            closeWindowsOpenedSince (before.windows);
+            if (! mainWindowTakesKeys())
+            {
+                const bool openedSomething = change.contains ("window") || change.contains ("box") || change.contains ("chooser");
+                if (isKnown (known, door.name, KnownCase::keysAfter, reason)
+                    || (openedSomething && isKnown (known, "*", KnownCase::keysAfter, reason)))
+                {
+                    say ("[ known ] " + door.name + ": the main window takes no keys after it (" + reason + ")");
+                }
+                else
+                {
+                    failures.add (door.name + ": the main window takes no keys after it");
+                    say ("[ FAIL  ] " + door.name + ": the main window takes no keys after it");
+                }
+            }
+        }
+        EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    }
+
+    static constexpr int minimumBand = 24;
+    /** Whether a timer closes every window that runs a modal loop (the sweep's user); a test
+        that works in such a window itself turns it off before start. */
+    bool closesModalWindows = true;
+    /** The rows the scan of `sounds` makes. */
+    int expectedRows = 3;
+
+    TestApplication test;
+    juce::String display;
+    std::unique_ptr<apptest::WindowManager> manager;
+    qltest::TempFolder sounds;
+    DecliningAlertPresenter alerts;
+    QLScopedAlertPresenter alertScope { alerts };
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter chooserScope { chooser };
+    QLRecordingLauncher launcher;
+    QLScopedLauncher launcherScope { launcher };
+    HQInitializer::Ptr initializer;
+    MainWindow* window = nullptr;
+    QLAppController* controller = nullptr;
+    TrellisContent* content = nullptr;
+    std::set<juce::Component*> startingWindows;
+    std::vector<juce::String> modalsSeen;
+    std::set<juce::Component*> windowsShown;   // every window seen since the start (a count: pointers may be reused)
+    juce::StringArray windowProblems;
+    juce::String currentDoor;
+    std::unique_ptr<ModalUser> modalUser;
+};
+}

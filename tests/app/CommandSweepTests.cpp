@@ -1,0 +1,215 @@
+#include "CommandSweep.h"
+
+namespace
+{
+using sweep::CommandSweep;
+using sweep::KnownCase;
+
+// Doors the sweep knows about. Quit ends the program (the program-window tests choose it); the
+// rest are mended on other branches, and their skips go once those are merged.
+const std::vector<KnownCase> sweepKnownCases {
+    { "Quillon > Quit", KnownCase::wholeDoor, "ends the program: ProgramWindows.TheFirstMenuEndsWithQuitAndCtrlQQuitsToo chooses it" },
+    { "Mark/Tag > Tag Selected", KnownCase::wholeDoor, "h-pages: Tag Selected without a spotting folder" },
+    { "Help > Save Logs", KnownCase::wholeDoor, "h-pages: Save Logs" },
+    { "Edit > Spellcheck Selection", KnownCase::wholeDoor, "h-pages: spell check (8388)" },
+    { "Database > Lookup Metadata From Cloud", KnownCase::wholeDoor, "h-pages: Lookup Metadata From Cloud (8380)" },
+    { "*", KnownCase::keysAfter, "h-focus: the keyboard lost after a window or dialog closes" },
+};
+
+/** What some doors need first, so that what they do shows: a sort to clear, a pitch to reset. */
+sweep::Preparations sweepPreparations (CommandSweep& sweep)
+{
+    return {
+        { "Database > Clear Sort Order", [&sweep] { sweep.content->getResultsTable()->getHeader().setSortColumnId (1, true); } },
+        { "Edit > Find All", [&sweep] { sweep.searchFor ("door"); } },
+        { "Toolbar > Find All", [&sweep] { sweep.searchFor ("door"); } },
+        { "Layout > Recall Layout > 1", [&sweep] { HQInitializer::getCommandManager()->invokeDirectly (8389, false); } },
+        { "Sampler > Capture Selected Region", [&sweep]
+          {
+              sweep.content->getOverviewArea()->markIn (0.25f);
+              sweep.content->getOverviewArea()->markOut (0.5f);
+          } },
+        { "View > Reset Zoom", [&sweep] { sweep.content->getOverviewArea()->setZoom (0.5f, 0); } },
+        { "View > Zoom Into Selection", [&sweep]
+          {
+              sweep.content->getOverviewArea()->markIn (0.25f);
+              sweep.content->getOverviewArea()->markOut (0.5f);
+          } },
+        { "View > Mark In", [&sweep]
+          {
+              sweep.content->getOverviewArea()->markIn (0.25f);
+              sweep.content->getOverviewArea()->markOut (0.5f);
+          } },
+        { "View > Mark Out", [&sweep]
+          {
+              sweep.content->getOverviewArea()->markIn (0.0f);
+              sweep.content->getOverviewArea()->markOut (0.5f);
+          } },
+        { "Edit > Reset Pitch", [&sweep]
+          {
+              juce::Slider* pitch = sweep.content->getPitchSlider();
+              pitch->setValue (pitch->getMaximum(), juce::sendNotificationSync);
+          } },
+    };
+}
+
+std::vector<sweep::Door> sweepDoorsOf (CommandSweep& sweep, std::initializer_list<const char*> menus)
+{
+    std::vector<sweep::Door> doors;
+    for (auto* menu : menus)
+    {
+        auto some = sweep.menuDoors (menu);
+        EXPECT_FALSE (some.empty()) << menu;
+        doors.insert (doors.end(), some.begin(), some.end());
+    }
+    return doors;
+}
+
+// Every item of these menus, on a library of three sounds with one selected, opens something or
+// changes something the user can see, or is shown disabled; what it opens fills its area and
+// shows its controls, and once closed the main window takes typed keys again.
+TEST_F (CommandSweep, EveryItemOfTheFirstEditAndMarkMenusDoesWhatTheUserCanSee)
+{
+    ASSERT_NO_FATAL_FAILURE (start());
+    sweepDoors (sweepDoorsOf (*this, { "Quillon", "Edit", "Mark/Tag" }), sweepKnownCases, sweepPreparations (*this));
+}
+
+TEST_F (CommandSweep, EveryItemOfTheViewMenuDoesWhatTheUserCanSee)
+{
+    ASSERT_NO_FATAL_FAILURE (start());
+    sweepDoors (sweepDoorsOf (*this, { "View" }), sweepKnownCases, sweepPreparations (*this));
+}
+
+TEST_F (CommandSweep, EveryItemOfTheDatabaseMenuDoesWhatTheUserCanSee)
+{
+    ASSERT_NO_FATAL_FAILURE (start());
+    sweepDoors (sweepDoorsOf (*this, { "Database" }), sweepKnownCases, sweepPreparations (*this));
+}
+
+// The nine screensets of each Layout sub-menu are one door each with its number: the first of
+// each stands for them.
+TEST_F (CommandSweep, EveryItemOfTheTransferAndLayoutMenusDoesWhatTheUserCanSee)
+{
+    ASSERT_NO_FATAL_FAILURE (start());
+    auto doors = sweepDoorsOf (*this, { "Transfer", "Layout" });
+    doors.erase (std::remove_if (doors.begin(), doors.end(), [] (const sweep::Door& d)
+    {
+        return d.name.startsWith ("Layout > ") && d.name.upToLastOccurrenceOf (" > ", false, false).contains (" > ")
+               && d.name.fromLastOccurrenceOf (" > ", false, false).getIntValue() > 1;
+    }), doors.end());
+    sweepDoors (doors, sweepKnownCases, sweepPreparations (*this));
+}
+
+// The eight "Load into Sampler Slot" items differ only in their slot: the first stands for them.
+TEST_F (CommandSweep, EveryItemOfTheDAWLibrarianSamplerAndHelpMenusDoesWhatTheUserCanSee)
+{
+    ASSERT_NO_FATAL_FAILURE (start());
+    std::vector<sweep::Door> doors;
+    for (auto* menu : { "DAW", "Librarian", "Sampler", "Help" })
+    {
+        auto some = menuDoors (menu);
+        doors.insert (doors.end(), some.begin(), some.end());
+    }
+    doors.erase (std::remove_if (doors.begin(), doors.end(), [] (const sweep::Door& d)
+    {
+        return d.name.startsWith ("Sampler > Load into Sampler Slot ") && d.name.getTrailingIntValue() > 1;
+    }), doors.end());
+    EXPECT_GE (doors.size(), 6u);
+    sweepDoors (doors, sweepKnownCases, sweepPreparations (*this));
+}
+
+// Every button of the top toolbar, clicked on the screen, likewise.
+TEST_F (CommandSweep, EveryToolbarButtonDoesWhatTheUserCanSee)
+{
+    ASSERT_NO_FATAL_FAILURE (start());
+    const auto doors = toolbarDoors();
+    EXPECT_GE (doors.size(), 5u);
+    sweepDoors (doors, sweepKnownCases, sweepPreparations (*this));
+}
+}
+
+namespace
+{
+// Pages of the preferences window mended on another branch (their skips go once it is merged).
+const std::vector<KnownCase> sweepKnownPages {
+    { "Daemon", KnownCase::windowLook, "h-pages mends the half-drawn preference pages" },
+    { "Live Relink", KnownCase::windowLook, "h-pages mends the half-drawn preference pages" },
+    { "Waveform", KnownCase::windowLook, "h-pages mends the half-drawn preference pages" },
+    { "Database Order", KnownCase::windowLook, "h-pages mends the half-drawn preference pages" },
+    { "HTTP", KnownCase::windowLook, "h-pages mends the half-drawn preference pages" },
+};
+
+// Every page of the preferences window, its tab clicked on the screen, fills its area on the
+// screen (no band left black from edge to edge) and shows controls; closed, the window gives the
+// keyboard back to the main window.
+TEST_F (CommandSweep, EveryPreferencesPageFillsItsAreaAndTheMainWindowTakesKeysAfter)
+{
+    ASSERT_NO_FATAL_FAILURE (start());
+    const auto before = sight();
+    currentDoor = "Preferences";
+    ASSERT_TRUE (HQInitializer::getCommandManager()->invokeDirectly (8192, true));
+    juce::Component::SafePointer<juce::DocumentWindow> prefs;
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        prefs = controller->getPreferencesWindow();
+        return prefs != nullptr && prefs->isShowing();
+    }, 60.0));
+    auto* tabs = dynamic_cast<juce::TabbedComponent*> (prefs->getContentComponent());
+    ASSERT_NE (tabs, nullptr);
+    EXPECT_GE (tabs->getNumTabs(), 10);
+
+    juce::StringArray problems, skipped;
+    for (int i = 0; i < tabs->getNumTabs(); ++i)
+    {
+        const auto name = tabs->getTabNames()[i];
+        auto* button = tabs->getTabbedButtonBar().getTabButton (i);
+        ASSERT_NE (button, nullptr) << name;
+        ASSERT_TRUE (qltest::waitUntil ([&]
+        {
+            if (tabs->getCurrentTabIndex() == i)
+                return true;
+            const auto centre = button->getScreenBounds().getCentre();
+            qltest::runExternalTool ({ "xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1" });
+            return qltest::waitUntil ([&] { return tabs->getCurrentTabIndex() == i; }, 2.0);
+        }, 60.0)) << name;
+
+        bool known = false;
+        for (const auto& k : sweepKnownPages)
+            known = known || name == k.door;
+        if (known)
+        {
+            skipped.add (name);
+            continue;
+        }
+
+        auto* page = tabs->getCurrentContentComponent();
+        ASSERT_NE (page, nullptr) << name;
+        juce::Image screen;
+        int band = 0;
+        const auto painted = page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f);
+        qltest::waitUntil ([&]
+        {
+            screen = qltest::captureScreen (display);
+            return screen.isValid() && (band = blackBandOf (screen, page->getScreenBounds(), &painted)) < minimumBand;
+        }, 20.0);
+        if (screen.isValid())
+            apptest::keepShot (screen.getClippedImage (prefs->getScreenBounds()), "sweep-preferences-" + name.replace (" ", "-"));
+        if (band >= minimumBand)
+            problems.add (name + ": a black band " + juce::String (band) + " px tall");
+        if (countControls (*page) == 0)
+            problems.add (name + ": no control");
+    }
+    for (auto& s : skipped)
+        std::cout << "[ known ] preferences page " << s << " (h-pages)\n";
+    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+
+    closeWindowsOpenedSince (before.windows);
+    juce::String reason;
+    if (! mainWindowTakesKeys())
+    {
+        // Known: the keyboard lost after a window closes is mended on another branch.
+        EXPECT_TRUE (isKnown (sweepKnownCases, "*", KnownCase::keysAfter, reason));
+        std::cout << "[ known ] Preferences: the main window takes no keys after it (" << reason << ")" << std::endl;
+    }
+}
+}
