@@ -1092,3 +1092,20 @@ rows = [
     (0, statement_columns([(1, 1, b'Tiny')]) + statement_value(b'\xff') + statement_value(b'\x01')),
 ]
 write('statement_rows', [bytes([s]) + r for s, r in rows])
+
+# The sampler_files inputs of a preset message and a sound stored under each reference it names
+# (selector 3): added beside the seeds written above.
+def sampler_structured(message, sound): return b'\x03' + struct.pack('<H', len(message)) + message + sound
+# A sound is read only with a record of where it came from: its source tree, here the smallest
+# ValueTree stream (a type name, no properties, no children).
+source_tree = b'SOURCE\x00\x00\x00'
+def sound_data(reference, unprocessed=None):
+    body = pb_field(1, b'') + pb_field(2, source_tree) + pb_field(10, reference)
+    return pb_field(10, body + (pb_field(12, unprocessed) if unprocessed else b''))
+one_sound = preset_message(None, None, pb_field(10, pb_field(1, 1) + sound_data(b'1a2b3c')))
+two_sounds = preset_message(None, None, pb_field(10, pb_field(1, 1) + sound_data(b'door') + sound_data(b'wind', b'door'))
+                            + pb_field(10, pb_field(1, 1) + sound_data(b'door')))
+folder = os.path.join(corpus, 'sampler_files')
+for n, (message, sound) in enumerate([(one_sound, s) for s in shapes] + [(two_sounds, shapes[9]), (two_sounds, shapes[12])]):
+    with open(os.path.join(folder, 'seed-s%02d' % n), 'wb') as f:
+        f.write(sampler_structured(message, sound))

@@ -19,10 +19,11 @@ CC=clang-14 CXX=clang++-14 QL_BUILD_DIR=$build \
 #   drawing's coordinates past an int; the reasons are in the file);
 #   src/juce/CMakeLists.txt makes those checks recoverable in JUCE alone, since only recoverable
 #   checks can be suppressed.
-# - LSan: scripts/lsan.supp names three third-party functions, each with its reason: JUCE's delayed
+# - LSan: scripts/lsan.supp names three third-party leaks, each with its reason: JUCE's delayed
 #   call, whose object outlives a process that ends before it fires, glibc's loader list,
 #   which the sampler suite's allocation counter hides from LeakSanitizer's loader check, and
-#   libvorbisfile's open, which keeps 8 bytes of a stream it fails to open.
+#   libvorbisfile (by its library: its frames have no names), which keeps 8 bytes of a stream it
+#   fails to open.
 # - ASan: Debian's id3lib frees frames with a delete whose size differs from their allocation
 #   (inside ID3_FrameImpl's copy assignment). ASan's suppression files cannot name a function for
 #   this report, only turn the check off for a process, so it is off only in the tests below: the

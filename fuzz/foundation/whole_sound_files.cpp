@@ -6,7 +6,7 @@
 
 #include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/crypto/QLChecksumFile.h"
-#include "foundation/files/FileNameHelpers.h"
+#include "foundation/files/QLSoundLength.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

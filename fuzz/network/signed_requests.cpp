@@ -9,9 +9,14 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     qlfuzz::silenceLogging();
-    // The signer reads the installation's settings: a model whose folder is the target's own.
-    static const bool prepared = [] { QLApplication::setSupportFolderOverride (qlfuzz::scratchFolder ("signed_requests")); return true; }();
-    juce::ignoreUnused (prepared);
+    // The signer reads the installation's settings: a model whose folder is the target's own,
+    // held for the whole run (the model goes with its last holder, and every setting the signer
+    // asked for read the preferences file again).
+    static const QLApplication::Ptr app = []
+    {
+        QLApplication::setSupportFolderOverride (qlfuzz::scratchFolder ("signed_requests"));
+        return QLApplication::getInstance();
+    }();
     // As the transport hands the answers over: decoded text, never raw bytes.
     const auto text = qlfuzz::text (data, size);
 

@@ -1,12 +1,25 @@
 // The sampler's state files as the main page opens them: with the first byte even the rest is a
 // ".fe88" patch, with it odd a ".ferrite" preset file (the preset row's message restored into the
 // engine, its sounds' audio read by reference from the same file through the page's provider).
-// Either way the engine ends with its slots and no provider left installed.
+// With bit 1 also set the rest is no whole file but a preset message (its length in two bytes,
+// little-endian, then its bytes) and a sound's bytes: the message is saved as the preset of a
+// store this process keeps, with the sound's bytes under every reference its sounds name, and
+// that file is opened, so that every sample a preset names reaches the decoders. Either way the
+// engine ends with its slots and no provider left installed.
 #include "FuzzGui.h"
 
 #include "app/preferences/QLApplication.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/pages/files/QLSamplerStateFiles.h"
+#include "sampler/presets/store/QLFerriteDatabase.h"
+#include "protocol/codec/QLProtoCodec.h"
+
+#include "sampler.pb.h"
+#include "sampler.ql.h"
+
+#include <boost/make_shared.hpp>
+
+#include <set>
 
 namespace
 {
@@ -28,6 +41,35 @@ QLSamplerAudioProcessor& samplerFilesEngine()
 }
 }
 
+/** The preset file of the structured inputs: the message as its preset, the sound under each
+    reference the message names; false when the message names none or the store refuses it. */
+bool samplerFilesBuildPreset (const juce::File& file, const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return false;
+    const size_t length = juce::jmin ((size_t) (data[0] | (data[1] << 8)), size - 2);
+    const auto message = boost::make_shared<juce::MemoryBlock> (data + 2, length);
+    const auto sound = boost::make_shared<juce::MemoryBlock> (data + 2 + length, size - 2 - length);
+    const auto preset = QLProtoCodec::parsed<SamplerPreset> (*message);
+    if (! preset.has_value() || sound->isEmpty())
+        return false;
+
+    std::vector<QLFerriteDatabase::SampleData> samples;
+    std::set<juce::String> named;
+    for (const auto& slot : preset->slots())
+        for (const auto& data : slot.sound_list())
+            for (const auto* reference : { &data.audio_hash(), &data.unprocessed_audio_hash() })
+                if (! reference->empty() && named.insert (juce::String::fromUTF8 (reference->c_str())).second && named.size() <= 8)
+                    samples.emplace_back (juce::String::fromUTF8 (reference->c_str()), sound);
+
+    // A store that grows with every reference ever named is made again now and then.
+    static int saves = 0;
+    if (++saves % 256 == 0)
+        file.deleteFile();
+    QLFerriteDatabase store (file.getParentDirectory(), file.getFileName());
+    return store.isOpen() && store.savePreset (QLFerriteDatabase::presetRowName, message, samples).wasOk();
+}
+
 // The engine (voices, effect chains, the application's preferences) takes seconds to make under
 // instrumentation: made here, outside the per-input time limit, not in the first input.
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -47,7 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto& engine = samplerFilesEngine();
     const bool preset = (data[0] & 1) != 0;
-    const auto file = qlfuzz::scratchFile ("sampler_files", preset ? "input.ferrite" : "input.fe88", data + 1, size - 1);
+    juce::File file;
+    if (preset && (data[0] & 2) != 0)
+    {
+        file = qlfuzz::scratchFolder ("sampler_files").getChildFile ("built.ferrite");
+        if (! samplerFilesBuildPreset (file, data + 1, size - 1))
+            return 0;
+    }
+    else
+    {
+        file = qlfuzz::scratchFile ("sampler_files", preset ? "input.ferrite" : "input.fe88", data + 1, size - 1);
+    }
 
     if (preset)
         QLSamplerStateFiles::readPresetFile (engine, file);

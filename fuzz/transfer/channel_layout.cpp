@@ -3,6 +3,8 @@
 // count (1 to 25); every mapped channel must land on a channel the chain carries.
 #include "FuzzSupport.h"
 
+#include "app/preferences/QLApplication.h"
+
 #include "transfer/conversion/QLFileTransfer.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -11,7 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const qlfuzz::Split input (data, size);
     const int channels = 1 + input.selector % 25;
 
-    QLFileTransfer transfer (channels, channels);
+    // A transfer's read chain is costly to build (converter, matrix, rack): one per channel count
+    // for the whole run, its mapping put back to the identity before each input.
+    static const QLApplication::Ptr app = []
+    {
+        QLApplication::setSupportFolderOverride (qlfuzz::scratchFolder ("channel_layout"));
+        return QLApplication::getInstance();
+    }();
+    static std::unique_ptr<QLFileTransfer> transfers[25];
+    auto& made = transfers[channels - 1];
+    if (made == nullptr)
+        made = std::make_unique<QLFileTransfer> (channels, channels);
+    auto& transfer = *made;
+    transfer.resetChannelMapping();
     transfer.mapChannelLayout (qlfuzz::text (input.bytes, input.length));
 
     const auto mapping = transfer.getChannelMapping();

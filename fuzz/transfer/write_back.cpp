@@ -10,6 +10,8 @@
 // else aborts.
 #include "FuzzSupport.h"
 
+#include "app/preferences/QLApplication.h"
+
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/formats/PCMReader.h"
@@ -98,6 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     qlfuzz::silenceLogging();
     static const bool installed = [] { QLMetadataChunkReaders::install(); return true; }();
     juce::ignoreUnused (installed);
+    // The preferences the conversion and the embedder read, held for the whole run: the model
+    // goes with its last holder, and each input made it (and read its file) again.
+    static const QLApplication::Ptr app = []
+    {
+        QLApplication::setSupportFolderOverride (qlfuzz::scratchFolder ("write-back").getChildFile ("support"));
+        return QLApplication::getInstance();
+    }();
     PCMReader::renamePauseMs = 0;
     const qlfuzz::Split input (data, size);
 

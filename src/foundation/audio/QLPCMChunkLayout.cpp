@@ -252,8 +252,17 @@ juce::AudioFormatReader* QLPCMChunkLayout::createReader (juce::InputStream* sour
         return nullptr;
     }
 
+    // The framework reads a channel count as a signed 16-bit value: one of 0x8000 or more comes
+    // back as four billion channels, and tens of thousands are no sound anyone records either.
+    if (reader->numChannels == 0 || reader->numChannels > (unsigned int) maxChannels)
+    {
+        if (! deleteStreamIfOpeningFails)
+            checked->disown();
+        return nullptr;
+    }
+
     // However the format chunk counts, the sound is no longer than its bytes.
-    const auto bytesPerFrame = (juce::int64) ((reader->numChannels * reader->bitsPerSample) / 8);
+    const auto bytesPerFrame = (juce::int64) reader->numChannels * (juce::int64) reader->bitsPerSample / 8;
     reader->lengthInSamples = bytesPerFrame > 0 ? juce::jlimit ((juce::int64) 0, layout.audioBytes / bytesPerFrame, reader->lengthInSamples)
                                                 : 0;
     return reader.release();

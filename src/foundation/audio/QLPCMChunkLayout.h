@@ -33,6 +33,8 @@ struct QLPCMChunkLayout
     /** The largest format chunk kept: a real one is 16 to 40 bytes (fmt) or 18 to a few hundred
         (COMM with its compression name); past this the stream is not read as sound. */
     static constexpr size_t maxFormatBytes = 64 * 1024;
+    /** The most channels a stream is read with; one claiming more opens no reader. */
+    static constexpr int maxChannels = 1024;
 
     /** Walks the stream from its start; false when it is no RIFF, RF64 or FORM file of a form
         decoded here, or has no format chunk or no audio chunk within what it holds. */

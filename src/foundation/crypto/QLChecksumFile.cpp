@@ -1,5 +1,7 @@
 #include "foundation/crypto/QLChecksumFile.h"
 
+#include <cmath>
+
 #include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/crypto/RollingChecksum.h"
 
@@ -36,7 +38,14 @@ void addThumbprintBlock (juce::AudioFormatReader& reader, juce::int64 start, int
         maximum = juce::jmax (levels[1].getEnd(), minimum);
     }
 
-    const juce::uint8 bytes[2] = { (juce::uint8) (int) (minimum * 127.0f), (juce::uint8) (int) (maximum * 127.0f) };
+    // A float file's samples may be anything (far past full scale, not a number): as before for
+    // every level an int holds, the rest pinned where they cannot overflow the conversion.
+    auto levelByte = [] (float level)
+    {
+        const auto scaled = level * 127.0f;
+        return (juce::uint8) (int) (std::isnan (scaled) ? 0.0f : juce::jlimit (-2.0e9f, 2.0e9f, scaled));
+    };
+    const juce::uint8 bytes[2] = { levelByte (minimum), levelByte (maximum) };
     checksum.update (bytes, 2);
 }
 }

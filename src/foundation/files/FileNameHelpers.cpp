@@ -1,4 +1,5 @@
 #include "foundation/files/FileNameHelpers.h"
+#include "foundation/files/QLSoundLength.h"
 
 #include "app/preferences/CantarMode.h"
 #include "foundation/audio/QLMPEGAudioFormat.h"
@@ -9,6 +10,13 @@
 #include <cstdlib>
 #include <map>
 #include <sys/stat.h>
+
+juce::int64 lengthInSamples (juce::AudioFormatManager& formats, const juce::File& file, bool& opened)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    opened = reader != nullptr;
+    return opened ? reader->lengthInSamples : 0;
+}
 
 namespace
 {
@@ -63,12 +71,6 @@ private:
     std::map<juce::String, juce::File> byLowerName;
 };
 
-juce::int64 lengthInSamples (juce::AudioFormatManager& formats, const juce::File& file, bool& opened)
-{
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    opened = reader != nullptr;
-    return opened ? reader->lengthInSamples : 0;
-}
 
 int findChannelNameSiblings (const juce::String& path, QLRegEx& leftToken, const juce::String& matchedToken,
                              juce::StringArray& outPaths, juce::StringArray& outChannels)

@@ -1,4 +1,6 @@
 #include "metadata/id3/TagLibID3Reader.h"
+
+#include <limits>
 #include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/text/QLUTF8Text.h"
 
@@ -154,13 +156,14 @@ juce::ValueTree TagLibID3Reader::getAudioProperties()
 
     // The frame count and duration are the decoded sound's (an MP3 without its encoder's delay
     // and padding), not the whole seconds the tag library estimates from the stream's headers.
+    // In 64 bits: the seconds a damaged header claims times its rate pass an int.
     int time = seconds;
-    int frames = seconds * properties->sampleRate();
+    juce::int64 frames = (juce::int64) seconds * properties->sampleRate();
     if (auto* reader = framework(); reader != nullptr && reader->sampleRate > 0)
     {
-        const auto rate = (float) reader->sampleRate;
-        time = (int) std::ceil ((float) (juce::int64) ((float) reader->lengthInSamples / rate));
-        frames = (int) reader->lengthInSamples;
+        const auto rate = (double) reader->sampleRate;
+        time = (int) juce::jmin (std::ceil ((double) reader->lengthInSamples / rate), (double) std::numeric_limits<int>::max());
+        frames = (juce::int64) reader->lengthInSamples;
     }
 
     // A Xing or Info header counts what the encoder wrote; a file cut short holds less, in the
@@ -168,8 +171,8 @@ juce::ValueTree TagLibID3Reader::getAudioProperties()
     const auto held = mpegShareHeld (handle->tagFile, properties);
     if (held < 1.0)
     {
-        frames = (int) ((double) properties->lengthInMilliseconds() / 1000.0 * properties->sampleRate() * held);
-        time = sampleRate > 0 ? frames / sampleRate : 0;
+        frames = (juce::int64) ((double) properties->lengthInMilliseconds() / 1000.0 * properties->sampleRate() * held);
+        time = sampleRate > 0 ? (int) (frames / sampleRate) : 0;
     }
 
     values.setProperty ("SampleRate", sampleRate, nullptr);

@@ -162,7 +162,9 @@ CFTypeRef MySQLStatementValues::toCFValue (const MYSQL_FIELD& field, const char*
         case MYSQL_TYPE_DATETIME:
         {
             const auto& t = *(const MYSQL_TIME*) bytes;
-            if (t.year != 0)
+            // Only a date the calendar holds becomes a date; another (a damaged row) stays text.
+            if (t.year != 0 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31
+                && t.hour < 24 && t.minute < 60 && t.second < 62)
             {
                 const juce::Time time ((int) t.year, (int) t.month - 1, (int) t.day, (int) t.hour, (int) t.minute, (int) t.second, 0, true);
                 QLCFDictionary holder;

@@ -22,6 +22,7 @@ void DatabaseAdder::addBatch (const QLScannerCollector::RecordMap& records)
         const juce::ScopedLock sl (lock);
         batches.push_back (records);
     }
+    queuedCount += (int) records.size();
     notify();
 }
 
@@ -101,6 +102,7 @@ void DatabaseAdder::run()
             {
                 if (threadShouldExit())
                     break;
+                ++handledCount;
                 // A file already in the library under the same library path is not added again.
                 const auto& libraryPath = entry.second.libraryPath;
                 if (database != nullptr && libraryPath.isNotEmpty() && database->findRecIDByFilePath (libraryPath) > 0)

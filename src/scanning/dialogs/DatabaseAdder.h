@@ -27,6 +27,9 @@ public:
     void finish();
 
     int getAddedCount() const noexcept  { return addedCount.load(); }
+    /** Records queued and not yet written or passed over: what the run holds in memory for the
+        library. */
+    int getBacklog() const noexcept     { return queuedCount.load() - handledCount.load(); }
     /** The records standing committed in the library (the added ones up to the last commit). */
     int getCommittedCount() const noexcept  { return committedCount.load(); }
 
@@ -52,7 +55,7 @@ private:
     QLDatabaseController* database;
     std::list<QLScannerCollector::RecordMap> batches;
     bool finishing = false;
-    std::atomic<int> addedCount { 0 }, committedCount { 0 };
+    std::atomic<int> addedCount { 0 }, committedCount { 0 }, queuedCount { 0 }, handledCount { 0 };
     std::atomic<bool> failed { false };
     juce::String failure;   // under lock
 };

@@ -21,6 +21,11 @@ QLScanJob::QLScanJob (QLScannerDialog& owner, const juce::File& f, QLScannerColl
 
 QLScanJob::~QLScanJob()
 {
+    // A file that gave no record (or whose job never ran) no longer holds back the records
+    // queued after it.
+    if (collector != nullptr)
+        collector->settle (file.getFullPathName());
+    collector.reset();
     // The pool takes a finished job off its list before it deletes it.
     dialog.jobEnded();
 }

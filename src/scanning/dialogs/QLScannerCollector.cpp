@@ -2,9 +2,12 @@
 
 #include "foundation/values/QLCFDictionary.h"
 
-QLScannerCollector::Handle QLScannerCollector::makeShared (std::function<void (const RecordMap&)> onRelease)
+QLScannerCollector::Handle QLScannerCollector::makeShared (std::function<void (const RecordMap&)> onRelease,
+                                                          std::function<void (const RecordMap&)> onPart)
 {
-    return Handle (new QLScannerCollector(), [onRelease] (QLScannerCollector* collector)
+    auto* made = new QLScannerCollector();
+    made->partAction = std::move (onPart);
+    return Handle (made, [onRelease] (QLScannerCollector* collector)
     {
         // Called also when nothing was collected, so that whoever waits for the unit learns
         // that it is done.
@@ -18,7 +21,54 @@ QLScannerCollector::Handle QLScannerCollector::makeShared (std::function<void (c
 void QLScannerCollector::add (const juce::String& path, Record record, const juce::String& libraryPath)
 {
     const std::lock_guard<std::mutex> sl (lock);
+    if (partAction && waiting.count (path) != 0)
+    {
+        arrived[path] = Entry { record, libraryPath };
+        advance();
+        return;
+    }
     added.emplace_back (path, Entry { record, libraryPath });
+}
+
+void QLScannerCollector::expect (const juce::String& path)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    if (partAction && waiting.insert (path).second)
+        expected.push_back (path);
+}
+
+void QLScannerCollector::settle (const juce::String& path)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    if (waiting.count (path) != 0 && arrived.count (path) == 0)
+    {
+        settledEmpty.insert (path);
+        advance();
+    }
+}
+
+void QLScannerCollector::advance()
+{
+    while (! expected.empty())
+    {
+        const auto& front = expected.front();
+        if (const auto found = arrived.find (front); found != arrived.end())
+        {
+            part[front] = std::move (found->second);
+            arrived.erase (found);
+        }
+        else if (settledEmpty.erase (front) == 0)
+        {
+            break;
+        }
+        waiting.erase (front);
+        expected.pop_front();
+    }
+    if (part.size() >= partSize)
+    {
+        partAction (part);
+        part.clear();
+    }
 }
 
 int QLScannerCollector::count() const
@@ -29,11 +79,16 @@ int QLScannerCollector::count() const
 QLScannerCollector::RecordMap QLScannerCollector::records() const
 {
     std::vector<std::pair<juce::String, Entry>> copy;
+    RecordMap map;
     {
         const std::lock_guard<std::mutex> sl (lock);
         copy = added;
+        // What has not left in a part yet: the part being filled and every record whose turn
+        // has not come.
+        map = part;
+        for (auto& entry : arrived)
+            map[entry.first] = entry.second;
     }
-    RecordMap map;
     for (auto& entry : copy)
         map[entry.first] = entry.second;   // a path added again replaces its earlier record
     return map;

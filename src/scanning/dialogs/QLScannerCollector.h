@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <deque>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -20,7 +22,12 @@ class QLCFDictionary;
 
     The producer and every scan job of the unit share one handle (makeShared); when the last
     holder lets go, the release action receives the records (the dialog hands them to its
-    database adder as one batch) and the collector goes. Jobs add from pool threads. */
+    database adder as one batch) and the collector goes. Jobs add from pool threads.
+
+    A producer that queues its files in natural order may say so, path by path (expect): the
+    records then leave in parts, in that order, as soon as every path before them has its record
+    or has been settled without one, so that a folder of any size holds only the records of the
+    files being read, not those of the whole folder. */
 class QLScannerCollector
 {
 public:
@@ -36,8 +43,17 @@ public:
     using RecordMap = std::map<juce::String, Entry, NaturalLess>;
     using Handle = std::shared_ptr<QLScannerCollector>;
 
-    /** A collector whose release action runs on whichever thread drops the last handle. */
-    static Handle makeShared (std::function<void (const RecordMap&)> onRelease);
+    /** A collector whose release action runs on whichever thread drops the last handle; a part
+        action, when given, receives the parts of the expected paths as they complete (on the
+        thread that completes them, under the collector's lock, so parts leave in order). */
+    static Handle makeShared (std::function<void (const RecordMap&)> onRelease,
+                              std::function<void (const RecordMap&)> onPart = {});
+
+    /** The next path the producer queues, in natural order after the previous ones. */
+    void expect (const juce::String& path);
+    /** The path will give no record (a file that cannot be read, a job that never ran); nothing
+        for a path that has one or is not expected. */
+    void settle (const juce::String& path);
 
     /** Adds the record, replacing an existing entry of the same path. */
     void add (const juce::String& path, Record record, const juce::String& libraryPath = {});
@@ -45,10 +61,22 @@ public:
     /** A copy of the map, taken under the lock. */
     RecordMap records() const;
 
+    /** Records of expected paths are handed on in parts of this many. */
+    static constexpr size_t partSize = 64;
+
 private:
     QLScannerCollector() = default;
+    /** Moves the settled paths at the front of the expected ones into the part, and hands the
+        part on once it is full (under the lock). */
+    void advance();
 
     mutable std::mutex lock;
+    std::function<void (const RecordMap&)> partAction;
+    std::deque<juce::String> expected;   // in natural order, not yet handed on
+    std::set<juce::String> waiting;      // the same paths, to look up
+    std::map<juce::String, Entry> arrived;
+    std::set<juce::String> settledEmpty;
+    RecordMap part;
     // In the order added: the map's natural order is made once, when the records are taken,
     // rather than under the lock that every job of the unit queues for.
     std::vector<std::pair<juce::String, Entry>> added;

@@ -23,6 +23,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <sys/stat.h>
 #include <vector>
@@ -46,6 +47,10 @@ int scannerPoolSize()
 constexpr juce::uint32 progressRepaintMs = 100;
 
 constexpr size_t jobsHandedOverTogether = 8;
+/** The jobs a folder walk keeps queued at most; the rest of a large folder waits for room. */
+constexpr int maxQueuedJobs = 1024;
+/** The records a folder walk lets wait for the database adder at most before it queues more. */
+constexpr int maxUnwrittenRecords = 2048;
 }
 
 namespace juce
@@ -147,6 +152,12 @@ QLScannerCollector::Handle QLScannerDialog::makeCollector()
             target->addBatch (records);
         --*open;
         wake->signal();
+    },
+    [target] (const QLScannerCollector::RecordMap& part)
+    {
+        // The records of a folder's first files go to the library while the rest are read.
+        if (target != nullptr && ! part.empty())
+            target->addBatch (part);
     });
 }
 
@@ -343,7 +354,9 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
             continue;
         kept.add (child.getFullPathName());
     }
-    kept.sort (false);
+    // In the order the records are written (natural order), so that they can leave for the
+    // library as the files are read instead of when the whole folder has been.
+    std::sort (kept.strings.begin(), kept.strings.end(), NaturalLess());
 
     // The queue never holds a whole tree: the files of a folder wait for the previous folder's.
     // The job that empties the pool wakes the producer; the deadline only bounds how late a
@@ -389,9 +402,20 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
         // (empty, cut short, of no form it knows, or no file at all) is reported, not passed over.
         if (QLAudioScanner::isRegularFile (child) && QLAudioScanner::detectFileType (child).isNotEmpty())
         {
+            collector->expect (child.getFullPathName());
             pending.push_back (new QLScanJob (*this, child, {}, true, collector));
             if (pending.size() >= jobsHandedOverTogether)
+            {
                 handOver();
+                // A folder of many thousand files is queued as the pool works through it: each
+                // queued job holds its file and its place in the collector.
+                if (pool->getNumJobs() >= maxQueuedJobs)
+                    waitWhilePoolHolds (maxQueuedJobs / 2, 50);
+                // Reading outruns the one writer: records wait for the library no longer than
+                // a few thousand deep.
+                while (adder != nullptr && adder->getBacklog() > maxUnwrittenRecords && ! adder->hasFailed() && ! threadShouldExit())
+                    wait (20);
+            }
         }
         else if (knownAudioExtensions().contains (child.getFileExtension(), true))
         {

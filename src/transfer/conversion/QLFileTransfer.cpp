@@ -312,6 +312,12 @@ juce::Array<int> QLFileTransfer::getChannelMapping() const
     return mapping;
 }
 
+void QLFileTransfer::resetChannelMapping()
+{
+    for (int i = 0; i < numProcessingChannels; ++i)
+        layoutRemapper->setOutputChannelMapping (i, i);
+}
+
 //==============================================================================
 void QLFileTransfer::prepare (int blockSize, double targetSampleRate)
 {

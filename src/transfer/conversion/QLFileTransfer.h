@@ -128,6 +128,8 @@ public:
 
     /** For each processing channel, the output channel of the layout remapper it goes to, or -1. */
     juce::Array<int> getChannelMapping() const;
+    /** Every processing channel to its own output again, as a new transfer has them. */
+    void resetChannelMapping();
 
     //==============================================================================
     // Running

@@ -232,6 +232,9 @@ TEST (PCMChunkFormats, ChunksThatClaimWhatTheyDoNotHoldReadWithinTheirBytesAndEn
         { "data claiming 4 GB.wav", [&] { return ChunkFileBuilder::wave().chunk ("fmt ", fmt).chunkWithSize ("data", 0xFFFFFFF0u, qltest::silence (4), false); }, "1" },
         { "COMM claiming 4 G frames.aif", [&] { return ChunkFileBuilder::aiff().chunk ("COMM", qltest::aiffCommon (2, 0x7FFFFFF0u, 16, 48000)).chunk ("SSND", aiffSound); }, "4" },
         { "MARK counting 65535.aif", [&] { return ChunkFileBuilder::aiff().chunk ("COMM", qltest::aiffCommon (2, 4, 16, 48000)).chunk ("SSND", aiffSound).chunk ("MARK", markers); }, "4" },
+        // The framework reads a channel count as signed: 0xE019 channels came back as four billion.
+        { "57369 channels.wav", [&] { return ChunkFileBuilder::wave().chunk ("fmt ", qltest::pcmFormat (0xE019, 48000, 16)).chunk ("data", sound); }, "none" },
+        { "31232 channels.aif", [&] { return ChunkFileBuilder::aiff().chunk ("COMM", qltest::aiffCommon (0x7A00, 4, 16, 48000)).chunk ("SSND", aiffSound); }, "none" },
     };
 
     for (const auto& c : cases)

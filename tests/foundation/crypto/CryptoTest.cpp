@@ -256,3 +256,17 @@ TEST (AudioChecksum, ThumbprintIgnoresFirstChannelPeaksBelowSecondChannelPeak)
     const auto b = writeWav (temp.child ("b.wav"), 2, 4096, false, [] (int c, int i) { return c == 1 ? 0.8f : (i % 2 ? 0.5f : -0.2f); });
     EXPECT_EQ (audioChecksumForFile (a, false), audioChecksumForFile (b, false));
 }
+
+// A float file's levels may be anything (the fuzz target whole_sound_files found 1.1e29): the
+// thumbprint pins what no int holds (every such level counts alike), and a level within full
+// scale counts as it always did.
+TEST (AudioChecksum, AThumbprintOfLevelsFarPastFullScaleIsMadeAndKeepsTheLevelsWithin)
+{
+    qltest::TempFolder temp;
+    const auto wild = writeWav (temp.child ("wild.wav"), 1, 4096, true, [] (int, int i) { return i == 7 ? 1.1e29f : (i == 9 ? -3.0e30f : 0.25f); });
+    const auto pinned = writeWav (temp.child ("pinned.wav"), 1, 4096, true, [] (int, int i) { return i == 7 ? 1.0e20f : (i == 9 ? -1.0e20f : 0.25f); });
+    EXPECT_NE (audioChecksumForFile (wild, false), "");
+    EXPECT_EQ (audioChecksumForFile (wild, false), audioChecksumForFile (pinned, false));
+    const auto plain = writeWav (temp.child ("plain.wav"), 1, 4096, true, [] (int, int) { return 0.25f; });
+    EXPECT_NE (audioChecksumForFile (plain, false), audioChecksumForFile (wild, false));
+}
