@@ -12,11 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // The signer reads the installation's settings: a model whose folder is the target's own,
     // held for the whole run (the model goes with its last holder, and every setting the signer
     // asked for read the preferences file again).
-    static const QLApplication::Ptr app = []
+    static auto* app = []
     {
         QLApplication::setSupportFolderOverride (qlfuzz::scratchFolder ("signed_requests"));
-        return QLApplication::getInstance();
+        // Never destroyed: the model writes its files when it goes, which at exit would run
+        // after the statics it uses.
+        return new QLApplication::Ptr (QLApplication::getInstance());
     }();
+    juce::ignoreUnused (app);
     // As the transport hands the answers over: decoded text, never raw bytes.
     const auto text = qlfuzz::text (data, size);
 

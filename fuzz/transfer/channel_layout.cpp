@@ -15,15 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // A transfer's read chain is costly to build (converter, matrix, rack): one per channel count
     // for the whole run, its mapping put back to the identity before each input.
-    static const QLApplication::Ptr app = []
+    static auto* app = []
     {
         QLApplication::setSupportFolderOverride (qlfuzz::scratchFolder ("channel_layout"));
-        return QLApplication::getInstance();
+        // Never destroyed: the model writes its files when it goes, which at exit would run
+        // after the statics it uses.
+        return new QLApplication::Ptr (QLApplication::getInstance());
     }();
-    static std::unique_ptr<QLFileTransfer> transfers[25];
-    auto& made = transfers[channels - 1];
+    juce::ignoreUnused (app);
+    static QLFileTransfer* transfers[25] = {};   // never destroyed, like the model they read
+    auto*& made = transfers[channels - 1];
     if (made == nullptr)
-        made = std::make_unique<QLFileTransfer> (channels, channels);
+        made = new QLFileTransfer (channels, channels);
     auto& transfer = *made;
     transfer.resetChannelMapping();
     transfer.mapChannelLayout (qlfuzz::text (input.bytes, input.length));

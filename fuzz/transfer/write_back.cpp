@@ -102,11 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::ignoreUnused (installed);
     // The preferences the conversion and the embedder read, held for the whole run: the model
     // goes with its last holder, and each input made it (and read its file) again.
-    static const QLApplication::Ptr app = []
+    static auto* app = []
     {
         QLApplication::setSupportFolderOverride (qlfuzz::scratchFolder ("write-back").getChildFile ("support"));
-        return QLApplication::getInstance();
+        // Never destroyed: the model writes its files when it goes, which at exit would run
+        // after the statics it uses.
+        return new QLApplication::Ptr (QLApplication::getInstance());
     }();
+    juce::ignoreUnused (app);
     PCMReader::renamePauseMs = 0;
     const qlfuzz::Split input (data, size);
 
