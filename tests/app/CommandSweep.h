@@ -414,28 +414,31 @@ public:
 
     /** How a window looks on the screen once it has drawn (asked again while a band is still
         black, for a loaded machine draws late), kept as "artefacts/sweep-<name>.png". */
-    WindowLook look (juce::Component& shown, const juce::String& name)
+    WindowLook look (juce::Component& window, const juce::String& name)
     {
+        // The window may go while it is looked at (the loop below runs the message loop).
+        juce::Component::SafePointer<juce::Component> shown (&window);
         WindowLook result;
         juce::Image screen;
-        auto& inner = innerOf (shown);
-        juce::Image painted;
+        juce::Rectangle<int> bounds;
         qltest::waitUntil ([&]
         {
-            if (! shown.isShowing())
+            if (shown == nullptr || ! shown->isShowing())
                 return true;
+            auto& inner = innerOf (*shown);
             // What it paints now: a window may still be laying itself out.
-            painted = inner.createComponentSnapshot (inner.getLocalBounds(), true, 1.0f);
+            const auto painted = inner.createComponentSnapshot (inner.getLocalBounds(), true, 1.0f);
+            bounds = shown->getScreenBounds();
             screen = qltest::captureScreen (display);
-            if (! screen.isValid())
+            if (! screen.isValid() || shown == nullptr)
                 return false;
-            result.blackBand = blackBandOf (screen, screenAreaOf (shown), &painted);
+            result.blackBand = blackBandOf (screen, screenAreaOf (*shown), &painted);
             return result.blackBand < minimumBand;
         }, 20.0);
-        if (screen.isValid())
-            apptest::keepShot (screen.getClippedImage (shown.getScreenBounds().getIntersection (screen.getBounds())),
+        if (screen.isValid() && ! bounds.isEmpty())
+            apptest::keepShot (screen.getClippedImage (bounds.getIntersection (screen.getBounds())),
                                "sweep-" + juce::File::createLegalFileName (name).replace (" ", "-"));
-        result.controls = countControls (shown);
+        result.controls = shown != nullptr ? countControls (*shown) : 1;
         return result;
     }
 
@@ -502,12 +505,13 @@ public:
         // A bubble is a word to the user: it has its text and no controls.
         const bool bubble = dynamic_cast<juce::BubbleComponent*> (&shown) != nullptr;
         const auto name = currentDoor + (doorName == "modal" ? juce::String (" (modal)") : juce::String()) + "-" + shown.getName();
+        const auto windowName = shown.getName();
         const auto seen = look (shown, name);
         if (seen.blackBand >= minimumBand)
-            windowProblems.add (currentDoor + ": window " + shown.getName().quoted() + " has a black band "
+            windowProblems.add (currentDoor + ": window " + windowName.quoted() + " has a black band "
                                 + juce::String (seen.blackBand) + " px tall");
         if (seen.controls == 0 && ! bubble)
-            windowProblems.add (currentDoor + ": window " + shown.getName().quoted() + " shows no control");
+            windowProblems.add (currentDoor + ": window " + windowName.quoted() + " shows no control");
     }
 
     /** Closes what opened since then as its user does (the window's close, the box's or
@@ -647,14 +651,18 @@ public:
             say ("[ seen  ] " + door.name + ": " + change);
 
             // Each window it opened, once it shows.
+            // Held safely before any is looked at: looking runs the message loop, which may close
+            // one of them.
+            std::vector<juce::Component::SafePointer<juce::Component>> openedWindows;
             for (auto* w : sight().windows)
                 if (before.windows.count (w) == 0 && w != window && dynamic_cast<juce::CallOutBox*> (w) == nullptr)
-                {
-                    juce::Component::SafePointer<juce::Component> shown (w);
-                    qltest::waitUntil ([&] { return shown == nullptr || shown->isShowing(); }, 60.0);
-                    if (shown != nullptr && shown->isShowing())
-                        checkWindow (*shown, door.name);
-                }
+                    openedWindows.emplace_back (w);
+            for (auto& shown : openedWindows)
+            {
+                qltest::waitUntil ([&] { return shown == nullptr || shown->isShowing(); }, 60.0);
+                if (shown != nullptr && shown->isShowing())
+                    checkWindow (*shown, door.name);
+            }
             if (isKnown (known, door.name, KnownCase::windowLook, reason))
             {
                 for (auto& problem : windowProblems)

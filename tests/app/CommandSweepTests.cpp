@@ -118,13 +118,26 @@ TEST_F (CommandSweep, EveryItemOfTheDAWLibrarianSamplerAndHelpMenusDoesWhatTheUs
     sweepDoors (doors, sweepKnownCases, sweepPreparations (*this));
 }
 
-// Every button of the top toolbar, clicked on the screen, likewise.
-TEST_F (CommandSweep, EveryToolbarButtonDoesWhatTheUserCanSee)
+// Every button of the top toolbar, clicked on the screen, likewise; in two halves, each within
+// its test's time on a loaded machine.
+std::vector<sweep::Door> toolbarHalf (CommandSweep& sweep, bool first)
+{
+    auto doors = sweep.toolbarDoors();
+    EXPECT_GE (doors.size(), 5u);
+    const auto middle = doors.begin() + (std::ptrdiff_t) (doors.size() / 2);
+    return first ? std::vector<sweep::Door> (doors.begin(), middle) : std::vector<sweep::Door> (middle, doors.end());
+}
+
+TEST_F (CommandSweep, EveryButtonOfTheToolbarsFirstHalfDoesWhatTheUserCanSee)
 {
     ASSERT_NO_FATAL_FAILURE (start());
-    const auto doors = toolbarDoors();
-    EXPECT_GE (doors.size(), 5u);
-    sweepDoors (doors, sweepKnownCases, sweepPreparations (*this));
+    sweepDoors (toolbarHalf (*this, true), sweepKnownCases, sweepPreparations (*this));
+}
+
+TEST_F (CommandSweep, EveryButtonOfTheToolbarsSecondHalfDoesWhatTheUserCanSee)
+{
+    ASSERT_NO_FATAL_FAILURE (start());
+    sweepDoors (toolbarHalf (*this, false), sweepKnownCases, sweepPreparations (*this));
 }
 }
 
