@@ -75,7 +75,7 @@ struct Door
     juce::Component::SafePointer<juce::Component> button;
 };
 
-/** A door the sweep knows will not pass here: mended on another branch, or never to be run by a
+/** A door the sweep knows will not pass here, or never to be run by a
     test (it would end the program). */
 struct KnownCase
 {

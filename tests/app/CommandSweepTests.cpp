@@ -5,15 +5,9 @@ namespace
 using sweep::CommandSweep;
 using sweep::KnownCase;
 
-// Doors the sweep knows about. Quit ends the program (the program-window tests choose it); the
-// rest are mended on other branches, and their skips go once those are merged.
+// Doors the sweep leaves alone: Quit ends the program (the program-window tests choose it).
 const std::vector<KnownCase> sweepKnownCases {
     { "Quillon > Quit", KnownCase::wholeDoor, "ends the program: ProgramWindows.TheFirstMenuEndsWithQuitAndCtrlQQuitsToo chooses it" },
-    { "Mark/Tag > Tag Selected", KnownCase::wholeDoor, "h-pages: Tag Selected without a spotting folder" },
-    { "Help > Save Logs", KnownCase::wholeDoor, "h-pages: Save Logs" },
-    { "Edit > Spellcheck Selection", KnownCase::wholeDoor, "h-pages: spell check (8388)" },
-    { "Database > Lookup Metadata From Cloud", KnownCase::wholeDoor, "h-pages: Lookup Metadata From Cloud (8380)" },
-    { "*", KnownCase::keysAfter, "h-focus: the keyboard lost after a window or dialog closes" },
 };
 
 /** What some doors need first, so that what they do shows: a sort to clear, a pitch to reset. */
@@ -143,14 +137,8 @@ TEST_F (CommandSweep, EveryButtonOfTheToolbarsSecondHalfDoesWhatTheUserCanSee)
 
 namespace
 {
-// Pages of the preferences window mended on another branch (their skips go once it is merged).
-const std::vector<KnownCase> sweepKnownPages {
-    { "Daemon", KnownCase::windowLook, "h-pages mends the half-drawn preference pages" },
-    { "Live Relink", KnownCase::windowLook, "h-pages mends the half-drawn preference pages" },
-    { "Waveform", KnownCase::windowLook, "h-pages mends the half-drawn preference pages" },
-    { "Database Order", KnownCase::windowLook, "h-pages mends the half-drawn preference pages" },
-    { "HTTP", KnownCase::windowLook, "h-pages mends the half-drawn preference pages" },
-};
+// Pages of the preferences window whose look the sweep does not judge: none.
+const std::vector<KnownCase> sweepKnownPages {};
 
 // Every page of the preferences window, its tab clicked on the screen, fills its area on the
 // screen (no band left black from edge to edge) and shows controls; closed, the window gives the
@@ -213,14 +201,14 @@ TEST_F (CommandSweep, EveryPreferencesPageFillsItsAreaAndTheMainWindowTakesKeysA
             problems.add (name + ": no control");
     }
     for (auto& s : skipped)
-        std::cout << "[ known ] preferences page " << s << " (h-pages)\n";
+        std::cout << "[ known ] preferences page " << s << "\n";
     EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
 
     closeWindowsOpenedSince (before.windows);
     juce::String reason;
     if (! mainWindowTakesKeys())
     {
-        // Known: the keyboard lost after a window closes is mended on another branch.
+        // The keyboard must come back to the main window once the preferences window closes.
         EXPECT_TRUE (isKnown (sweepKnownCases, "*", KnownCase::keysAfter, reason));
         std::cout << "[ known ] Preferences: the main window takes no keys after it (" << reason << ")" << std::endl;
     }
