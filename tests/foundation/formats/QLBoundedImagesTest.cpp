@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "foundation/formats/QLBoundedImages.h"
+#include "widgets/picturecodec/QLGuardedPictureReaders.h"
 
 namespace
 {
@@ -71,6 +72,20 @@ TEST (QLBoundedImages, PicturesDecodeOnlyWhenTheirHeaderAnnouncesABoundedSize)
         EXPECT_EQ (image.isValid(), c.decodes) << c.name;
         if (image.isValid())
             EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (c.width, c.height)) << c.name;
+    }
+
+    // The claims above are damaged streams too (a PNG's header checksum no longer matches), which
+    // the decoders refuse anyway: whole pictures one pixel over the bound show that the bound
+    // itself refuses them.
+    for (const auto& [name, bytes, pixels] : { std::tuple { "png", png, 15 }, std::tuple { "jpeg", jpeg, 14 } })
+    {
+        const auto read = [&bytes = bytes, name = juce::String (name)] (juce::int64 bound)
+        {
+            return name == "png" ? readGuardedPng (bytes.getData(), bytes.getSize(), bound)
+                                 : readGuardedJpeg (bytes.getData(), bytes.getSize(), bound);
+        };
+        EXPECT_FALSE (read (pixels - 1).isValid()) << name << " decoded past its bound";
+        EXPECT_TRUE (read (pixels).isValid()) << name;
     }
 
     // The same through a file and a stream.

@@ -3,6 +3,7 @@
 #include "platform/instance/QLSingleInstance.h"
 #include "platform/sockets/QLLocalSockets.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -459,6 +460,60 @@ TEST (QLSingleInstance, PeersThatTrickleOrIdleNeitherHoldALaterLaunchNorStayForG
     for (auto fd : peers)
         ::close (fd);
     EXPECT_EQ (received.size(), 1);
+}
+
+// Peers past the bound do not each hold a descriptor of the instance: the one waiting longest
+// goes. Counted in the process's own sockets, which hold the peers' ends here and the instance's.
+TEST (QLSingleInstance, AtMostTheBoundOfPeersIsHeldAtOnce)
+{
+    qltest::TempFolder folder;
+    QLSingleInstance first ("qltest", folder.get().getFullPathName());
+    ASSERT_TRUE (first.becomePrimary ([] (const juce::String&) {}));
+
+    const auto socketsOpen = []
+    {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+        {
+            std::error_code error;
+            count += std::filesystem::read_symlink (entry.path(), error).string().rfind ("socket:", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    const int before = socketsOpen();
+
+    std::vector<int> peers;
+    for (int i = 0; i < QLSingleInstance::maxPeers + 4; ++i)
+    {
+        const int fd = connectRaw (first.getSocketPath());
+        ASSERT_GE (fd, 0);
+        peers.push_back (fd);
+    }
+
+    // Until the instance has closed every silent peer (at its deadline, or sooner to make room),
+    // the most it held at once.
+    int mostHeld = 0;
+    std::vector<bool> ended (peers.size(), false);
+    const auto until = std::chrono::steady_clock::now() + qltest::waitDuration;
+    while (std::count (ended.begin(), ended.end(), true) < (long) peers.size() && std::chrono::steady_clock::now() < until)
+    {
+        mostHeld = std::max (mostHeld, socketsOpen() - before - (int) peers.size());
+        for (size_t i = 0; i < peers.size(); ++i)
+        {
+            char byte;
+            pollfd entry { peers[i], POLLIN, 0 };
+            if (! ended[i] && ::poll (&entry, 1, 0) > 0)
+                ended[i] = ::recv (peers[i], &byte, 1, MSG_DONTWAIT) <= 0;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_EQ (std::count (ended.begin(), ended.end(), true), (long) peers.size());
+    // One more for the moment between taking a connection and letting the oldest go.
+    EXPECT_LE (mostHeld, QLSingleInstance::maxPeers + 1);
+    EXPECT_GE (mostHeld, 1);
+
+    for (auto fd : peers)
+        ::close (fd);
 }
 
 TEST (QLSingleInstance, AListenerThatNeverAcceptsHoldsALaterLaunchOnlyForItsTimeOut)

@@ -345,24 +345,34 @@ TEST_F (BackgroundScannerTest, ADelayedStartSleepsThenScansThenSettles)
 {
     wav ("one.wav");
     juce::Array<int> states;
+    double scanningShownAt = 0;
 
     struct Recorder : juce::ValueTree::Listener
     {
         juce::Array<int>& states;
-        explicit Recorder (juce::Array<int>& s) : states (s) {}
+        double& scanningShownAt;
+        Recorder (juce::Array<int>& s, double& at) : states (s), scanningShownAt (at) {}
         void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override
         {
             const int value = tree["finished"];
             if (states.isEmpty() || states.getLast() != value)
                 states.add (value);
+            if (value == -2 && scanningShownAt == 0)
+                scanningShownAt = juce::Time::getMillisecondCounterHiRes();
         }
-    } recorder (states);
+    } recorder (states, scanningShownAt);
 
     auto note = app->temp.getOrCreateChildWithName ("scannernote", nullptr);
     note.addListener (&recorder);
+    constexpr int delayMilliseconds = 300;
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
     {
         auto scanner = makeScanner();
-        ASSERT_TRUE (runToEnd (*scanner, juce::RelativeTime::milliseconds (300)));
+        ASSERT_TRUE (runToEnd (*scanner, juce::RelativeTime::milliseconds (delayMilliseconds)));
+        // The scan shows no earlier than the delay after it was asked for (a busy machine only
+        // makes it later); the slack is the wall clock's granularity the delay is counted in.
+        ASSERT_TRUE (qltest::waitUntil ([&] { return scanningShownAt > 0; }));
+        EXPECT_GE (scanningShownAt - asked, delayMilliseconds - 20.0) << "the scan began before its delay";
         // Past the scan and a blink each way (the progress starts idle when it is made).
         EXPECT_TRUE (qltest::waitUntil ([&] { return states.size() - (states.getFirst() == -1 ? 1 : 0) >= 4; }));
     }

@@ -260,7 +260,9 @@ TEST_F (TagBrowserPanel, TypingAsksForSuggestionsAfterThePauseWithOnlyTheLastTex
     auto& field = content->getTextField();
     ASSERT_NE (content->getSuggestList(), nullptr);
 
+    // Two letters ask for nothing: no query waits for the pause to end.
     field.setText ("ba", true);
+    EXPECT_FALSE (content->isSuggestionPending()) << "two letters started the pause";
     runMessageLoopFor (700);
     EXPECT_TRUE (recorder.suggested.isEmpty());
 

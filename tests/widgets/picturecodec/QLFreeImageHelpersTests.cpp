@@ -84,22 +84,28 @@ namespace
     {
         juce::ScopedJuceInitialiser_GUI gui;
         qltest::TempFolder folder;
-        struct Case { const char* format; std::function<void (juce::uint8*, size_t)> claimTooMuch; };
+        // Each claim is made twice: as large as the header's fields hold, and just over the
+        // bound, where a decoder that allocated as claimed would still succeed and show it.
+        struct Case { const char* format; juce::uint32 largest; std::function<void (juce::uint8*, size_t, juce::uint32)> claim; };
         const auto put16 = [] (juce::uint8* p, juce::uint16 v, bool big) { p[big ? 0 : 1] = (juce::uint8) (v >> 8); p[big ? 1 : 0] = (juce::uint8) v; };
         const auto put32 = [] (juce::uint8* p, juce::uint32 v, bool big) { for (int i = 0; i < 4; ++i) p[big ? i : 3 - i] = (juce::uint8) (v >> (24 - 8 * i)); };
         const Case cases[] = {
-            { "gif", [&] (juce::uint8* p, size_t) { put16 (p + 6, 0xffff, false); put16 (p + 8, 0xffff, false); } },
-            { "j2k", [&] (juce::uint8* p, size_t) { put32 (p + 8, 0x10000, true); put32 (p + 12, 0x10000, true); } },
-            { "jp2", [&] (juce::uint8* p, size_t n)
+            { "gif", 0xffff, [&] (juce::uint8* p, size_t, juce::uint32 v) { put16 (p + 6, (juce::uint16) v, false); put16 (p + 8, (juce::uint16) v, false); } },
+            { "j2k", 0x10000, [&] (juce::uint8* p, size_t, juce::uint32 v) { put32 (p + 8, v, true); put32 (p + 12, v, true); } },
+            { "jp2", 0x10000, [&] (juce::uint8* p, size_t n, juce::uint32 v)
               {
                   for (size_t i = 0; i + 12 < n; ++i)
                       if (std::memcmp (p + i, "ihdr", 4) == 0)
-                          put32 (p + i + 4, 0x10000, true), put32 (p + i + 8, 0x10000, true);
+                          put32 (p + i + 4, v, true), put32 (p + i + 8, v, true);
               } },
-            { "dds", [&] (juce::uint8* p, size_t) { put32 (p + 12, 0x10000, false); put32 (p + 16, 0x10000, false); } },
-            { "sgi", [&] (juce::uint8* p, size_t) { put16 (p + 6, 0xffff, true); put16 (p + 8, 0xffff, true); } },
-            { "pict", [&] (juce::uint8* p, size_t) { put16 (p + 518, 0x7fff, true); put16 (p + 520, 0x7fff, true); } },
+            { "dds", 0x10000, [&] (juce::uint8* p, size_t, juce::uint32 v) { put32 (p + 12, v, false); put32 (p + 16, v, false); } },
+            { "sgi", 0xffff, [&] (juce::uint8* p, size_t, juce::uint32 v) { put16 (p + 6, (juce::uint16) v, true); put16 (p + 8, (juce::uint16) v, true); } },
+            { "pict", 0x7fff, [&] (juce::uint8* p, size_t, juce::uint32 v) { put16 (p + 518, (juce::uint16) v, true); put16 (p + 520, (juce::uint16) v, true); } },
         };
+        // The least square side whose pixels pass the bound.
+        juce::uint32 overTheBound = 1;
+        while ((juce::int64) overTheBound * overTheBound <= maxDecodedPicturePixels)
+            ++overTheBound;
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.format);
@@ -116,10 +122,14 @@ namespace
             EXPECT_GT (shown.getPixelAt (1, 1).getBlue(), 200);
             EXPECT_EQ (loadAndScaleImage (file, 16, 8).getWidth(), 16);
 
-            c.claimTooMuch (static_cast<juce::uint8*> (bytes.getData()), bytes.getSize());
-            EXPECT_FALSE (decodeAndScaleImage (bytes, 8, 4).isValid());
-            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-            EXPECT_FALSE (loadAndScaleImage (file, 8, 4).isValid());
+            for (const auto side : { c.largest, overTheBound })
+            {
+                auto claiming = bytes;
+                c.claim (static_cast<juce::uint8*> (claiming.getData()), claiming.getSize(), side);
+                EXPECT_FALSE (decodeAndScaleImage (claiming, 8, 4).isValid()) << side;
+                ASSERT_TRUE (file.replaceWithData (claiming.getData(), claiming.getSize()));
+                EXPECT_FALSE (loadAndScaleImage (file, 8, 4).isValid()) << side;
+            }
         }
     }
 
