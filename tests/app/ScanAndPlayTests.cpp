@@ -152,13 +152,15 @@ TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
         EXPECT_TRUE (qltest::waitUntil ([&] { return ! player->isPlaying(); }));
 
         // The region captures reach the overview area; a sound without wave regions converts
-        // nothing and tells nothing.
+        // nothing and says so.
         QLRecordingAlertPresenter alerts;
         QLScopedAlertPresenter alertScope { alerts };
         EXPECT_TRUE (performControllerCommand (*controller, 12442));
         EXPECT_TRUE (app.temp.getChildWithName ("regions").isValid());
+        const auto told = alerts.count();
         EXPECT_TRUE (performControllerCommand (*controller, 12448));
-        EXPECT_EQ (alerts.count(), 0);
+        ASSERT_EQ (alerts.count(), told + 1);
+        EXPECT_EQ (alerts.alerts().back().text, "This sound holds no wav regions to convert.");
     }
 
     QLAppController::deleteInstance();

@@ -3,6 +3,7 @@
 #include "audition/buffers/QLAudioRingBuffer.h"
 #include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/audio/QLOggVorbisAudioFormat.h"
+#include "foundation/audio/QLPCMChunkLayout.h"
 #include "foundation/audio/QLSampleConversion.h"
 #include "scanning/gateway/MetadataReaderHooks.h"
 
@@ -223,6 +224,20 @@ juce::String JUCEReader::setUpReader (const juce::String& failureText)
     return {};
 }
 
+juce::String JUCEReader::unopenedRefusal (const juce::File& file) const
+{
+    // The WAV and AIFF readers open no stream that claims more channels than any sound has; the
+    // refusal names the count, as that of a reader that opened does.
+    if (auto stream = file.createInputStream())
+    {
+        QLPCMChunkLayout layout;
+        if (QLPCMChunkLayout::walk (*stream, layout))
+            if (const auto claimed = layout.claimedChannels(); claimed > maxChannels)
+                return "too many channels (" + juce::String (claimed) + "; audition plays at most " + juce::String (maxChannels) + ")";
+    }
+    return "unable to get reader:" + file.getFullPathName();
+}
+
 juce::String JUCEReader::open (const juce::String& path)
 {
     const juce::File file (path);
@@ -239,7 +254,7 @@ juce::String JUCEReader::open (const juce::String& path)
         {
             reader = decoder (file, &shortRead);
             if (reader == nullptr)
-                return "unable to get reader:" + path;
+                return unopenedRefusal (file);
             return setUpReader ({});
         }
     }
@@ -262,7 +277,7 @@ juce::String JUCEReader::open (const juce::String& path)
     }
 
     if (reader == nullptr)
-        return "unable to get reader:" + path;
+        return unopenedRefusal (file);
 
     if (reader->numChannels == 0)
     {

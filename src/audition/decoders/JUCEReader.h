@@ -65,6 +65,9 @@ public:
 
 private:
     juce::String setUpReader (const juce::String& failureText);
+    /** Why a file no reader opened cannot be played: its channel count when the format chunk
+        claims more than audition plays, else that no reader took it. */
+    juce::String unopenedRefusal (const juce::File& file) const;
 
     void convertIntoRing (int count, bool floats);
 

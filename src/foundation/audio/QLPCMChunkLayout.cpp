@@ -267,3 +267,12 @@ juce::AudioFormatReader* QLPCMChunkLayout::createReader (juce::InputStream* sour
                                                 : 0;
     return reader.release();
 }
+
+int QLPCMChunkLayout::claimedChannels() const
+{
+    const auto* bytes = static_cast<const juce::uint8*> (format.getData());
+    // fmt: the format tag, then the count (little-endian); COMM: the count first (big-endian).
+    if (wave)
+        return format.getSize() >= 4 ? ((int) bytes[2] | ((int) bytes[3] << 8)) : 0;
+    return format.getSize() >= 2 ? juce::jmax (0, (int) (juce::int16) (((int) bytes[0] << 8) | (int) bytes[1])) : 0;
+}

@@ -44,6 +44,11 @@ struct QLPCMChunkLayout
         chunk and the audio chunk's header, sized for audioBytes. */
     juce::MemoryBlock headerImage() const;
 
+    /** The channel count the format chunk claims (0 when it holds none), read as the file
+        stores it: an unsigned 16-bit count (WAV) or a signed one (AIFF, where a negative one
+        claims none). */
+    int claimedChannels() const;
+
     /** A reader of the framework's (WAV or AIFF by the form) over the checked bytes of
         sourceStream, or null. On success the reader owns sourceStream; on failure it is deleted
         only when deleteStreamIfOpeningFails is set. */
