@@ -11,6 +11,7 @@
 #include "app/startup/JUCETrellis.h"
 #include "app/window/MainWindow.h"
 #include "app/window/TopToolbarComponent.h"
+#include "audition/player/QLAudioPlayerInterface.h"
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -628,12 +629,13 @@ public:
                 before.ignoredArea = (window->getLocalArea (door.button, door.button->getLocalBounds()).toFloat() * 0.25f)
                                          .getSmallestIntegerContainer().expanded (2);
             juce::String change;
-            // Opened again once when nothing came of it: a click that came before the window took
-            // it, or a shuffle that gave the same order.
-            for (int attempt = 0; attempt < 2 && change.isEmpty(); ++attempt)
+            // Opened again when nothing came of it: a click that came before the window took it,
+            // or a shuffle of three rows that gave the same order (one time in six).
+            for (int attempt = 0; attempt < 4 && change.isEmpty(); ++attempt)
             {
                 open (door);
-                qltest::waitUntil ([&] { return (change = sight().differenceFrom (before)).isNotEmpty(); }, 30.0);
+                qltest::waitUntil ([&] { return (change = sight().differenceFrom (before)).isNotEmpty(); },
+                                   attempt == 0 ? 30.0 : 10.0);
             }
             if (change.isEmpty() && door.ticked)
             {

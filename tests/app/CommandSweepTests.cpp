@@ -31,8 +31,11 @@ sweep::Preparations sweepPreparations (CommandSweep& sweep)
           } },
         { "View > Mark In", [&sweep]
           {
+              // A range moves the player to its start; Mark In is seen once the player is elsewhere.
               sweep.content->getOverviewArea()->markIn (0.25f);
               sweep.content->getOverviewArea()->markOut (0.5f);
+              if (auto* player = QLAppController::getInstance()->getPlayer())
+                  player->setCurrentPlayPosition (0.4f, false);
           } },
         { "View > Mark Out", [&sweep]
           {
