@@ -720,6 +720,7 @@ struct QLLibraryOrderTable::Reading::State
     int dataVersion = 0, schemaVersion = 0, restarts = 0;
     std::vector<LibraryOrderLink> links;
     size_t group = 0;                       // the first library of the weighting being read
+    size_t idsBeforeGroup = 0;              // how many of the ids are those of the weightings before it
     size_t endGroup = std::numeric_limits<size_t>::max();   // where a part of a shared read stops
     std::vector<LibraryOrderCursor> cursors;  // that weighting's libraries
 
@@ -739,6 +740,16 @@ struct QLLibraryOrderTable::Reading::State
 
 QLLibraryOrderTable::Reading::Reading() : state (std::make_unique<State>()) {}
 QLLibraryOrderTable::Reading::~Reading() = default;
+
+size_t QLLibraryOrderTable::Reading::idsOfWeightingsRead() const noexcept
+{
+    return state->started ? state->idsBeforeGroup : 0;
+}
+
+size_t QLLibraryOrderTable::Reading::nextWeightingLink() const noexcept
+{
+    return state->started ? state->group : 0;
+}
 
 namespace
 {
@@ -844,6 +855,7 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::stepOn (sqli
                 return Outcome::failed;
 
             s.started = false;
+            s.idsBeforeGroup = 0;
             ids.clear();
             s.cursors.clear();
         }
@@ -859,6 +871,7 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::stepOn (sqli
 
             s.started = true;
             s.group = 0;
+            s.idsBeforeGroup = ids.size();
             s.cursors.clear();
         }
 
@@ -925,6 +938,7 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::stepOn (sqli
             if (std::all_of (s.cursors.begin(), s.cursors.end(), [] (const LibraryOrderCursor& c) { return c.stretch == LibraryOrderStretch::done; }))
             {
                 s.group = end;
+                s.idsBeforeGroup = ids.size();
                 s.cursors.clear();
             }
         }
@@ -1002,7 +1016,8 @@ bool QLLibraryOrderTable::ParallelRead::isPossible (QLSQLite& database)
         && libraryOrderPragmaText (handle, "PRAGMA locking_mode").compareIgnoreCase ("normal") == 0;
 }
 
-QLLibraryOrderTable::ParallelRead::ParallelRead (QLSQLite& database, const juce::String& tablePrefix, size_t expectedRecords)
+QLLibraryOrderTable::ParallelRead::ParallelRead (QLSQLite& database, const juce::String& tablePrefix, size_t expectedRecords,
+                                                 std::vector<int> readBefore, size_t fromLink)
     : caller (database), shared (std::make_shared<Shared>())
 {
     auto& s = *shared;
@@ -1030,7 +1045,24 @@ QLLibraryOrderTable::ParallelRead::ParallelRead (QLSQLite& database, const juce:
         s.groups.emplace_back (first, Reading::State::weightingEnd (s.links, first));
 
     s.parts.resize (s.groups.size());
-    const auto readers = std::min ((size_t) parallelReaders(), s.groups.size());
+
+    // The weightings another read has listed already are not read again: the listing begins with
+    // theirs, and the parts from the next one on follow.
+    size_t firstGroup = 0;
+
+    if (fromLink > 0 && fromLink == s.links.size())
+        firstGroup = s.groups.size();
+    else if (fromLink > 0)
+        for (size_t g = 1; g < s.groups.size(); ++g)
+            if (s.groups[g].first == fromLink)
+                firstGroup = g;
+
+    if (firstGroup > 0)
+        s.whole.insert (s.whole.end(), readBefore.begin(), readBefore.end());
+
+    s.next = firstGroup;
+    s.done = firstGroup;
+    const auto readers = std::min ((size_t) parallelReaders(), s.groups.size() - firstGroup);
 
     try
     {
@@ -1131,7 +1163,7 @@ bool QLLibraryOrderTable::ParallelRead::takeGroups (Shared& s, sqlite3* handle, 
             for (const auto& part : s.parts)
                 total += part.size();
 
-            s.whole.reserve (total);
+            s.whole.reserve (s.whole.size() + total);
 
             for (auto& part : s.parts)
             {
