@@ -278,6 +278,13 @@ TEST (LibraryOrderReading, ThreadsGoOnFromTheWeightingsAnotherReadListedWhole)
             ASSERT_LE (reading.idsOfWeightingsRead(), reading.ids.size());
             const std::vector<int> before (reading.ids.begin(), reading.ids.begin() + (std::ptrdiff_t) reading.idsOfWeightingsRead());
             EXPECT_EQ (readInPartsFrom (before, link), expected) << records << " a step, from link " << link;
+
+            // What is given is taken as it is, not read again.
+            auto given = before;
+            std::reverse (given.begin(), given.end());
+            auto withGiven = given;
+            withGiven.insert (withGiven.end(), expected.begin() + (std::ptrdiff_t) before.size(), expected.end());
+            EXPECT_EQ (readInPartsFrom (given, link), withGiven) << records << " a step, from link " << link;
         }
 
         // The link of no Library row alone, Hollywood Edge with Nature, the third library; and the
@@ -350,6 +357,32 @@ TEST (BackgroundLibraryOrder, SearchesBeforeDuringAndAfterTheReadGiveTheSameIdsI
 
     library.whenLibraryOrderRead ([&ended] { ++ended; });
     EXPECT_EQ (ended.load(), 2);
+}
+
+// A search while the read in the background has listed some weightings whole and much is left:
+// the threads read the rest, and the listing is the one a read from the start gives.
+TEST (BackgroundLibraryOrder, ASearchWhileMuchIsLeftToReadGoesOnFromTheWeightingsRead)
+{
+    SearchLibrary library;
+    keepNoListingBeside (library);
+    addRecords (library, 100, 100000);
+    std::vector<std::vector<int>> expected;
+
+    for (auto* search : searches)
+        expected.push_back (expectedFor (library, search));
+
+    for (size_t i = 0; i < std::size (searches); ++i)
+    {
+        ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
+        auto held = holdWhileTheReadIsUnderWay (library);
+        ASSERT_NE (held, nullptr);
+        EXPECT_GE (library.libraryOrderCache->recordsLeftToRead (library.db, library.tablePrefix, spanOfIds (library)), (size_t) 32768);
+        EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[i]), expected[i]) << "during " << searches[i];
+        held.reset();
+
+        for (size_t j = 0; j < std::size (searches); ++j)
+            EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[j]), expected[j]) << "during, then " << searches[j];
+    }
 }
 
 TEST (BackgroundLibraryOrder, WritesDuringTheReadAreInTheListingOfEveryLaterSearch)
