@@ -494,11 +494,16 @@ LibraryOrderStretch nextStretch (LibraryOrderStretch stretch, const LibraryOrder
 const char* const orderTakeFunction = "ql_libraryorder_take";
 const char* const orderTakePointer = "ql_libraryorder_ids";
 
-void orderTakeCall (sqlite3_context* context, int, sqlite3_value** argv)
+// An aggregate, not a scalar inside count(): one call per record instead of two, which is about
+// a fifth of what reading the listing costs.
+void orderTakeStep (sqlite3_context*, int, sqlite3_value** argv)
 {
     if (auto* ids = static_cast<std::vector<int>*> (sqlite3_value_pointer (argv[0], orderTakePointer)))
         ids->push_back (sqlite3_value_int (argv[1]));
+}
 
+void orderTakeFinal (sqlite3_context* context)
+{
     sqlite3_result_null (context);
 }
 
@@ -515,7 +520,7 @@ sqlite3_stmt* prepareWithOrderTake (sqlite3* handle, const juce::String& sql)
     sqlite3_finalize (statement);
     statement = nullptr;
 
-    if (sqlite3_create_function_v2 (handle, orderTakeFunction, 2, SQLITE_UTF8, nullptr, orderTakeCall, nullptr, nullptr, nullptr) != SQLITE_OK
+    if (sqlite3_create_function_v2 (handle, orderTakeFunction, 2, SQLITE_UTF8, nullptr, nullptr, orderTakeStep, orderTakeFinal, nullptr) != SQLITE_OK
         || sqlite3_prepare_v2 (handle, sql.toRawUTF8(), -1, &statement, nullptr) != SQLITE_OK)
     {
         sqlite3_finalize (statement);
@@ -598,8 +603,8 @@ struct LibraryOrderCursor
         while (stretch != LibraryOrderStretch::done && taken < limit)
         {
             // The limit of the inner select keeps the ids in the index's order as they reach the
-            // count, which makes no rows of its own.
-            const auto sql = juce::String ("SELECT count(") + orderTakeFunction + "(?5, `recid`)) FROM (SELECT `recid`"
+            // aggregate, which makes no rows of its own.
+            const auto sql = juce::String ("SELECT ") + orderTakeFunction + "(?5, `recid`) FROM (SELECT `recid`"
                            + orderTemplate (prefix, " FROM #M INDEXED BY #I WHERE ") + stretchCondition()
                            + " ORDER BY `Volume` DESC, `Track`, `recid` LIMIT ?6)";
             auto* statement = prepareWithOrderTake (handle, sql);
