@@ -4,8 +4,13 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteLock.h"
 
-QLBackgroundReads::QLBackgroundReads (const juce::File& libraryFile)
-    : juce::Thread ("Library reads"), file (libraryFile)
+#if JUCE_LINUX
+ #include <sys/resource.h>
+ #include <unistd.h>
+#endif
+
+QLBackgroundReads::QLBackgroundReads (const juce::File& libraryFile, Pace readingPace)
+    : juce::Thread (readingPace == Pace::leftover ? "Library check" : "Library reads"), file (libraryFile), pace (readingPace)
 {
 }
 
@@ -117,6 +122,15 @@ bool QLBackgroundReads::openConnection()
 
 void QLBackgroundReads::run()
 {
+    // The framework's lowest priority changes nothing on Linux (its threads all stay at the
+    // process's nice value), so the thread's own nice value is set here: a thread's, not the
+    // process's, as Linux keeps one for each thread. Still scheduled now and then on a busy
+    // machine, the thread sees a writer waiting for the file and ends when told to.
+   #if JUCE_LINUX
+    if (pace == Pace::leftover)
+        ::setpriority (PRIO_PROCESS, (id_t) ::gettid(), 19);
+   #endif
+
     while (! threadShouldExit())
     {
         Read read;

@@ -27,7 +27,17 @@ public:
         step that fails answers false and leaves its outcome for its finished callback to give. */
     using Step = std::function<bool (QLSQLite&)>;
 
-    explicit QLBackgroundReads (const juce::File& libraryFile);
+    /** How the reading thread shares the processors with the program's other threads. */
+    enum class Pace
+    {
+        normal,
+        /** At the lowest priority a thread can take without privileges: for reads nobody waits
+            for (the whole-file check), which then cost a search made meanwhile no processor
+            time, only what the machine's processors leave over. */
+        leftover
+    };
+
+    explicit QLBackgroundReads (const juce::File& libraryFile, Pace pace = Pace::normal);
     ~QLBackgroundReads() override;
 
     /** Queues a read: its steps run on the reading thread until one answers false, then
@@ -74,6 +84,7 @@ private:
     bool lockUnlessEnding();
 
     const juce::File file;
+    const Pace pace;
     std::unique_ptr<QLSQLite> connection;
     juce::CriticalSection queueLock;
     std::deque<Read> queue;

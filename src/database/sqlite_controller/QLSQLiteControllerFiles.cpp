@@ -319,8 +319,11 @@ juce::Result QLSQLiteController::openDatabaseFile (const juce::File& file)
         QLLibraryFileCheck::reportDamageOf (*database, file);
 
         // The whole file is checked once it is open, on a thread and a connection of its own, so
-        // that neither the first search nor the first listing waits for it.
-        fileCheck = std::make_unique<QLBackgroundReads> (file);
+        // that neither the first search nor the first listing waits for it; at the lowest
+        // priority, so that a search made meanwhile has the processors (reading a large library
+        // whole takes a processor for a minute, and on a machine with few, a search's query and
+        // its order read need them all).
+        fileCheck = std::make_unique<QLBackgroundReads> (file, QLBackgroundReads::Pace::leftover);
         fileCheck->add (QLLibraryFileCheck::wholeFileCheck (file), [] {});
         return juce::Result::ok();
     }

@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -280,6 +281,33 @@ TEST_F (DamagedLibrary, TheWholeFileCheckLetsSearchesAndWritesThroughAndEndsUnde
     qltest::runMessageLoopFor (200);
     EXPECT_EQ (alerts.count(), 0);
     controller.reset();   // ends the check the observer holds, before the observer goes
+}
+
+// The check reads every page of the file for a minute or more in a large library: it takes only
+// the processor time the program's other threads leave, so that a search made meanwhile does not
+// share its processors with it. Its thread alone is lowered, not the program's.
+TEST_F (DamagedLibrary, TheWholeFileCheckRunsAtTheLowestPriorityAndLeavesTheProgramsAsItWas)
+{
+    create ("Niced");
+    for (int i = 0; i < 20; ++i)
+        ASSERT_GT (add ("/Lib/niced" + juce::String (i) + ".wav", { { "Description", "rain" } }), 0);
+    controller = std::make_unique<QLSQLiteController>();
+
+    errno = 0;
+    const int ownBefore = ::getpriority (PRIO_PROCESS, (id_t) ::gettid());
+    ASSERT_EQ (errno, 0);
+    std::atomic<int> checking { 100 };
+    struct Observer
+    {
+        explicit Observer (std::function<void()> f)  { QLLibraryFileCheck::setWholeFileCheckObserver (std::move (f)); }
+        ~Observer()  { QLLibraryFileCheck::setWholeFileCheckObserver (nullptr); }
+    } observer ([&] { checking = ::getpriority (PRIO_PROCESS, (id_t) ::gettid()); });
+
+    ASSERT_TRUE (controller->selectDatabase ("Niced").wasOk());
+    ASSERT_TRUE (qltest::waitUntil ([&] { return checking.load() != 100; })) << "the check never ran";
+    EXPECT_EQ (checking.load(), 19);
+    EXPECT_EQ (::getpriority (PRIO_PROCESS, (id_t) ::gettid()), ownBefore);
+    controller.reset();   // ends the check before the observer goes
 }
 
 TEST_F (DamagedLibrary, ARecordItsIndexListsThatTheTableLacksIsDamageNotABlankRow)

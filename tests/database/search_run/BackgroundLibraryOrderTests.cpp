@@ -227,6 +227,85 @@ TEST (LibraryOrderReading, ThreadsOfTheirOwnGiveTheListingOfTheCallersRead)
     EXPECT_NE (ids, expected);
 }
 
+// A read in parts that comes while another read of the same state of the file is under way
+// reads only the weightings after those the other has listed whole, wherever within a weighting
+// (merged libraries or one alone) the other stopped; a place where no weighting begins is no
+// place to go on from, and the whole listing is read.
+TEST (LibraryOrderReading, ThreadsGoOnFromTheWeightingsAnotherReadListedWhole)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one processor: the listing is read on the caller's connection";
+
+    SearchLibrary library;
+    library.db->execute ("UPDATE Vorlanrdb_Library SET weighting = 0 WHERE Library = 'Nature'");
+    addRecords (library, 100, 600);
+    const auto expected = orderBySelect (library);
+
+    QLSQLite other;
+    ASSERT_EQ (other.open (library.file.getFullPathName(), false), "");
+
+    const auto readInPartsFrom = [&library] (std::vector<int> before, size_t fromLink)
+    {
+        std::vector<int> ids;
+        EXPECT_EQ (library.db->execute ("BEGIN"), 0);
+        EXPECT_GT (library.query ("SELECT count(*) FROM Vorlanmetadata").getIntValue(), 0);
+        {
+            QLLibraryOrderTable::ParallelRead read (*library.db, library.tablePrefix, 1000, std::move (before), fromLink);
+            EXPECT_TRUE (read.finish (ids));
+        }
+        EXPECT_EQ (library.db->execute ("COMMIT"), 0);
+        return ids;
+    };
+
+    std::vector<size_t> placesTried;
+
+    for (const size_t records : { (size_t) 1, (size_t) 7, (size_t) 250 })
+    {
+        QLLibraryOrderTable::Reading reading;
+        placesTried.clear();
+        auto outcome = QLLibraryOrderTable::Reading::Outcome::more;
+
+        while (outcome == QLLibraryOrderTable::Reading::Outcome::more)
+        {
+            outcome = reading.step (other, library.tablePrefix, records);
+            ASSERT_NE (outcome, QLLibraryOrderTable::Reading::Outcome::failed);
+            const auto link = reading.nextWeightingLink();
+
+            if (link == 0 || std::find (placesTried.begin(), placesTried.end(), link) != placesTried.end())
+                continue;
+
+            placesTried.push_back (link);
+            ASSERT_LE (reading.idsOfWeightingsRead(), reading.ids.size());
+            const std::vector<int> before (reading.ids.begin(), reading.ids.begin() + (std::ptrdiff_t) reading.idsOfWeightingsRead());
+            EXPECT_EQ (readInPartsFrom (before, link), expected) << records << " a step, from link " << link;
+
+            // What is given is taken as it is, not read again.
+            auto given = before;
+            std::reverse (given.begin(), given.end());
+            auto withGiven = given;
+            withGiven.insert (withGiven.end(), expected.begin() + (std::ptrdiff_t) before.size(), expected.end());
+            EXPECT_EQ (readInPartsFrom (given, link), withGiven) << records << " a step, from link " << link;
+        }
+
+        // The link of no Library row alone, Hollywood Edge with Nature, the third library; and the
+        // end, where nothing is left to read.
+        EXPECT_EQ (placesTried.size(), (size_t) 3) << records;
+        EXPECT_EQ (reading.ids, expected);
+    }
+
+    // The second link of the merged weighting (Hollywood Edge's and Nature's) begins none: what is
+    // given is dropped.
+    ASSERT_EQ (placesTried.size(), (size_t) 3);
+    size_t inside = 1;
+
+    while (std::find (placesTried.begin(), placesTried.end(), inside) != placesTried.end())
+        ++inside;
+
+    ASSERT_LT (inside, placesTried.back());
+    const std::vector<int> wrong (expected.begin(), expected.begin() + 10);
+    EXPECT_EQ (readInPartsFrom (wrong, inside), expected);
+}
+
 TEST (BackgroundLibraryOrder, SearchesBeforeDuringAndAfterTheReadGiveTheSameIdsInTheSameOrder)
 {
     SearchLibrary library;
@@ -278,6 +357,32 @@ TEST (BackgroundLibraryOrder, SearchesBeforeDuringAndAfterTheReadGiveTheSameIdsI
 
     library.whenLibraryOrderRead ([&ended] { ++ended; });
     EXPECT_EQ (ended.load(), 2);
+}
+
+// A search while the read in the background has listed some weightings whole and much is left:
+// the threads read the rest, and the listing is the one a read from the start gives.
+TEST (BackgroundLibraryOrder, ASearchWhileMuchIsLeftToReadGoesOnFromTheWeightingsRead)
+{
+    SearchLibrary library;
+    keepNoListingBeside (library);
+    addRecords (library, 100, 100000);
+    std::vector<std::vector<int>> expected;
+
+    for (auto* search : searches)
+        expected.push_back (expectedFor (library, search));
+
+    for (size_t i = 0; i < std::size (searches); ++i)
+    {
+        ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
+        auto held = holdWhileTheReadIsUnderWay (library);
+        ASSERT_NE (held, nullptr);
+        EXPECT_GE (library.libraryOrderCache->recordsLeftToRead (library.db, library.tablePrefix, spanOfIds (library)), (size_t) 32768);
+        EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[i]), expected[i]) << "during " << searches[i];
+        held.reset();
+
+        for (size_t j = 0; j < std::size (searches); ++j)
+            EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[j]), expected[j]) << "during, then " << searches[j];
+    }
 }
 
 TEST (BackgroundLibraryOrder, WritesDuringTheReadAreInTheListingOfEveryLaterSearch)

@@ -440,6 +440,24 @@ struct QLLibraryOrderCache::BackgroundRead
         return usable ? std::move (reading) : nullptr;
     }
 
+    /** A copy of what the read has listed of the weightings it has read whole, and the first link
+        of the weighting it reads next (0 with nothing to go on from), when the read is of this
+        connection and the file is still as it was when the read was asked for (stampNow, taken
+        in the caller's read transaction) and no step is under way. The read itself goes on as it
+        was: the caller may yet leave the listing to it. */
+    std::vector<int> weightingsRead (const QLDatabaseController::SharedDatabase& db, const juce::String& stampNow, size_t& nextLink)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        nextLink = 0;
+
+        if (stepping || ended || takenOver || reading == nullptr || database.lock() != db || stampNow.isEmpty() || stampNow != requestStamp)
+            return {};
+
+        nextLink = reading->nextWeightingLink();
+        const auto count = std::min (reading->idsOfWeightingsRead(), reading->ids.size());
+        return nextLink > 0 ? std::vector<int> (reading->ids.begin(), reading->ids.begin() + (std::ptrdiff_t) count) : std::vector<int>();
+    }
+
     /** Ends the read here for a taker that has read the listing otherwise: a step under way
         ends as it would, and no other follows. */
     void giveUp()
@@ -690,7 +708,12 @@ bool QLLibraryOrderCache::readWhole (const QLDatabaseController::SharedDatabase&
         {
             // The stamp's first read takes the file's shared lock, before any thread reads.
             readAtOnceStamp = stampOf (db, tablePrefix);
-            QLLibraryOrderTable::ParallelRead read (*db, tablePrefix, roomForIds (span));
+
+            // What the read in the background has listed of the file as it still is is not read
+            // again: the threads read the weightings after it.
+            size_t fromLink = 0;
+            auto readBefore = background != nullptr ? background->weightingsRead (db, readAtOnceStamp, fromLink) : std::vector<int>();
+            QLLibraryOrderTable::ParallelRead read (*db, tablePrefix, roomForIds (span), std::move (readBefore), fromLink);
             ranAlongside = true;
             wanted = alongside == nullptr || alongside();
 

@@ -494,11 +494,16 @@ LibraryOrderStretch nextStretch (LibraryOrderStretch stretch, const LibraryOrder
 const char* const orderTakeFunction = "ql_libraryorder_take";
 const char* const orderTakePointer = "ql_libraryorder_ids";
 
-void orderTakeCall (sqlite3_context* context, int, sqlite3_value** argv)
+// An aggregate, not a scalar inside count(): one call per record instead of two, which is about
+// a fifth of what reading the listing costs.
+void orderTakeStep (sqlite3_context*, int, sqlite3_value** argv)
 {
     if (auto* ids = static_cast<std::vector<int>*> (sqlite3_value_pointer (argv[0], orderTakePointer)))
         ids->push_back (sqlite3_value_int (argv[1]));
+}
 
+void orderTakeFinal (sqlite3_context* context)
+{
     sqlite3_result_null (context);
 }
 
@@ -515,7 +520,7 @@ sqlite3_stmt* prepareWithOrderTake (sqlite3* handle, const juce::String& sql)
     sqlite3_finalize (statement);
     statement = nullptr;
 
-    if (sqlite3_create_function_v2 (handle, orderTakeFunction, 2, SQLITE_UTF8, nullptr, orderTakeCall, nullptr, nullptr, nullptr) != SQLITE_OK
+    if (sqlite3_create_function_v2 (handle, orderTakeFunction, 2, SQLITE_UTF8, nullptr, nullptr, orderTakeStep, orderTakeFinal, nullptr) != SQLITE_OK
         || sqlite3_prepare_v2 (handle, sql.toRawUTF8(), -1, &statement, nullptr) != SQLITE_OK)
     {
         sqlite3_finalize (statement);
@@ -598,8 +603,8 @@ struct LibraryOrderCursor
         while (stretch != LibraryOrderStretch::done && taken < limit)
         {
             // The limit of the inner select keeps the ids in the index's order as they reach the
-            // count, which makes no rows of its own.
-            const auto sql = juce::String ("SELECT count(") + orderTakeFunction + "(?5, `recid`)) FROM (SELECT `recid`"
+            // aggregate, which makes no rows of its own.
+            const auto sql = juce::String ("SELECT ") + orderTakeFunction + "(?5, `recid`) FROM (SELECT `recid`"
                            + orderTemplate (prefix, " FROM #M INDEXED BY #I WHERE ") + stretchCondition()
                            + " ORDER BY `Volume` DESC, `Track`, `recid` LIMIT ?6)";
             auto* statement = prepareWithOrderTake (handle, sql);
@@ -720,6 +725,7 @@ struct QLLibraryOrderTable::Reading::State
     int dataVersion = 0, schemaVersion = 0, restarts = 0;
     std::vector<LibraryOrderLink> links;
     size_t group = 0;                       // the first library of the weighting being read
+    size_t idsBeforeGroup = 0;              // how many of the ids are those of the weightings before it
     size_t endGroup = std::numeric_limits<size_t>::max();   // where a part of a shared read stops
     std::vector<LibraryOrderCursor> cursors;  // that weighting's libraries
 
@@ -739,6 +745,16 @@ struct QLLibraryOrderTable::Reading::State
 
 QLLibraryOrderTable::Reading::Reading() : state (std::make_unique<State>()) {}
 QLLibraryOrderTable::Reading::~Reading() = default;
+
+size_t QLLibraryOrderTable::Reading::idsOfWeightingsRead() const noexcept
+{
+    return state->started ? state->idsBeforeGroup : 0;
+}
+
+size_t QLLibraryOrderTable::Reading::nextWeightingLink() const noexcept
+{
+    return state->started ? state->group : 0;
+}
 
 namespace
 {
@@ -844,6 +860,7 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::stepOn (sqli
                 return Outcome::failed;
 
             s.started = false;
+            s.idsBeforeGroup = 0;
             ids.clear();
             s.cursors.clear();
         }
@@ -859,6 +876,7 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::stepOn (sqli
 
             s.started = true;
             s.group = 0;
+            s.idsBeforeGroup = ids.size();
             s.cursors.clear();
         }
 
@@ -925,6 +943,7 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::stepOn (sqli
             if (std::all_of (s.cursors.begin(), s.cursors.end(), [] (const LibraryOrderCursor& c) { return c.stretch == LibraryOrderStretch::done; }))
             {
                 s.group = end;
+                s.idsBeforeGroup = ids.size();
                 s.cursors.clear();
             }
         }
@@ -1002,7 +1021,8 @@ bool QLLibraryOrderTable::ParallelRead::isPossible (QLSQLite& database)
         && libraryOrderPragmaText (handle, "PRAGMA locking_mode").compareIgnoreCase ("normal") == 0;
 }
 
-QLLibraryOrderTable::ParallelRead::ParallelRead (QLSQLite& database, const juce::String& tablePrefix, size_t expectedRecords)
+QLLibraryOrderTable::ParallelRead::ParallelRead (QLSQLite& database, const juce::String& tablePrefix, size_t expectedRecords,
+                                                 std::vector<int> readBefore, size_t fromLink)
     : caller (database), shared (std::make_shared<Shared>())
 {
     auto& s = *shared;
@@ -1030,7 +1050,24 @@ QLLibraryOrderTable::ParallelRead::ParallelRead (QLSQLite& database, const juce:
         s.groups.emplace_back (first, Reading::State::weightingEnd (s.links, first));
 
     s.parts.resize (s.groups.size());
-    const auto readers = std::min ((size_t) parallelReaders(), s.groups.size());
+
+    // The weightings another read has listed already are not read again: the listing begins with
+    // theirs, and the parts from the next one on follow.
+    size_t firstGroup = 0;
+
+    if (fromLink > 0 && fromLink == s.links.size())
+        firstGroup = s.groups.size();
+    else if (fromLink > 0)
+        for (size_t g = 1; g < s.groups.size(); ++g)
+            if (s.groups[g].first == fromLink)
+                firstGroup = g;
+
+    if (firstGroup > 0)
+        s.whole.insert (s.whole.end(), readBefore.begin(), readBefore.end());
+
+    s.next = firstGroup;
+    s.done = firstGroup;
+    const auto readers = std::min ((size_t) parallelReaders(), s.groups.size() - firstGroup);
 
     try
     {
@@ -1131,7 +1168,7 @@ bool QLLibraryOrderTable::ParallelRead::takeGroups (Shared& s, sqlite3* handle, 
             for (const auto& part : s.parts)
                 total += part.size();
 
-            s.whole.reserve (total);
+            s.whole.reserve (s.whole.size() + total);
 
             for (auto& part : s.parts)
             {

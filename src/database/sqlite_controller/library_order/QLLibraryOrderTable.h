@@ -87,6 +87,12 @@ public:
         /** The ids read so far, in library order. */
         std::vector<int> ids;
 
+        /** Where another read of the same state of the file may go on from: how many of ids are
+            those of the weightings read whole, and the first of the distinct links (in reading
+            order, see ParallelRead) of the weighting read next. */
+        size_t idsOfWeightingsRead() const noexcept;
+        size_t nextWeightingLink() const noexcept;
+
     private:
         friend class ParallelRead;
         struct State;
@@ -119,8 +125,12 @@ public:
         static bool isPossible (QLSQLite& database);
 
         /** Starts the read (see above for the caller's transaction), with room for
-            expectedRecords ids. */
-        ParallelRead (QLSQLite& database, const juce::String& tablePrefix, size_t expectedRecords);
+            expectedRecords ids. With readBefore, the listing of the weightings before the one whose
+            first link is fromLink, read by another read of this state of the file (see
+            Reading::idsOfWeightingsRead), only the weightings from there on are read; when no
+            weighting begins at fromLink, readBefore is dropped and all are read. */
+        ParallelRead (QLSQLite& database, const juce::String& tablePrefix, size_t expectedRecords,
+                      std::vector<int> readBefore = {}, size_t fromLink = 0);
         /** Stops a read not finished and waits for its threads. */
         ~ParallelRead();
 
