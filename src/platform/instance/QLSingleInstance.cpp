@@ -74,14 +74,13 @@ int singleInstanceConnect (const juce::String& path, bool& sameUser)
     }
 }
 
-/** The folder for the socket when none is given: the user's runtime folder when the socket's
-    leaf fits a socket address under it, else one of our own under /tmp; empty when neither can
-    be had safely. */
-juce::String singleInstanceFolder (const juce::String& slug, const juce::String& uid, const juce::String& leaf)
+/** The folder for the socket when none is given: the user's runtime folder, else one of our
+    own under /tmp; empty when neither can be had safely. A runtime folder too deep for a socket
+    address is still the session's own: the socket's short form of the path (fitSocketPath) is
+    made from it, so two sessions never meet in one shared folder. */
+juce::String singleInstanceFolder (const juce::String& slug, const juce::String& uid)
 {
-    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
-        runtime != nullptr && *runtime == '/'
-            && std::strlen (runtime) + 1 + (size_t) leaf.getNumBytesAsUTF8() < sizeof (sockaddr_un::sun_path))
+    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/')
     {
         // The session's folder is made for the user by the system; one that is not the user's
         // is no place for the socket.
@@ -135,7 +134,7 @@ QLSingleInstance::QLSingleInstance (const juce::String& slug, const juce::String
 {
     auto uid = juce::String ((int) ::getuid());
     const auto leaf = slug + "-" + uid + ".sock";
-    const auto base = folder.isNotEmpty() ? folder : singleInstanceFolder (slug, uid, leaf);
+    const auto base = folder.isNotEmpty() ? folder : singleInstanceFolder (slug, uid);
 
     // A folder too deep for a socket address (a long runtime or temporary folder) gets the
     // sockets' own short form of the path, the same in every launch: a socket path cut short

@@ -254,33 +254,35 @@ TEST (QLSingleInstance, TheSocketIsNamedForTheUserAndGoesWithTheInstance)
     EXPECT_FALSE (juce::File (path).exists());
 }
 
-// A runtime folder too deep for a socket address: the instance goes to its folder under /tmp
-// and a later launch still reaches it.
-TEST (QLSingleInstance, ARuntimeFolderTooDeepForASocketAddressIsPassedOver)
+// A runtime folder too deep for a socket address is still the session's own: the instance
+// listens on the short form of a path in it, which a later launch of that session finds, and a
+// session with another runtime folder never meets it.
+TEST (QLSingleInstance, ARuntimeFolderTooDeepForASocketAddressGivesTheShortFormOfItsPath)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     qltest::TempFolder folder;
     const auto deep = folder.get().getChildFile (juce::String::repeatedString ("r", 110));
-    ASSERT_TRUE (deep.createDirectory());
+    const auto other = folder.get().getChildFile (juce::String::repeatedString ("s", 110));
+    ASSERT_TRUE (deep.createDirectory() && other.createDirectory());
     NoRuntimeFolder noRuntime;
     ::setenv ("XDG_RUNTIME_DIR", deep.getFullPathName().toRawUTF8(), 1);
 
     const auto slug = "qltest" + juce::String ((int) ::getpid());
-    const auto own = "/tmp/" + slug + "-" + juce::String ((int) ::getuid());
-    struct Cleanup
-    {
-        juce::String folder;
-        ~Cleanup() { std::error_code ignored; std::filesystem::remove_all (folder.toStdString(), ignored); }
-    } cleanup { own };
+    const auto leaf = slug + "-" + juce::String ((int) ::getuid()) + ".sock";
 
     juce::StringArray received;
     QLSingleInstance first (slug);
-    EXPECT_TRUE (first.getSocketPath().startsWith (own + "/")) << first.getSocketPath();
+    EXPECT_EQ (first.getSocketPath(), juce::String (qlsock::fitSocketPath (deep.getFullPathName().toStdString(), leaf.toStdString())));
     ASSERT_TRUE (first.becomePrimary ([&] (const juce::String& line) { received.add (line); }));
     QLSingleInstance second (slug);
     EXPECT_FALSE (second.becomePrimary ({}));
     EXPECT_TRUE (second.forward ("later"));
     EXPECT_TRUE (qltest::waitUntil ([&] { return received.size() == 1; }));
+
+    ::setenv ("XDG_RUNTIME_DIR", other.getFullPathName().toRawUTF8(), 1);
+    QLSingleInstance elsewhere (slug);
+    EXPECT_NE (elsewhere.getSocketPath(), first.getSocketPath());
+    EXPECT_TRUE (elsewhere.becomePrimary ({}));
 }
 
 // A folder given whose socket path passes the address limit: the first launch listens on the
