@@ -435,7 +435,7 @@ public:
                 return false;
             result.blackBand = blackBandOf (screen, screenAreaOf (*shown), &painted);
             return result.blackBand < minimumBand;
-        }, 20.0);
+        });
         if (screen.isValid() && ! bounds.isEmpty())
             apptest::keepShot (screen.getClippedImage (bounds.getIntersection (screen.getBounds())),
                                "sweep-" + juce::File::createLegalFileName (name).replace (" ", "-"));
