@@ -1,5 +1,6 @@
 #include "preferences/QLApplicationTestSupport.h"
 #include "TwoFieldTemplate.h"
+#include "PeerInput.h"
 
 #include "app/window/MainWindow.h"
 #include "app/window/TopToolbarComponent.h"
@@ -49,39 +50,9 @@
 
 namespace
 {
-/** Mouse events as the window's peer delivers them, at a point of a component. */
-void mouseAt (juce::Component& component, juce::Point<int> local, bool down)
-{
-    auto* peer = component.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto at = peer->getComponent().getLocalPoint (&component, local);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(),
-                            down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
-}
-
-void clickAt (juce::Component& component, juce::Point<int> local)
-{
-    mouseAt (component, local, false);
-    mouseAt (component, local, true);
-    mouseAt (component, local, false);
-    // Two clicks in one place soon after each other would count as a double-click.
-    juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 20);
-}
-
-template <typename Type>
-Type* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child))
-            return found;
-        if (auto* found = findChild<Type> (*child))
-            return found;
-    }
-    return nullptr;
-}
+using apptest::clickAt;
+using apptest::findChild;
+using apptest::mouseAt;
 
 void click (juce::Component& component)
 {
