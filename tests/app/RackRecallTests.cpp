@@ -1,7 +1,9 @@
 #include "CommandSweep.h"
+#include "ProgramOnItsDisplay.h"
 
 #include "rack/catalogue/QLPlugInDatabase.h"
 #include "rack/controller/QLVSTHQController.h"
+#include "rack/state/RackStatePlist.h"
 #include "rack/window/QLVSTRackContentComponent.h"
 #include "rack/window/QLVSTRackRow.h"
 #include "foundation/values/QLCFArray.h"
@@ -13,6 +15,29 @@
 namespace
 {
 using RackRecall = sweep::CommandSweep;
+
+/** The plug-in in the support folder's catalogue as the scanner puts it there: the rack recalls
+    catalogued libraries only. */
+void catalogue (const juce::PluginDescription& d)
+{
+    auto entry = boost::make_shared<QLCFDictionary>();
+    entry->setString (d.manufacturerName, "manufacturer");
+    entry->setInt64 (d.uniqueId, "pluginID");
+    entry->setString ("VST", "format");
+    entry->setString (d.version, "version");
+    entry->setString (d.name, "product_name");
+    entry->setInt64 (0, "isSynth");
+    entry->setInt64 (0, "isShell");
+    entry->setString ("Effect", "category");
+    entry->setInt64 (d.numInputChannels, "numInputChannels");
+    entry->setInt64 (d.numOutputChannels, "numOutputChannels");
+    entry->setString (juce::File (d.fileOrIdentifier).getFileNameWithoutExtension(), "finder_name");
+    entry->setString (d.fileOrIdentifier, "pluginpath");
+    entry->setString ("VST-" + d.name + "-" + juce::String::toHexString (d.uniqueId), "identifier");
+    entry->setString ("VST", "plugintype");
+    QLPlugInDatabase catalogue;
+    catalogue.addPlugInDescription (entry);
+}
 
 // A plug-in put into the rack is in the last rack state the program leaves when it closes; the
 // next start recalls it into its slot while "Recall rack state on launch" is ticked, and the
@@ -44,27 +69,7 @@ TEST_F (RackRecall, ThePlugInOfTheRackBeforeTheCloseComesBackAtTheNextStartAndWi
     juce::OwnedArray<juce::PluginDescription> found;
     format->findAllTypesForFile (found, "/usr/lib/vst/3BandEQ-vst.so");
     ASSERT_FALSE (found.isEmpty());
-    // The plug-in as the scanner catalogues it (the rack recalls catalogued libraries only).
-    {
-        const auto& d = *found[0];
-        auto entry = boost::make_shared<QLCFDictionary>();
-        entry->setString (d.manufacturerName, "manufacturer");
-        entry->setInt64 (d.uniqueId, "pluginID");
-        entry->setString ("VST", "format");
-        entry->setString (d.version, "version");
-        entry->setString (d.name, "product_name");
-        entry->setInt64 (0, "isSynth");
-        entry->setInt64 (0, "isShell");
-        entry->setString ("Effect", "category");
-        entry->setInt64 (d.numInputChannels, "numInputChannels");
-        entry->setInt64 (d.numOutputChannels, "numOutputChannels");
-        entry->setString (juce::File (d.fileOrIdentifier).getFileNameWithoutExtension(), "finder_name");
-        entry->setString (d.fileOrIdentifier, "pluginpath");
-        entry->setString ("VST-" + d.name + "-" + juce::String::toHexString (d.uniqueId), "identifier");
-        entry->setString ("VST", "plugintype");
-        QLPlugInDatabase catalogue;
-        catalogue.addPlugInDescription (entry);
-    }
+    catalogue (*found[0]);
     ASSERT_TRUE (rack->openPlugInInSlot (*found[0], format, 0, false, false).wasOk());
     const auto name = rack->getSlotEffect (0)->getName();
     // What the user sees in the rack before closing: the plug-in in its slot's chain.
@@ -148,5 +153,105 @@ TEST_F (RackRecall, ThePlugInOfTheRackBeforeTheCloseComesBackAtTheNextStartAndWi
     }
     app->v5Prefs.setProperty ("recallRackState", true, nullptr);
     rack->closeAllPlugIns (false);
+}
+
+/** xdotool on a display; its output. */
+juce::String xdotoolOn (const juce::String& display, const juce::StringArray& arguments)
+{
+    juce::StringArray command { "env", "DISPLAY=" + display, "xdotool" };
+    command.addArray (arguments);
+    return qltest::runExternalTool (command).output.trim();
+}
+
+// The built program as a user runs it: the rack it held comes back at the start, the plug-in in
+// its slot and its editor shown, without the rack window; quit with Ctrl+Q and started again,
+// the plug-in is back once more, from the state the program itself kept.
+TEST (RackRecallProgram, TheRackComesBackAtEveryStartAfterCtrlQ)
+{
+    qltest::TempFolder home;
+    ASSERT_NO_FATAL_FAILURE (apptest::prepareHome (home.get(), {}));
+    const auto support = home.get().getChildFile (".config/REVedoDuru");
+    const auto last = support.getChildFile ("lastdspstate.plist");
+
+    // The rack the user left: one Debian plug-in in slot 2, its editor shown.
+    juce::String name;
+    {
+        QLApplication::setSupportFolderOverride (support);
+        const auto rack = QLVSTHQController::getInstance();
+        auto* format = rack->getFormat ("VST");
+        ASSERT_NE (format, nullptr);
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, "/usr/lib/vst/3BandEQ-vst.so");
+        ASSERT_FALSE (found.isEmpty());
+        catalogue (*found[0]);
+        name = found[0]->name;
+
+        QLCFDictionary plugData;
+        plugData.setString (found[0]->name, "name");
+        plugData.setString (found[0]->createXml()->toString(), "plugin_descriptor");
+        QLCFDictionary entry;
+        entry.setString ("v5", "vstRackVersion");
+        entry.setInt (2, "slotnumber");
+        entry.setBool (true, "visible");
+        entry.setString ("40 40 400 300", "bounds");
+        entry.setDictionary (plugData, "plug_data");
+        QLCFArray state;
+        state.append (entry);
+        const auto bytes = rackStatePlistBytes (state);
+        ASSERT_TRUE (last.replaceWithData (bytes.getData(), bytes.getSize()));
+        QLApplication::setSupportFolderOverride ({});
+    }
+
+    qltest::PrivateXServer xserver;
+    ASSERT_TRUE (xserver.display.isNotEmpty());
+    const auto& display = xserver.display;
+    const auto log = home.get().getChildFile (".config/Quillon/QuillonLog.txt");
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE (start);
+        qltest::RunningProgram program (home.get(), {}, display);
+        juce::String window;
+        ASSERT_TRUE (qltest::waitFor ([&]
+        {
+            window = xdotoolOn (display, { "search", "--all", "--pid", juce::String (program.pid), "--name", "^Quillon Razi - build " })
+                         .upToFirstOccurrenceOf ("\n", false, false);
+            return window.isNotEmpty() && log.loadFileAsString().contains ("The start-up script has run");
+        }, 60000)) << program.outputText();
+
+        // The plug-in is open again in its slot (the recall's log of this start), and the rack
+        // window is not.
+        auto thisStart = [&] { return log.loadFileAsString().fromLastOccurrenceOf ("Log started:", false, false); };
+        ASSERT_TRUE (qltest::waitFor ([&]
+        {
+            const auto text = thisStart().fromFirstOccurrenceOf ("Loading Preset File:" + last.getFullPathName(), false, false);
+            return text.contains ("Opening:VST-" + name) && text.contains ("Finished opening preset");
+        }, 60000)) << thisStart();
+        EXPECT_FALSE (thisStart().contains ("unable to open plugin")) << thisStart();
+        EXPECT_TRUE (xdotoolOn (display, { "search", "--onlyvisible", "--all", "--pid", juce::String (program.pid), "--name", "^Processing Rack$" })
+                         .isEmpty()) << "the recall opened the rack window";
+        // The editor the user had left shown shows again.
+        if (start == 0)
+            EXPECT_TRUE (qltest::waitFor ([&]
+            {
+                return xdotoolOn (display, { "search", "--onlyvisible", "--all", "--pid", juce::String (program.pid), "--name", name }).isNotEmpty();
+            }, 60000));
+        apptest::keepShot (qltest::captureScreen (display), "rack-recall-start-" + juce::String (start));
+
+        // The program keeps the rack it holds in the file itself (after the editor came up).
+        ASSERT_TRUE (qltest::waitFor ([&] { return last.loadFileAsString().contains ("ProductName"); }, 60000))
+            << last.loadFileAsString().substring (0, 600);
+
+        const bool ended = qltest::waitFor ([&]
+        {
+            xdotoolOn (display, { "windowactivate", "--sync", window });
+            xdotoolOn (display, { "mousemove", "--window", window, "700", "300", "click", "1", "sleep", "0.3",
+                                  "key", "--clearmodifiers", "ctrl+q" });
+            return program.waitForExit (3000) == 0;
+        }, 60000);
+        ASSERT_TRUE (ended) << program.outputText();
+        ASSERT_TRUE (last.existsAsFile());
+        EXPECT_TRUE (last.loadFileAsString().contains (name));
+    }
 }
 }

@@ -742,8 +742,11 @@ void TrellisContent::recallLastRackState()
         if (self == nullptr || self->rackController == nullptr)
             return;
         const auto file = QLApplication::getInstance()->getSupportFolder().getChildFile ("lastdspstate.plist");
-        if (file.existsAsFile())
-            self->rackController->loadPresetFile (file);
+        if (! file.existsAsFile())
+            return;
+        // The editors the rack had shown come back with it, and belong to the main window.
+        self->rackController->registerContent (self.getComponent());
+        self->rackController->loadPresetFile (file);
     });
 }
 
