@@ -130,7 +130,7 @@ bool QLBoundedTagStream::build()
     constexpr int padding = 1024;
     if (walkable)
     {
-        Piece head;
+        Span head;
         head.own.setSize (10);
         auto* own = static_cast<juce::uint8*> (head.own.getData());
         std::memcpy (own, header, 10);
@@ -139,21 +139,21 @@ bool QLBoundedTagStream::build()
         for (int i = 0; i < 4; ++i)
             own[6 + i] = (juce::uint8) ((size >> (7 * (3 - i))) & 0x7f);
         head.size = 10;
-        pieces.push_back (std::move (head));
+        spans.push_back (std::move (head));
     }
 
     for (const auto& [offset, size] : kept)
-        pieces.push_back ({ 0, size, offset, {} });
+        spans.push_back ({ 0, size, offset, {} });
     if (walkable)
-        pieces.push_back ({ 0, padding, -1, juce::MemoryBlock ((size_t) padding, true) });
+        spans.push_back ({ 0, padding, -1, juce::MemoryBlock ((size_t) padding, true) });
     if (fileLength > tagEnd)
-        pieces.push_back ({ 0, fileLength - tagEnd, tagEnd, {} });
+        spans.push_back ({ 0, fileLength - tagEnd, tagEnd, {} });
 
     total = 0;
-    for (auto& piece : pieces)
+    for (auto& span : spans)
     {
-        piece.start = total;
-        total += piece.size;
+        span.start = total;
+        total += span.size;
     }
 
     for (const auto& note : notes)
@@ -170,25 +170,25 @@ TagLib::ByteVector QLBoundedTagStream::readBlock (unsigned long length)
     TagLib::ByteVector bytes ((unsigned int) wanted, 0);
     juce::int64 done = 0;
 
-    auto piece = std::upper_bound (pieces.begin(), pieces.end(), position, [] (juce::int64 at, const Piece& p) { return at < p.start; });
-    if (piece != pieces.begin())
-        --piece;
+    auto span = std::upper_bound (spans.begin(), spans.end(), position, [] (juce::int64 at, const Span& p) { return at < p.start; });
+    if (span != spans.begin())
+        --span;
 
-    while (done < wanted && piece != pieces.end())
+    while (done < wanted && span != spans.end())
     {
-        const auto from = position + done - piece->start;
-        const auto count = juce::jmin (wanted - done, piece->size - from);
+        const auto from = position + done - span->start;
+        const auto count = juce::jmin (wanted - done, span->size - from);
         if (count <= 0)
         {
-            ++piece;
+            ++span;
             continue;
         }
 
-        if (piece->fileOffset < 0)
-            std::memcpy (bytes.data() + done, static_cast<const char*> (piece->own.getData()) + from, (size_t) count);
+        if (span->fileOffset < 0)
+            std::memcpy (bytes.data() + done, static_cast<const char*> (span->own.getData()) + from, (size_t) count);
         else
         {
-            if (! input->setPosition (piece->fileOffset + from))
+            if (! input->setPosition (span->fileOffset + from))
                 break;
             const auto got = input->read (bytes.data() + done, (size_t) count);
             if (got <= 0)
@@ -196,11 +196,11 @@ TagLib::ByteVector QLBoundedTagStream::readBlock (unsigned long length)
             done += got;
             if (got < count)
                 break;   // the file became shorter under us
-            ++piece;
+            ++span;
             continue;
         }
         done += count;
-        ++piece;
+        ++span;
     }
 
     bytes.resize ((unsigned int) done);

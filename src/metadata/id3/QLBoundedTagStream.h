@@ -40,7 +40,7 @@ public:
 
 private:
     /** A run of the stream: the header bytes of its own, or a range of the file. */
-    struct Piece
+    struct Span
     {
         juce::int64 start = 0, size = 0;   // in the stream
         juce::int64 fileOffset = -1;       // -1: the bytes are `own`
@@ -52,7 +52,7 @@ private:
 
     juce::File file;
     std::unique_ptr<juce::FileInputStream> input;
-    std::vector<Piece> pieces;
+    std::vector<Span> spans;
     juce::int64 total = 0, position = 0;
     juce::StringArray notes;
     std::string path;
