@@ -565,7 +565,12 @@ if pieces is not None:
     frames = (b'\xff\xfb\x90\x00' + bytes(413)) * 4
     mp3s = [frames, sample_id3(3) + frames, sample_id3(4) + frames, sample_id3(3, qled) + frames,
             id3_tag([id3_text(b'TIT2', b'v2.2 title')], 3) + frames + b'TAG' + b'Door'.ljust(30, b'\0') + bytes(94)]
-    write('mp3_tags', mp3s, [0, 1, 2, 4])
+    # A tag whose header claims more than the program reads of a tag (100 MB): walked frame by
+    # frame, its frames within the file handed to TagLib.
+    over_bound = id3_tag([id3_text(b'TIT2', b'Door slam', 4), id3_text(b'TPE1', b'Foley Co', 4),
+                          id3_frame(b'APIC', b'\x00image/jpeg\x00\x03\x00\xff\xd8\xff\xd9', 4)], 4)
+    over_bound = over_bound[:6] + bytes((((100 << 20) >> s) & 0x7f) for s in (21, 14, 7, 0)) + over_bound[10:] + frames
+    write('mp3_tags', mp3s + [over_bound], [0, 1, 2, 4])
 
     # --- write_back: the files above, and damaged ones, as the writers get them ------------------
     # Selector: bits 0-2 the kind (0 WAV, 1 RF64, 2 AIFF, 3 FLAC, 4 MP3), bit 3 the embedder,

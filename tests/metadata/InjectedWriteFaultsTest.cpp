@@ -14,6 +14,7 @@
 #include "metadata/id3/ID3Writer.h"
 
 #include <boost/make_shared.hpp>
+#include <id3/globals.h>
 
 #include <cerrno>
 #include <functional>

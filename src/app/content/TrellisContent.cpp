@@ -84,6 +84,7 @@ TrellisContent::TrellisContent()
     }
 
     rackContent = QLRackWindowHost::create (this);
+    recallLastRackState();
     scriptMenu = std::make_unique<QLScriptMenu>();
 
     if (auto* commands = HQInitializer::getCommandManager())

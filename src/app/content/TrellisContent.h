@@ -527,6 +527,9 @@ private:
     void removeOverviewCallbacks();
     void storeStateAtClose();
     void writeLastRackState();
+    /** With "recallRackState" on, posts the load of "lastdspstate.plist" into the rack, as
+        "Recall last rack state" loads it; the rack window stays as it was. */
+    void recallLastRackState();
     void layOut();
 
     QLAudioPlayerInterface* getPlayer() const;

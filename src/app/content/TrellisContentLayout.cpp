@@ -728,6 +728,28 @@ void TrellisContent::storeStateAtClose()
         storeLeftPanelSavedState (rdbFilterHolder->getPanelFields());
 }
 
+void TrellisContent::recallLastRackState()
+{
+    auto app = QLApplication::getInstance();
+    if (rackController == nullptr || ! (bool) app->v5Prefs.getProperty ("recallRackState", true))
+        return;
+
+    // One message-loop turn later: the start-up finishes first, so that the plug-ins open into
+    // the audition chain the content has just bound to the rack, behind a window already shown.
+    juce::Component::SafePointer<TrellisContent> self (this);
+    juce::MessageManager::callAsync ([self]
+    {
+        if (self == nullptr || self->rackController == nullptr)
+            return;
+        const auto file = QLApplication::getInstance()->getSupportFolder().getChildFile ("lastdspstate.plist");
+        if (! file.existsAsFile())
+            return;
+        // The editors the rack had shown come back with it, and belong to the main window.
+        self->rackController->registerContent (self.getComponent());
+        self->rackController->loadPresetFile (file);
+    });
+}
+
 void TrellisContent::writeLastRackState()
 {
     const auto file = QLApplication::getInstance()->getSupportFolder().getChildFile ("lastdspstate.plist");

@@ -219,8 +219,10 @@ juce::AudioFormatReader* QLMPEGAudioFormat::createReaderFor (juce::InputStream* 
 
     // Gapless on (the encoder's delay and padding are not sound), quiet (no messages on the
     // console), floats out. A file whose first frame lies far behind junk is not MP3 to us: the
-    // other formats are asked first, and any file at all would otherwise sync somewhere.
-    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_FLOAT, 0.0);
+    // other formats are asked first, and any file at all would otherwise sync somewhere. The
+    // ID3v2 tag is skipped, not parsed: the tag reader reads it within its bounds, and parsing
+    // takes the whole tag into memory however large its header says it is (a 200 MB picture).
+    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_SKIP_ID3V2, 0.0);
     mpg123_param (handle, MPG123_RESYNC_LIMIT, 4096, 0.0);
 
     if (mpg123_replace_reader_handle (handle, qlMPEGRead, qlMPEGSeek, nullptr) != MPG123_OK

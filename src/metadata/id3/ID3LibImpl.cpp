@@ -2,6 +2,7 @@
 
 #include "platform/files/FileReplacement.h"
 #include "foundation/text/QLICUConverter.h"
+#include "metadata/id3/ID3Sizes.h"
 #include "metadata/id3/TagLibID3Reader.h"
 
 #include <id3/tag.h>
@@ -73,27 +74,6 @@ juce::String id3libFieldText (const ID3_Field& field)
     return QLICUConverter::decode (raw, encoding == ID3TE_UTF8 ? "UTF-8" : "ISO-8859-1", (int) std::strlen (raw));
 }
 
-/** A synchsafe integer (seven bits a byte); -1 when a byte has its top bit set. */
-juce::int64 id3libSynchsafe (const juce::uint8* p, int bytes)
-{
-    juce::int64 value = 0;
-    for (int i = 0; i < bytes; ++i)
-    {
-        if ((p[i] & 0x80) != 0)
-            return -1;
-        value = (value << 7) | p[i];
-    }
-    return value;
-}
-
-juce::int64 id3libBigEndian (const juce::uint8* p, int bytes)
-{
-    juce::int64 value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
 /** Whether id3lib would never finish reading the frame: it reads the names of a people list
     (the one frame it reads as a list) two bytes at a time in every encoding but Latin-1, and a
     last odd byte neither ends the list nor is read, so the same empty name is added for ever.
@@ -155,7 +135,7 @@ ID3LibImpl::ID3LibImpl (const juce::File& file) : path (file.getFullPathName())
         juce::uint8 header[10] = {};
         if (in.openedOk() && in.read (header, 10) == 10 && std::memcmp (header, "ID3", 3) == 0)
         {
-            const auto size = id3libSynchsafe (header + 6, 4);
+            const auto size = id3sizes::synchsafe (header + 6, 4);
             head.append (header, 10);
             if (size > 0)
             {
@@ -224,7 +204,7 @@ bool ID3LibImpl::isSafeToParse (const void* data, size_t size)
 
     const int version = bytes[3];
     const int flags = bytes[5];
-    const auto tagSize = id3libSynchsafe (bytes + 6, 4);
+    const auto tagSize = id3sizes::synchsafe (bytes + 6, 4);
     if (version < 2 || version > 4 || tagSize < 0 || (juce::uint64) tagSize > size - 10)
         return false;
     // A v2.2 tag flagged compressed has no defined compression at all.
@@ -249,7 +229,7 @@ bool ID3LibImpl::isSafeToParse (const void* data, size_t size)
     {
         if (end < 4)
             return false;
-        const auto extended = version == 3 ? 4 + id3libBigEndian (body.data(), 4) : id3libSynchsafe (body.data(), 4);
+        const auto extended = version == 3 ? 4 + id3sizes::bigEndian (body.data(), 4) : id3sizes::synchsafe (body.data(), 4);
         if (extended < 4 || extended > end)
             return false;
         pos = extended;
@@ -266,9 +246,9 @@ bool ID3LibImpl::isSafeToParse (const void* data, size_t size)
             if (! ((frame[i] >= 'A' && frame[i] <= 'Z') || (frame[i] >= '0' && frame[i] <= '9')))
                 return false;
 
-        const auto frameSize = version == 2 ? id3libBigEndian (frame + 3, 3)
-                             : version == 3 ? id3libBigEndian (frame + 4, 4)
-                                            : id3libSynchsafe (frame + 4, 4);
+        const auto frameSize = version == 2 ? id3sizes::bigEndian (frame + 3, 3)
+                             : version == 3 ? id3sizes::bigEndian (frame + 4, 4)
+                                            : id3sizes::synchsafe (frame + 4, 4);
         if (frameSize < 0 || frameSize > end - pos - headerSize)
             return false;
 
@@ -310,7 +290,7 @@ Id3FileLayout id3libFileLayout (const juce::File& file)
     const auto got = in.read (header, 10);
     if (got >= 3 && std::memcmp (header, "ID3", 3) == 0)
     {
-        const auto body = got == 10 ? id3libSynchsafe (header + 6, 4) : -1;
+        const auto body = got == 10 ? id3sizes::synchsafe (header + 6, 4) : -1;
         const auto end = 10 + body + ((header[5] & 0x10) != 0 ? 10 : 0);
         if (body < 0 || end > size)
         {
@@ -398,7 +378,7 @@ juce::MemoryBlock id3libFinishRenderedTag (const juce::MemoryBlock& tag, const j
     const auto total = (juce::int64) tag.getSize();
     if (total < 10 || std::memcmp (in, "ID3", 3) != 0 || in[3] != 3 || (in[5] & 0xc0) != 0)
         return tag;
-    const auto tagEnd = juce::jmin (total, 10 + id3libSynchsafe (in + 6, 4));
+    const auto tagEnd = juce::jmin (total, 10 + id3sizes::synchsafe (in + 6, 4));
 
     juce::MemoryOutputStream out;
     out.write (in, 10);
@@ -406,7 +386,7 @@ juce::MemoryBlock id3libFinishRenderedTag (const juce::MemoryBlock& tag, const j
     while (pos + 10 <= tagEnd && in[pos] != 0)
     {
         const auto* frame = in + pos;
-        const auto size = (juce::int64) id3libBigEndian (frame + 4, 4);
+        const auto size = (juce::int64) id3sizes::bigEndian (frame + 4, 4);
         if (size > tagEnd - pos - 10)
             return tag;
         const auto* body = frame + 10;

@@ -14,6 +14,7 @@ public:
     ID3Reader (const juce::File& f, bool readMetadata, const juce::String& type)
         : MetadataIO (f, type), reader (std::make_unique<Reader> (f))
     {
+        readNotes = reader->getReadNotes();
         if (readAudioProperties() && readMetadata)
             reader->loadOwnChunks (chunks);
     }

@@ -1,13 +1,5 @@
 #include "metadata/id3/QLTagStream.h"
 
-namespace
-{
-void tagStreamRefusesWrite()
-{
-    juce::Logger::writeToLog ("JUCE Assertion failure in core/TagLibScanner: the memory tag stream is read-only");
-}
-}
-
 QLTagStream::QLTagStream (const juce::MemoryBlock& block) : input (block, false) {}
 QLTagStream::~QLTagStream() = default;
 
@@ -23,14 +15,6 @@ TagLib::ByteVector QLTagStream::readBlock (unsigned long length)
     bytes.resize ((unsigned int) juce::jmax (0, got));
     return bytes;
 }
-
-void QLTagStream::writeBlock (const TagLib::ByteVector&)                       { tagStreamRefusesWrite(); }
-void QLTagStream::insert (const TagLib::ByteVector&, unsigned long, unsigned long) { tagStreamRefusesWrite(); }
-void QLTagStream::removeBlock (unsigned long, unsigned long)                   { tagStreamRefusesWrite(); }
-void QLTagStream::truncate (long)                                             { tagStreamRefusesWrite(); }
-
-bool QLTagStream::readOnly() const  { return true; }
-bool QLTagStream::isOpen() const    { return true; }
 
 void QLTagStream::seek (long offset, Position p)
 {

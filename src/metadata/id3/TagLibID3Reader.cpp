@@ -4,6 +4,7 @@
 #include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/text/QLUTF8Text.h"
 
+#include "metadata/id3/QLBoundedTagStream.h"
 #include "metadata/id3/QLTagFile.h"
 #include "metadata/id3/QLTagStream.h"
 #include "scanning/gateway/KeyedMemoryBlock.h"
@@ -77,6 +78,7 @@ TagLibID3Impl::~TagLibID3Impl()
 {
     const juce::ScopedLock sl (getTagLibLock());
     delete tagFile;
+    stream.reset();
 }
 
 juce::MemoryBlock qlxlBodyFromText (const juce::String& text)
@@ -93,7 +95,18 @@ juce::MemoryBlock qlxlBodyFromText (const juce::String& text)
 //==============================================================================
 TagLibID3Reader::TagLibID3Reader (const juce::File& f) : handle (std::make_shared<TagLibID3Impl>()), file (f)
 {
+    // TagLib reads a tag whole, as large as its header says (up to 256 MB): one over the bound
+    // is read through a view of the file that holds only the frames the bounds let in.
+    auto bounded = QLBoundedTagStream::open (file);
     const juce::ScopedLock sl (getTagLibLock());
+    if (bounded != nullptr)
+    {
+        readNotes = bounded->getNotes();
+        handle->stream = std::move (bounded);
+        handle->tagFile = new TagLib::MPEG::File (handle->stream.get(), TagLib::ID3v2::FrameFactory::instance(), true,
+                                                  TagLib::AudioProperties::Average);
+        return;
+    }
     handle->tagFile = TagLib::FileRef::create (file.getFullPathName().toRawUTF8(), true, TagLib::AudioProperties::Average);
 }
 

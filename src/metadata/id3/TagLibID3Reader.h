@@ -6,7 +6,7 @@
 
 class KeyedMemoryBlock;
 
-namespace TagLib { class File; namespace ID3v2 { class Tag; } }
+namespace TagLib { class File; class IOStream; namespace ID3v2 { class Tag; } }
 
 /** The process-wide lock around every use of TagLib objects. */
 juce::CriticalSection& getTagLibLock();
@@ -16,6 +16,8 @@ struct TagLibID3Impl
 {
     ~TagLibID3Impl();
     TagLib::File* tagFile = nullptr;
+    /** The stream tagFile reads when the file's tag is over the bound (QLBoundedTagStream). */
+    std::unique_ptr<TagLib::IOStream> stream;
 };
 
 /** Reads an MP3 file's ID3v2 tag and audio properties through TagLib: the frame texts as a tree,
@@ -35,12 +37,15 @@ public:
     juce::ValueTree getAudioProperties();
     /** "QLED" from the GEOB frame described "Quillon Metadata", else "QLXL" from TPE4. */
     void loadOwnChunks (KeyedMemoryBlock& chunks);
+    /** What was left out of a tag over the program's bound, a line each (QLBoundedTagStream). */
+    const juce::StringArray& getReadNotes() const noexcept  { return readNotes; }
 
 private:
     TagLib::ID3v2::Tag* id3v2Tag() const;
 
     std::shared_ptr<TagLibID3Impl> handle;
     juce::File file;
+    juce::StringArray readNotes;
 };
 
 /** The frame tree ("ID3Tags") of a tag (null gives an empty tree). */

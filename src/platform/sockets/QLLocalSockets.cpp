@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <chrono>
+#include <ctime>
+#include <mutex>
 
 namespace qlsock
 {
@@ -53,9 +56,25 @@ std::string shortUserFolder()
     {
         const auto folder = "/tmp/qlsock-" + uid + (n == 0 ? std::string() : "-" + std::to_string (n));
         if (makePrivateFolder (folder))
+        {
+            // The folder outlives every process that put a socket in it: the first use in each
+            // process clears what killed ones left, so that the hashes do not pile up.
+            static std::once_flag swept;
+            std::call_once (swept, [&folder] { removeStaleSockets (folder); });
             return folder + "/";
+        }
     }
     return {};
+}
+
+bool isHashedLeaf (const char* name)
+{
+    if (std::strlen (name) != 17 || name[0] != 'h')
+        return false;
+    for (int i = 1; i < 17; ++i)
+        if (! ((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f')))
+            return false;
+    return true;
 }
 
 int remainingMs (std::chrono::steady_clock::time_point deadline)
@@ -63,6 +82,57 @@ int remainingMs (std::chrono::steady_clock::time_point deadline)
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
     return left < 0 ? 0 : (int) left;
 }
+}
+
+int removeStaleSockets (const std::string& folder)
+{
+    // Only a folder that is this user's own and closed to others: then no one else can have
+    // put a socket there, or swap one in while it is looked at.
+    struct stat info {};
+    if (folder.empty() || lstat (folder.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != getuid()
+        || (info.st_mode & 077) != 0)
+        return 0;
+
+    DIR* dir = opendir (folder.c_str());
+    if (dir == nullptr)
+        return 0;
+
+    const auto base = folder.back() == '/' ? folder : folder + "/";
+    const auto now = std::time (nullptr);
+    int removed = 0;
+    while (const auto* entry = readdir (dir))
+    {
+        if (! isHashedLeaf (entry->d_name))
+            continue;
+
+        const auto path = base + entry->d_name;
+        struct stat before {};
+        // A socket bound a moment ago may not listen yet: only one older than that is judged.
+        if (lstat (path.c_str(), &before) != 0 || ! S_ISSOCK (before.st_mode) || before.st_uid != getuid()
+            || now - before.st_mtime < staleSocketSeconds)
+            continue;
+
+        sockaddr_un address {};
+        if (! fillAddress (path, address))
+            continue;
+        const int probe = socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (probe < 0)
+            break;
+        int result;
+        do
+            result = connect (probe, (const sockaddr*) &address, sizeof (address));
+        while (result != 0 && errno == EINTR);
+        const bool refused = result != 0 && errno == ECONNREFUSED;
+        ::close (probe);
+
+        // Refused: nobody listens. The same file still, not one bound in its place meanwhile.
+        struct stat after {};
+        if (refused && lstat (path.c_str(), &after) == 0 && after.st_ino == before.st_ino && after.st_dev == before.st_dev
+            && unlink (path.c_str()) == 0)
+            ++removed;
+    }
+    closedir (dir);
+    return removed;
 }
 
 bool fillAddress (const std::string& path, sockaddr_un& address)

@@ -18,6 +18,17 @@
 */
 namespace qlsock
 {
+/** The age (by the socket file's time) from which a socket nobody listens on counts as left
+    behind rather than not listening yet. */
+constexpr long staleSocketSeconds = 10;
+
+/** Removes from a folder of the user's own, closed to others, the hashed sockets
+    (fitSocketPath's short names) older than staleSocketSeconds on which a connection is refused:
+    nobody listens, their programs were killed. Sockets that answer or are busy, other files and
+    other names stay. The short folder under /tmp is swept so once in every process that uses
+    it. Gives the number removed. */
+int removeStaleSockets (const std::string& folder);
+
 /** Makes the folder (its parent must exist) with mode 0700, or closes an existing one to other
     users. False when it is not this user's own real folder (someone else's, a symbolic link)
     or cannot be closed: then nothing of ours belongs in it. */

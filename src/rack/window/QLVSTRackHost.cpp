@@ -105,4 +105,7 @@ void QLVSTRackHost::connect (QLVSTHQController& controller)
         target->updateRow (name, bypassed, slot, state);
     }));
     keep (controller.rackChanged.connect ([target] { target->refreshRows(); }));
+    // The rack may hold plug-ins already (recalled at start-up, opened by a transfer): the rows
+    // show them from the first look at the window.
+    target->refreshRows();
 }

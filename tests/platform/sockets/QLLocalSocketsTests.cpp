@@ -9,8 +9,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <random>
+#include <spawn.h>
+#include <sys/un.h>
 #include <thread>
+
+extern char** environ;
 
 namespace
 {
@@ -143,6 +149,119 @@ TEST_F (SocketFolderTest, ADeepTemporaryFolderStillGivesEveryNameAnAddress)
     ASSERT_EQ (::stat (shortFolder.c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u);
     ::rmdir (shortFolder.c_str());   // empty again unless another run is using it
+}
+
+/** A socket file bound at path and left behind (no one listens), or listening when listen. */
+int bindAt (const std::string& path, bool listen)
+{
+    sockaddr_un address {};
+    if (! qlsock::fillAddress (path, address))
+        return -1;
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || ::bind (fd, (const sockaddr*) &address, sizeof (address)) != 0 || (listen && ::listen (fd, 4) != 0))
+        return -1;
+    if (! listen)
+        ::close (fd);
+    return fd;
+}
+
+bool backdate (const std::string& path)
+{
+    const timespec times[2] = { { ::time (nullptr) - 3600, 0 }, { ::time (nullptr) - 3600, 0 } };
+    return ::utimensat (AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool exists (const std::string& path)
+{
+    struct stat info {};
+    return ::lstat (path.c_str(), &info) == 0;
+}
+
+std::string hashedName()
+{
+    std::mt19937_64 random (std::random_device {}());
+    char text[24];
+    std::snprintf (text, sizeof (text), "h%016llx", (unsigned long long) random());
+    return text;
+}
+
+// A process started with a deep TMPDIR only resolves a socket name: what its first use of the
+// short folder removes is judged by the test that starts it.
+TEST_F (SocketFolderTest, ShortFolderUser)
+{
+    if (std::getenv ("QL_SOCKET_SWEEP_CHILD") == nullptr)
+        GTEST_SKIP() << "run by KilledProgramsSocketsInTheShortFolderAreRemovedByALaterStart";
+    EXPECT_FALSE (qlsock::socketPath ("ql_reaper").empty());
+}
+
+// Programs killed with a long TMPDIR leave their hashed sockets in the short folder under /tmp;
+// the next process that uses that folder removes those nobody listens on, and nothing else.
+TEST_F (SocketFolderTest, KilledProgramsSocketsInTheShortFolderAreRemovedByALaterStart)
+{
+    const auto shortFolder = "/tmp/qlsock-" + std::to_string (::getuid());
+    if (! qlsock::makePrivateFolder (shortFolder))
+        GTEST_SKIP() << shortFolder << " is not this user's";
+
+    const auto at = [&] (const std::string& leaf) { return shortFolder + "/" + leaf; };
+    const auto stale = at (hashedName()), young = at (hashedName()), live = at (hashedName()), plain = at (hashedName()),
+               other = at ("ql_notours_" + hashedName());
+    // Left by killed programs: one an hour ago, one a moment ago (it may be about to listen).
+    bindAt (stale, false);
+    bindAt (young, false);
+    // A server still running, a plain file and a socket of another name, all as old.
+    const int server = bindAt (live, true);
+    ASSERT_GE (server, 0) << std::strerror (errno);
+    ASSERT_TRUE (juce::File (plain).replaceWithText ("not a socket"));
+    bindAt (other, false);
+    for (const auto& path : { stale, young, live, plain, other })
+        ASSERT_TRUE (exists (path)) << path;
+    for (const auto& path : { stale, live, plain, other })
+        ASSERT_TRUE (backdate (path)) << path;
+
+    // The later start, in a TMPDIR too deep for socket addresses.
+    const auto deep = folder.get().getChildFile (std::string (100, 'd'));
+    ASSERT_TRUE (deep.createDirectory());
+    std::string self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    std::string filter = "--gtest_filter=SocketFolderTest.ShortFolderUser";
+    std::vector<std::string> env { "QL_SOCKET_SWEEP_CHILD=1", "TMPDIR=" + deep.getFullPathName().toStdString() };
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp (*e, "TMPDIR=", 7) != 0)
+            env.emplace_back (*e);
+    std::vector<char*> argv { self.data(), filter.data(), nullptr }, envp;
+    for (auto& e : env)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+    pid_t child = -1;
+    ASSERT_EQ (::posix_spawn (&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+
+    EXPECT_FALSE (exists (stale)) << "the socket nobody listens on stayed";
+    EXPECT_TRUE (exists (young));
+    EXPECT_TRUE (exists (live));
+    EXPECT_TRUE (exists (plain));
+    EXPECT_TRUE (exists (other));
+    sockaddr_un address {};
+    ASSERT_TRUE (qlsock::fillAddress (live, address));
+    const int probe = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ (::connect (probe, (const sockaddr*) &address, sizeof (address)), 0) << "the live server lost its socket";
+    ::close (probe);
+    ::close (server);
+    for (const auto& path : { stale, young, live, plain, other })
+        ::unlink (path.c_str());
+
+    // A folder open to others is never swept: someone else could have put the socket there.
+    const auto open = folder.get().getChildFile ("open").getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir (open.c_str(), 0755), 0);
+    const auto planted = open + "/" + hashedName();
+    bindAt (planted, false);
+    ASSERT_TRUE (backdate (planted));
+    EXPECT_EQ (qlsock::removeStaleSockets (open), 0);
+    EXPECT_TRUE (exists (planted));
+    ASSERT_EQ (::chmod (open.c_str(), 0700), 0);
+    EXPECT_EQ (qlsock::removeStaleSockets (open), 1);
+    EXPECT_FALSE (exists (planted));
 }
 
 TEST_F (SocketFolderTest, FramesWithAWrongMagicOrAnOversizedLengthEndTheStream)

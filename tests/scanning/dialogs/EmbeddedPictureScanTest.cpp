@@ -7,6 +7,8 @@
 
 #include "scanning/dialogs/QLFileScannerDialog.h"
 
+#include <sys/resource.h>
+
 namespace
 {
 using EmbeddedPictureScanTest = qlscantest::ImportFixture;
@@ -24,6 +26,27 @@ juce::File mp3WithCover (const qltest::TempFolder& files, const juce::String& na
     return mp3;
 }
 
+/** A small picture followed by megabytes of zeros that a decoder never reads. */
+juce::File paddedPicture (const qltest::TempFolder& files, int megabytes)
+{
+    const auto padded = qlscantest::writeImage (files.child ("padded.jpg"), 64, 64, juce::Colours::red, false);
+    juce::FileOutputStream out (padded);
+    EXPECT_TRUE (out.openedOk());
+    out.setPosition (padded.getSize());
+    const juce::MemoryBlock zeros ((size_t) 1 << 20, true);
+    for (int i = 0; i < megabytes; ++i)
+        EXPECT_TRUE (out.write (zeros.getData(), zeros.getSize()));
+    return padded;
+}
+
+/** The most this process has held in memory so far, in bytes. */
+juce::int64 peakResidentBytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (juce::int64) usage.ru_maxrss * 1024;
+}
+
 juce::String sqlite (const juce::File& library, const juce::String& query)
 {
     juce::String output;
@@ -36,15 +59,7 @@ TEST_F (EmbeddedPictureScanTest, AnEmbeddedPictureIsBoundedAndFittedAsAFolderPic
 {
     // A large picture (3000 x 1500), and a small one followed by 200 MB that a decoder never reads.
     const auto large = qlscantest::writeImage (files.child ("large.jpg"), 3000, 1500, juce::Colours::blue, false);
-    const auto padded = qlscantest::writeImage (files.child ("padded.jpg"), 64, 64, juce::Colours::red, false);
-    {
-        juce::FileOutputStream out (padded);
-        ASSERT_TRUE (out.openedOk());
-        out.setPosition (padded.getSize());
-        const juce::MemoryBlock zeros ((size_t) 1 << 20, true);
-        for (int i = 0; i < 200; ++i)
-            ASSERT_TRUE (out.write (zeros.getData(), zeros.getSize()));
-    }
+    const auto padded = paddedPicture (files, 200);
     mp3WithCover (files, "scaled", large);
     const auto huge = mp3WithCover (files, "huge", padded);
     ASSERT_GT (huge.getSize(), (juce::int64) 200 << 20);
@@ -69,4 +84,35 @@ TEST_F (EmbeddedPictureScanTest, AnEmbeddedPictureIsBoundedAndFittedAsAFolderPic
 
     EXPECT_TRUE (importLog().contains ("Embedded picture left out, larger than 64 MB")) << importLog();
     EXPECT_TRUE (importLog().contains (huge.getFullPathName())) << importLog();
+}
+
+// A tag that says it holds 200 MB (a picture over the bound) is not read whole: the scan holds
+// far less than the picture at any moment, says once that the picture was left out, and keeps
+// the tag's other fields and the sound's length.
+TEST_F (EmbeddedPictureScanTest, ATagOverTheBoundIsReadWithoutItsPictureAndKeepsItsOtherFields)
+{
+    const auto huge = mp3WithCover (files, "huge", paddedPicture (files, 200));
+    qltest::runToolOrFail ({ "mid3v2", "--song", "Harbour horn", "--artist", "Quay crew", huge.getFullPathName() });
+    ASSERT_GT (huge.getSize(), (juce::int64) 200 << 20);
+
+    const auto before = peakResidentBytes();
+    {
+        qlscantest::LogViewerCloser closer;
+        QLFileScannerDialog dialog (controller.get(), { files.child ("Sounds").getFullPathName() }, false);
+        EXPECT_TRUE (dialog.runScan());
+    }
+    const auto grown = peakResidentBytes() - before;
+    std::cout << "peak resident memory grew by " << (grown >> 20) << " MB during the scan" << std::endl;
+    EXPECT_LT (grown, (juce::int64) 100 << 20) << "the 200 MB tag was read whole";
+
+    const auto library = support.child ("Databases").getChildFile ("Imports.sqlite");
+    controller.reset();
+    EXPECT_EQ (sqlite (library, "SELECT TrackTitle FROM Vorlanmetadata"), "Harbour horn");
+    EXPECT_EQ (sqlite (library, "SELECT TotalFrames FROM Vorlanmetadata"), "44100");   // the second lame encoded
+    EXPECT_EQ (sqlite (library, "SELECT count(*) FROM artwork"), "0");
+    const auto log = importLog();
+    int lines = 0;
+    for (const auto& line : juce::StringArray::fromLines (log))
+        lines += line.contains ("Embedded picture left out, larger than 64 MB") && line.contains (huge.getFullPathName()) ? 1 : 0;
+    EXPECT_EQ (lines, 1) << log;
 }
