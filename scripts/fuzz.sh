@@ -67,7 +67,7 @@ run_target() {
       leaks=$(sed -n 's/^detect_leaks=\([01]\)$/\1/p' "$options")
     fi
   done
-  # Under a virtual X display: the iTunes reader is a progress window. -fork keeps the run going after a finding (each finding is saved and counted); -timeout
+  # Under a virtual X display: the workflow lane and the imports are components and windows. -fork keeps the run going after a finding (each finding is saved and counted); -timeout
   # makes any input that takes longer (a second unless the target says otherwise) a finding; -rss_limit_mb catches unbounded memory.
   # The outer timeout ends a run whose child hangs outside libFuzzer's own alarm.
   (cd "$findings" && timeout --kill-after=30 $((seconds + 300)) xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$build/fuzz/fuzz_$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
