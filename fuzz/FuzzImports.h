@@ -7,7 +7,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "scanning/dialogs/QLLogViewer.h"
+#include "scanning/dialogs/QLScannerDialog.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/mainstate/QLLua.h"
@@ -29,30 +29,17 @@ struct LimitedLibrary : QLSQLiteController
     }
 };
 
-/** Closes the import log viewer, which a run with failures shows modally, as soon as it shows. */
-struct LogViewerCloser : juce::Timer
-{
-    LogViewerCloser()  { startTimer (1); }
-
-    void timerCallback() override
-    {
-        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-            if (auto* viewer = dynamic_cast<QLLogViewer*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (viewer->isCurrentlyModal())
-                    viewer->closeButtonPressed();
-    }
-};
-
 /** What the import runs need, as the program has it when the user imports: the support folder
     (in the target's scratch folder), the preferences model, the metadata readers, a SQLite library
     and a folder of sound files at a fixed place (the seeds name it), which reset() puts back as it
-    was: a remerge may rename the files and every import adds records. */
+    was: a remerge may rename the files and every import adds records. The runs show no progress
+    window and no log viewer: the same run, without laying out and painting a window per input. */
 struct ImportWorld
 {
     explicit ImportWorld (const char* target, const juce::File& soundFolder) : sounds (soundFolder)
     {
         startGui();
-        closer = std::make_unique<LogViewerCloser>();
+        QLScannerDialog::setShowsWindows (false);
         QLAlertPresenter::install (&alerts);
         const auto support = scratchFolder (target).getChildFile ("support");
         support.createDirectory();
@@ -120,7 +107,6 @@ function databaseOptions:buildIXMLFields () end
     }
 
     SilentAlerts alerts;
-    std::unique_ptr<LogViewerCloser> closer;
     QLApplication::Ptr app;
     LimitedLibrary* library = nullptr;
     juce::File sounds;

@@ -1,27 +1,40 @@
-// iTunes library files through the streaming SAX reader into its scratch database (in /dev/shm,
-// so the disk is not worn by millions of runs). The reader is a progress window, so the target
-// runs under Xvfb with the window-manager atoms the test main also interns.
+// iTunes library files through the streaming SAX reader (QLITunesLibraryReader, which the
+// import's progress window QLSaxParser runs) into the tracks, playlists and playlist links of a
+// SQLite database, and the playlists read back. The input stays in memory and the database is one
+// in memory for the whole process, emptied after each input: no window, no file per input.
 #include "FuzzSupport.h"
 
-#include "foundation/stores/QLSaxParser.h"
-#include "QLTestSupport.h"
+#include "database/sqlite/QLSQLite.h"
+#include "foundation/stores/QLITunesLibraryReader.h"
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    qlfuzz::silenceLogging();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    qlfuzz::silenceLogging();
-    static const bool atoms = [] { qltest::prepareXServer(); return true; }();
-    juce::ignoreUnused (atoms);
-    // Never destroyed: JUCE's shutdown from an exit handler would run after the statics it uses.
-    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (initialiser);
-    const auto folder = qlfuzz::scratchFolder ("itunes_library");
+    static auto* database = []
+    {
+        auto* db = new QLSQLite();   // never destroyed, like every world of these targets
+        if (db->openInMemory().isNotEmpty())
+            abort();
+        QLITunesLibraryReader::createTables (*db);
+        return db;
+    }();
 
-    const auto library = folder.getChildFile ("Library.xml");
-    library.replaceWithData (data, size);
+    {
+        juce::MemoryInputStream input (data, size, false);
+        QLITunesLibraryReader reader (*database);
+        database->beginTransaction();
+        reader.read (input, "Library.xml", nullptr);
+        database->endTransaction();
+    }
+    QLITunesLibraryReader::readPlaylists (*database);
 
-    QLSaxParser parser (folder.getChildFile ("itunes.sqlite"));
-    parser.setInputFile (library);
-    parser.run();
-    parser.getPlaylists();
+    database->execute ("DELETE FROM `tracks`");
+    database->execute ("DELETE FROM `playlists`");
+    database->execute ("DELETE FROM `playlist_links`");
     return 0;
 }

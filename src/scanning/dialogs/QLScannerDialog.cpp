@@ -81,16 +81,33 @@ void runScannerMessageLoop (juce::WaitableEvent& wake, int milliseconds)
 }
 }
 
+namespace
+{
+std::atomic<bool>& scannerShowsWindows()
+{
+    static std::atomic<bool> shows { true };
+    return shows;
+}
+}
+
+void QLScannerDialog::setShowsWindows (bool shows)
+{
+    scannerShowsWindows() = shows;
+}
+
 QLScannerDialog::QLScannerDialog (QLDatabaseController* db, bool shouldLogScans)
-    : juce::Thread ("ScanningThread"), database (db), logScans (shouldLogScans)
+    : juce::Thread ("ScanningThread"), database (db), logScans (shouldLogScans), showsWindows (scannerShowsWindows())
 {
     jassert (database != nullptr);
 
-    progressWindow = std::make_shared<juce::AlertWindow> ("Quillon Scanner", "Items Remaining:", juce::MessageBoxIconType::NoIcon);
-    progressWindow->addButton ("Cancel", 0);
-    progressWindow->centreAroundComponent (nullptr, progressWindow->getWidth(), progressWindow->getHeight());
-    progressWindow->setVisible (true);
-    progressWindow->enterModalState (true);
+    if (showsWindows)
+    {
+        progressWindow = std::make_shared<juce::AlertWindow> ("Quillon Scanner", "Items Remaining:", juce::MessageBoxIconType::NoIcon);
+        progressWindow->addButton ("Cancel", 0);
+        progressWindow->centreAroundComponent (nullptr, progressWindow->getWidth(), progressWindow->getHeight());
+        progressWindow->setVisible (true);
+        progressWindow->enterModalState (true);
+    }
 
     adder = std::make_unique<DatabaseAdder> (database);
     startTime = (int) currentAbsoluteSeconds();
@@ -122,7 +139,7 @@ QLScannerDialog::~QLScannerDialog()
     if (database != nullptr)
         database->setCallerReportsWriteFailures (false);
 
-    if (getErrorCount() > 0)
+    if (getErrorCount() > 0 && showsWindows)
     {
         QLLogViewer viewer;
         viewer.setBounds (100, 100, 500, 500);
@@ -180,19 +197,19 @@ bool QLScannerDialog::runScan()
     jobsStopped = 0;
     startThread();
 
-    if (progressWindow != nullptr && progressWindow->isCurrentlyModal())
+    if (! userCancelled())
     {
         juce::uint32 nextShown = 0;
         while (isThreadRunning() || pool->getNumJobs() > 0)
         {
             const auto now = juce::Time::getMillisecondCounter();
-            if (now >= nextShown)
+            if (showsWindows && now >= nextShown)
             {
                 showMessage (progressText());
                 nextShown = now + progressRepaintMs;
             }
             runScannerMessageLoop (loopWake, 10);
-            if (! progressWindow->isCurrentlyModal() || adder->hasFailed())
+            if (userCancelled() || adder->hasFailed())
                 break;
         }
     }
@@ -217,7 +234,7 @@ bool QLScannerDialog::runScan()
         runScannerMessageLoop (loopWake, 33);
     pool->removeAllJobs (false, -1);
 
-    const bool cancelled = progressWindow == nullptr || ! progressWindow->isCurrentlyModal();
+    const bool cancelled = userCancelled();
     // A finished job leaves the pool's queue before it is deleted, and with it its handle of the
     // unit's collector, whose records then reach the adder: the adder is told that no more come
     // only once every collector has handed its records over.
@@ -229,7 +246,7 @@ bool QLScannerDialog::runScan()
         adder->signalThreadShouldExit();
     while (adder->isThreadRunning())
     {
-        if (progressWindow == nullptr || ! progressWindow->isCurrentlyModal())
+        if (userCancelled())
             adder->signalThreadShouldExit();
         showMessage ("Waiting for flush to database to catchup.");
         runScannerMessageLoop (loopWake, 5);
@@ -299,6 +316,11 @@ void QLScannerDialog::jobEnded()
         notify();
 }
 
+bool QLScannerDialog::userCancelled() const
+{
+    return showsWindows && (progressWindow == nullptr || ! progressWindow->isCurrentlyModal());
+}
+
 void QLScannerDialog::showMessage (const juce::String& text)
 {
     shownMessage = text;
@@ -362,8 +384,7 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
     // The job that empties the pool wakes the producer; the deadline only bounds how late a
     // cancel is seen.
     wakeProducerAt = 0;
-    while (pool->getNumJobs() > 0 && ! threadShouldExit()
-           && progressWindow != nullptr && progressWindow->isCurrentlyModal())
+    while (pool->getNumJobs() > 0 && ! threadShouldExit() && ! userCancelled())
         wait (50);
     wakeProducerAt = -1;
 

@@ -38,6 +38,12 @@ public:
         when the user cancelled while it still ran. */
     bool runScan();
 
+    /** Whether the dialogs made afterwards show their progress window and, after a run with
+        failures, the import log viewer (the default). Without them (tools, the fuzz targets) the
+        run is the same, only nobody can cancel it. */
+    static void setShowsWindows (bool shows);
+    bool showsProgressWindows() const noexcept          { return showsWindows; }
+
     /** The recursive walk of the file scan: queues the importable files of a folder and its
         subfolders, one collector per folder (producer thread). */
     void scanFolder (const juce::File& folder);
@@ -107,6 +113,8 @@ protected:
 
 private:
     void showMessage (const juce::String& text);
+    /** The user closed or cancelled the progress window (never, for a dialog without one). */
+    bool userCancelled() const;
 
     juce::String shownMessage;
     juce::WaitableEvent loopWake;   // cuts short the message thread's wait between messages
@@ -117,6 +125,7 @@ private:
     std::shared_ptr<juce::AlertWindow> progressWindow;
     QLDatabaseController* database = nullptr;
     bool logScans = false;
+    const bool showsWindows;
     juce::String lastError;
     std::unique_ptr<QLImportLogFile> importLog;
     int errorCount = 0;

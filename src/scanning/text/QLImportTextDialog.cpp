@@ -33,6 +33,18 @@ juce::File QLImportTextDialog::chooseFolder (const juce::String& title)
     return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
 }
 
+bool QLImportTextDialog::runIndexer (juce::ThreadWithProgressWindow& indexer, juce::Thread::Priority priority)
+{
+    // Without windows nobody can cancel it, and it runs here: a progress window's run waits for
+    // the window's next timer tick (a tenth of a second) however little there is to index.
+    if (! showsProgressWindows())
+    {
+        indexer.run();
+        return true;
+    }
+    return indexer.runThread (priority);
+}
+
 QLImportTextDialog::QLImportTextDialog (QLDatabaseController* database, const juce::File& file, bool logScans)
     : QLBaseTextImport (database, file, logScans)
 {
@@ -45,7 +57,7 @@ QLImportTextDialog::QLImportTextDialog (QLDatabaseController* database, const ju
         if (folder.isDirectory())
         {
             artworkIndex = std::make_shared<QLArtworkScanner> (folder);
-            if (! artworkIndex->runThread (juceThreadPriority (5)))
+            if (! runIndexer (*artworkIndex, juceThreadPriority (5)))
                 artworkIndex.reset();
         }
     }
@@ -66,7 +78,7 @@ QLImportTextDialog::QLImportTextDialog (QLDatabaseController* database, const ju
                 return;
             preScanner = std::make_shared<QLPreScanner> (folder);
             // A cancelled pre-scan keeps what it indexed so far.
-            if (! preScanner->runThread (juceThreadPriority (10)))
+            if (! runIndexer (*preScanner, juceThreadPriority (10)))
                 return;
         }
     }

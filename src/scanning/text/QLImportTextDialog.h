@@ -30,6 +30,9 @@ public:
 
 private:
     static juce::File chooseFolder (const juce::String& title);
+    /** The folder index's run: behind its progress window, or where the dialog shows none, here.
+        False when the user cancelled it. */
+    bool runIndexer (juce::ThreadWithProgressWindow& indexer, juce::Thread::Priority priority);
 
     std::shared_ptr<QLPreScanner> preScanner;
     std::shared_ptr<QLArtworkScanner> artworkIndex;

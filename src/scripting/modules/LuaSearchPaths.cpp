@@ -21,7 +21,16 @@ void prependToPackageField (lua_State* L, const char* field, const juce::String&
         lua_getfield (L, -1, field);
         size_t length = 0;
         const char* previous = lua_isstring (L, -1) ? lua_tolstring (L, -1, &length) : "";
-        const auto joined = text + QLUTF8Text::toString (previous, (int) length);
+        // An entry already there moves to the front instead of being repeated: the model made
+        // again over the same support folder (each test, each fuzz input) grew the path by one
+        // entry each time, and every search and every prepend walked all of them.
+        juce::StringArray added, kept;
+        added.addTokens (text, ";", {});
+        kept.addTokens (QLUTF8Text::toString (previous, (int) length), ";", {});
+        for (int i = kept.size(); --i >= 0;)
+            if (kept[i].isNotEmpty() && added.contains (kept[i]))
+                kept.remove (i);
+        const auto joined = text + kept.joinIntoString (";");
         lua_pop (L, 1);
         lua_pushstring (L, joined.toRawUTF8());
         lua_setfield (L, -2, field);

@@ -21,7 +21,9 @@ void addLuaPath (lua_State* L, const juce::File& folder);
     folder, is an assertion; the entry is added all the same. */
 void addLuaCPath (lua_State* L, const juce::File& folder);
 
-/** Prepends text to the string field of the package table (path or cpath). */
+/** Prepends text to the string field of the package table (path or cpath). An entry of the text
+    that the field holds already is taken out of its old place, so adding a folder again only
+    moves it to the front. */
 void prependToPackageField (lua_State* L, const char* field, const juce::String& text);
 
 /** What require made of a module the user may or may not have put on the search path. */

@@ -1,7 +1,10 @@
 #include "QLTestSupport.h"
 
+#include <cstring>
+
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "foundation/stores/QLITunesLibraryReader.h"
 #include "foundation/stores/QLSaxParser.h"
 
 namespace
@@ -102,6 +105,41 @@ TEST (QLSaxParser, CopiesTracksAndPlaylistsIntoTheScratchDatabase)
     EXPECT_EQ (3, (*playlists)[0].trackCount);   // the repeated item counts twice
     EXPECT_EQ ("Ambience", (*playlists)[1].name);
     EXPECT_EQ (1, (*playlists)[1].trackCount);
+}
+
+// The reader without its window: from a stream into any database, here one in memory read twice
+// with the tables emptied between, as the fuzz target reads every input.
+TEST (QLITunesLibraryReader, ReadsAStreamIntoADatabaseInMemoryAgainAndAgain)
+{
+    QLSQLite database;
+    ASSERT_TRUE (database.openInMemory().isEmpty());
+    QLITunesLibraryReader::createTables (database);
+    const auto count = [&database] (const char* sql)
+    {
+        auto statement = database.prepare (sql);
+        return statement != nullptr ? sqliteRowGetInt (statement->executeAndFetchRow(), 0) : -1;
+    };
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        juce::MemoryInputStream input (libraryXml, std::strlen (libraryXml), false);
+        int asked = 0;
+        {
+            QLITunesLibraryReader reader (database);
+            reader.read (input, "Library.xml", [&asked] (double fraction) { ++asked; return fraction > 1.0; });
+        }
+        EXPECT_GE (asked, 1);
+        EXPECT_EQ (2, count ("SELECT count(*) FROM tracks"));
+        EXPECT_EQ (4, count ("SELECT count(*) FROM playlist_links"));
+        const auto playlists = QLITunesLibraryReader::readPlaylists (database);
+        ASSERT_EQ (2u, playlists->size());
+        EXPECT_EQ ("Doors", (*playlists)[0].name);
+        EXPECT_EQ (3, (*playlists)[0].trackCount);
+
+        database.execute ("DELETE FROM `tracks`");
+        database.execute ("DELETE FROM `playlists`");
+        database.execute ("DELETE FROM `playlist_links`");
+    }
 }
 
 TEST (QLSaxParser, ScratchFileLivesOnlyAsLongAsTheParser)

@@ -213,6 +213,35 @@ TEST_F (TextImportTest, FilenameOnlyRowsAreFoundThroughThePreScan)
     EXPECT_EQ (rows ("SELECT count(*) FROM Vorlanmetadata WHERE Filename = 'Crash.wav' AND _PictureLink > 0")[0], "1");
 }
 
+// Without windows (tools, the fuzz targets) the same import: the pre-scan runs where the dialog
+// is made, and a run with failures logs them without a progress window or a log viewer.
+TEST_F (TextImportTest, AnImportWithoutWindowsPreScansAndLogsButShowsNoWindow)
+{
+    qlscantest::writeWav (files.child ("Quiet/A/Boom.wav"), 1000);
+    QLImportTextDialog::setFolderChooser ([this] (const juce::String&) { return files.child ("Quiet"); });
+    struct Unattended
+    {
+        Unattended()   { QLScannerDialog::setShowsWindows (false); }
+        ~Unattended()  { QLScannerDialog::setShowsWindows (true); }
+    } unattended;
+    int windowsSeen = 0;
+    {
+        QLImportTextDialog dialog (controller.get(), writeText ("quiet.txt", "Filename\tDescription\nboom.wav\tfound\ngone.wav\tlost\n"), false);
+        EXPECT_EQ (dialog.getProgressWindow(), nullptr);
+        ASSERT_NE (dialog.getPreScanner(), nullptr);
+        EXPECT_NE (dialog.getPreScanner()->findFileByName ("boom.wav"), "");
+        EXPECT_TRUE (dialog.runScan());
+        EXPECT_EQ (dialog.getErrorCount(), 1);
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (juce::TopLevelWindow::getTopLevelWindow (i)->isShowing())
+                ++windowsSeen;
+    }
+    EXPECT_EQ (windowsSeen, 0);
+    EXPECT_EQ (closer.timesShown, 0);
+    EXPECT_EQ (rows ("SELECT Description FROM Vorlanmetadata").joinIntoString (","), "found");
+    EXPECT_TRUE (importLog().contains ("Scan Failure(Unable to locate soundfile)"));
+}
+
 TEST (PreScannerPathsTest, RowsNamingFoldersAndFilesBecomeLocalPaths)
 {
     qltest::TempFolder support;

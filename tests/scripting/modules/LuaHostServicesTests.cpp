@@ -149,3 +149,24 @@ TEST (LuaHostServices, AddLuaPathNeedsAnExistingFolderButAddLuaCPathDoesNot)
     addLuaCPath (lua, missing);
     EXPECT_EQ (packageField (lua, "cpath"), (missing.getFullPathName() + "/?.so;").toStdString() + cpath);
 }
+
+TEST (LuaHostServices, AddingAFolderAgainMovesItsEntryToTheFrontOnce)
+{
+    qltest::TempFolder temp;
+    LuaTestState lua;
+    const auto path = packageField (lua, "path");
+    const auto first = temp.child ("first"), second = temp.child ("second");
+    first.createDirectory();
+    second.createDirectory();
+    const auto entry = [] (const juce::File& f) { return (f.getFullPathName() + "/?.lua;").toStdString(); };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        addLuaPath (lua, first);
+        addLuaPath (lua, second);
+    }
+    EXPECT_EQ (packageField (lua, "path"), entry (second) + entry (first) + path);
+
+    addLuaPath (lua, first);
+    EXPECT_EQ (packageField (lua, "path"), entry (first) + entry (second) + path);
+}
