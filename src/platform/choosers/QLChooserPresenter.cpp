@@ -107,7 +107,14 @@ juce::Array<juce::File> QLJuceChooserPresenter::chooseInOwnDialog (const QLChoos
                                                                       : dynamic_cast<juce::Component*> (browser.getDisplayComponent());
     std::unique_ptr<FocusOnceShown> focus;
     if (keys != nullptr)
+    {
+        // A dialog window that takes no keys itself hands them, the moment its window has the
+        // system's focus, to its first control in focus order: this one. The watch below is for
+        // a window manager that gave the focus before the framework asked.
+        keys->setExplicitFocusOrder (1);
+        box.setWantsKeyboardFocus (false);
         focus = std::make_unique<FocusOnceShown> (box, *keys);
+    }
 
     // The field keeps Escape from the Cancel button's shortcut while it has the keys.
     if (field != nullptr)
