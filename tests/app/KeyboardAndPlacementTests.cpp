@@ -199,6 +199,51 @@ TEST (KeyboardFocus, TheKeysReachTheMainWindowAfterAChooserADialogAndAMenuClose)
     }
 }
 
+// Database > Scan Sounds answered with the keyboard alone: the chooser's file field has the keys
+// as it opens, and a folder typed there with Return is the one scanned, not the folder the
+// chooser opened on.
+TEST (KeyboardFocus, AFolderTypedIntoTheScanChooserWithReturnIsTheOneScanned)
+{
+    ProgramOnItsDisplay started (true, {}, [] (const juce::File& home)
+    {
+        apptest::prepareHome (home, {});
+        apptest::writeFixtureWav (home.getChildFile ("Typed Folder/Typed Sound.wav"), 4800);
+    });
+    ASSERT_TRUE (started.started) << started.program->outputText();
+    const auto& display = started.xserver.display;
+    const auto pid = started.program->pid;
+    const auto log = started.home.child (".config/Quillon/QuillonLog.txt");
+    const auto typedFolder = started.home.child ("Typed Folder").getFullPathName();
+
+    ASSERT_TRUE (qltest::waitFor ([&]
+    {
+        if (windowTitled (display, pid, "Scan For Files").isNotEmpty())
+            return true;
+        started.clickAt (started.window, { 240, 9 });
+        started.xdotool ({ "sleep", "1" });
+        started.clickAt (started.window, { 265, 269 });
+        started.xdotool ({ "sleep", "1" });
+        return windowTitled (display, pid, "Scan For Files").isNotEmpty();
+    }, 60000));
+    ASSERT_TRUE (waitUntilFocused (display, pid, "Scan For Files"));
+
+    started.xdotool ({ "type", "--delay", "40", typedFolder });
+    keepShot (qltest::captureScreen (display), "scan-chooser-folder-typed");
+    started.xdotool ({ "key", "Return" });
+
+    // The first folder the scan enters is the one it was given.
+    juce::String entered;
+    ASSERT_TRUE (qltest::waitFor ([&]
+    {
+        entered = log.loadFileAsString().fromFirstOccurrenceOf ("Entering Directory:", false, false)
+                      .upToFirstOccurrenceOf ("\n", false, false).trim();
+        return entered.isNotEmpty();
+    }, 60000)) << "nothing was scanned; the chooser is "
+               << (windowTitled (display, pid, "Scan For Files").isEmpty() ? "closed" : "still open");
+    EXPECT_EQ (entered, typedFolder);
+    EXPECT_TRUE (windowTitled (display, pid, "Scan For Files").isEmpty());
+}
+
 /** The program's home for the placement test: a library, kept between starts. */
 struct KeptHome
 {

@@ -1,6 +1,7 @@
 #include "platform/choosers/QLChooserPresenter.h"
 
 #include <atomic>
+#include <memory>
 
 namespace
 {
@@ -34,6 +35,117 @@ juce::File QLChooserPresenter::chooseOne (const QLChooserRequest& request)
 }
 
 //==============================================================================
+#if JUCE_MODAL_LOOPS_PERMITTED
+namespace
+{
+    /** The browser's file-name field (its one direct child that is a text editor). */
+    juce::TextEditor* fileNameField (juce::FileBrowserComponent& browser)
+    {
+        for (auto* child : browser.getChildren())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                return editor;
+        return nullptr;
+    }
+
+    /** Gives a component of a dialog the keyboard once the dialog's window has the system's
+        focus (the window manager hands it over a moment after the window maps, and until then
+        the dialog window itself would take the keys), then leaves the focus to the user. */
+    struct FocusOnceShown final : private juce::Timer
+    {
+        FocusOnceShown (juce::Component& d, juce::Component& t) : dialog (d), target (&t)  { startTimer (40); }
+
+        void timerCallback() override
+        {
+            auto* peer = dialog.getPeer();
+            if (target == nullptr || peer == nullptr || ! dialog.isShowing() || ! peer->isFocused())
+                return;
+
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            if (focused == nullptr || focused == &dialog || ! dialog.isParentOf (focused))
+                target->grabKeyboardFocus();
+            if (target->hasKeyboardFocus (false))
+                stopTimer();
+        }
+
+        juce::Component& dialog;
+        juce::Component::SafePointer<juce::Component> target;
+    };
+}
+
+// The dialog juce::FileChooser builds for its own (non-native) chooser, built here so that the
+// keyboard alone can answer it: the file-name field has the keys when the box opens (JUCE's
+// default focus is the dialog window itself, where typing does nothing), Escape there cancels,
+// and when folders are chosen, Return on a typed folder (or on an empty field, the folder shown)
+// chooses it rather than only showing it, with no way on from there but the mouse or Tab.
+juce::Array<juce::File> QLJuceChooserPresenter::chooseInOwnDialog (const QLChooserRequest& request)
+{
+    using Browser = juce::FileBrowserComponent;
+    int flags = 0;
+    switch (request.mode)
+    {
+        case QLChooserRequest::Mode::openFiles:
+            flags = Browser::openMode | Browser::canSelectFiles | (request.multiple ? Browser::canSelectMultipleItems : 0);
+            break;
+        case QLChooserRequest::Mode::openFolders:
+            flags = Browser::openMode | Browser::canSelectDirectories;
+            break;
+        case QLChooserRequest::Mode::save:
+            flags = Browser::saveMode | Browser::canSelectFiles | (request.warnAboutOverwriting ? Browser::warnAboutOverwriting : 0);
+            break;
+    }
+
+    const bool folders = request.mode == QLChooserRequest::Mode::openFolders;
+    const auto patterns = request.patterns.containsNonWhitespaceChars() ? request.patterns : juce::String ("*");
+    juce::WildcardFileFilter filter (folders ? juce::String() : patterns, folders ? "*" : juce::String(), {});
+    Browser browser (flags, request.initialLocation, &filter, nullptr);
+    juce::FileChooserDialogBox box (request.title, {}, browser, (flags & Browser::warnAboutOverwriting) != 0,
+                                    browser.findColour (juce::AlertWindow::backgroundColourId), nullptr);
+
+    // A field made read-only (several files may be picked) leaves the keys to the list.
+    auto* field = fileNameField (browser);
+    juce::Component* keys = field != nullptr && ! field->isReadOnly() ? field
+                                                                      : dynamic_cast<juce::Component*> (browser.getDisplayComponent());
+    std::unique_ptr<FocusOnceShown> focus;
+    if (keys != nullptr)
+    {
+        // A dialog window that takes no keys itself hands them, the moment its window has the
+        // system's focus, to its first control in focus order: this one. The watch below is for
+        // a window manager that gave the focus before the framework asked.
+        keys->setExplicitFocusOrder (1);
+        box.setWantsKeyboardFocus (false);
+        focus = std::make_unique<FocusOnceShown> (box, *keys);
+    }
+
+    // The field keeps Escape from the Cancel button's shortcut while it has the keys.
+    if (field != nullptr)
+        field->onEscapeKey = [&box] { box.exitModalState (0); };
+
+    if (folders && field != nullptr)
+    {
+        auto browsersOwn = field->onReturnKey;
+        field->onReturnKey = [&box, &browser, field, browsersOwn]
+        {
+            const auto typed = field->getText().trim();
+            const bool choosesAFolder = typed.isEmpty() || browser.getRoot().getChildFile (typed).isDirectory();
+            if (browsersOwn)
+                browsersOwn();
+            if (choosesAFolder && field->getText().isEmpty() && browser.getRoot().isDirectory())
+                box.exitModalState (1);
+        };
+    }
+
+    box.centreWithDefaultSize (nullptr);
+    const bool chosen = box.runModalLoop() != 0;
+    box.setVisible (false);
+
+    juce::Array<juce::File> files;
+    if (chosen)
+        for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
+            files.add (browser.getSelectedFile (i));
+    return files;
+}
+#endif
+
 juce::Array<juce::File> QLJuceChooserPresenter::choose (const QLChooserRequest& request)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -44,6 +156,11 @@ juce::Array<juce::File> QLJuceChooserPresenter::choose (const QLChooserRequest& 
     }
 
 #if JUCE_MODAL_LOOPS_PERMITTED
+    // Where no system dialog is to be had (no zenity or kdialog), JUCE would fall back to the
+    // same dialog of its own, without the keyboard.
+    if (! request.native || ! juce::FileChooser::isPlatformDialogAvailable())
+        return chooseInOwnDialog (request);
+
     juce::FileChooser chooser (request.title, request.initialLocation, request.patterns, request.native);
     bool chosen = false;
     switch (request.mode)

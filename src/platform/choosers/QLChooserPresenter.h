@@ -47,11 +47,16 @@ public:
     static juce::File chooseOne (const QLChooserRequest& request);
 };
 
-/** The production presenter over juce::FileChooser. */
+/** The production presenter: the system's dialog through juce::FileChooser where one is asked
+    for and to be had, otherwise JUCE's own file browser in a dialog that the keyboard alone can
+    answer. */
 class QLJuceChooserPresenter final : public QLChooserPresenter
 {
 public:
     juce::Array<juce::File> choose (const QLChooserRequest& request) override;
+
+private:
+    static juce::Array<juce::File> chooseInOwnDialog (const QLChooserRequest& request);
 };
 
 /** A presenter for tests: keeps every request it is given and answers with the files set by
