@@ -56,16 +56,21 @@ run_target() {
   local seeds=()
   [[ -d "$root/fuzz/corpus/$name" ]] && seeds=("$root/fuzz/corpus/$name")
   # A target whose every input is a whole modal import run gives its own limit in fuzz/<subsystem>/<name>.options.
-  local limit=1
-  local options
+  # A target whose inputs must stay small (their claims decode to buffers many times their size)
+  # gives "max_len=<bytes>" there too.
+  local limit=1 length=65536 options given
   for options in "$root"/fuzz/*/"$name.options"; do
-    [[ -f "$options" ]] && limit=$(sed -n 's/^timeout=\([0-9]\+\)$/\1/p' "$options")
+    [[ -f "$options" ]] || continue
+    given=$(sed -n 's/^timeout=\([0-9]\+\)$/\1/p' "$options")
+    [[ -n "$given" ]] && limit=$given
+    given=$(sed -n 's/^max_len=\([0-9]\+\)$/\1/p' "$options")
+    [[ -n "$given" ]] && length=$given
   done
   # Under a virtual X display: the iTunes reader is a progress window. -fork keeps the run going after a finding (each finding is saved and counted); -timeout
   # makes any input that takes longer (a second unless the target says otherwise) a finding; -rss_limit_mb catches unbounded memory.
   # The outer timeout ends a run whose child hangs outside libFuzzer's own alarm.
   (cd "$findings" && timeout --kill-after=30 $((seconds + 300)) xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$build/fuzz/fuzz_$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-      -max_total_time="$seconds" -timeout="${limit:-1}" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+      -max_total_time="$seconds" -timeout="${limit:-1}" -rss_limit_mb=2048 -max_len="$length" -print_final_stats=1 \
       -artifact_prefix="$findings/" "$corpus" "${seeds[@]}") > "$build/logs/$name.log" 2>&1 || true
 }
 
