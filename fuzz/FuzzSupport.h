@@ -32,6 +32,15 @@ inline void silenceLogging()
     juce::Logger::setCurrentLogger (logger);
 }
 
+/** Frees the pooled strings no identifier holds any more. An input whose names become
+    identifiers (properties, XML attributes) pools them, and libFuzzer runs an input that ends
+    with more allocations than frees again, with a leak check of the whole heap: released at the
+    end of each input, the pool leaves nothing to check. */
+inline void releasePooledStrings()
+{
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
 /** The bytes as text: UTF-8 when they are valid UTF-8, else one character per byte (Latin-1).
     JUCE strings must hold valid UTF-8, so text reaches the parsers the way the program's readers
     hand it on: decoded, never as raw bytes. */

@@ -59,19 +59,23 @@ run_target() {
   # One whose world keeps memory from input to input by design (a Lua state's garbage, caches)
   # says "detect_leaks=0" there: libFuzzer would otherwise rerun almost every input and scan the
   # whole heap after it, tens of milliseconds each; LeakSanitizer still checks each job at its exit.
-  local limit=1 leaks=1
-  local options
+  # A target whose inputs must stay small (their claims decode to buffers many times their size)
+  # gives "max_len=<bytes>" there too.
+  local limit=1 leaks=1 length=65536 options given
   for options in "$root"/fuzz/*/"$name.options"; do
-    if [[ -f "$options" ]]; then
-      limit=$(sed -n 's/^timeout=\([0-9]\+\)$/\1/p' "$options")
-      leaks=$(sed -n 's/^detect_leaks=\([01]\)$/\1/p' "$options")
-    fi
+    [[ -f "$options" ]] || continue
+    given=$(sed -n 's/^timeout=\([0-9]\+\)$/\1/p' "$options")
+    [[ -n "$given" ]] && limit=$given
+    given=$(sed -n 's/^detect_leaks=\([01]\)$/\1/p' "$options")
+    [[ -n "$given" ]] && leaks=$given
+    given=$(sed -n 's/^max_len=\([0-9]\+\)$/\1/p' "$options")
+    [[ -n "$given" ]] && length=$given
   done
   # Under a virtual X display: the workflow lane and the imports are components and windows. -fork keeps the run going after a finding (each finding is saved and counted); -timeout
   # makes any input that takes longer (a second unless the target says otherwise) a finding; -rss_limit_mb catches unbounded memory.
   # The outer timeout ends a run whose child hangs outside libFuzzer's own alarm.
   (cd "$findings" && timeout --kill-after=30 $((seconds + 300)) xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$build/fuzz/fuzz_$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-      -max_total_time="$seconds" -timeout="${limit:-1}" -detect_leaks="${leaks:-1}" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+      -max_total_time="$seconds" -timeout="${limit:-1}" -detect_leaks="${leaks:-1}" -rss_limit_mb=2048 -max_len="$length" -print_final_stats=1 \
       -artifact_prefix="$findings/" "$corpus" "${seeds[@]}") > "$build/logs/$name.log" 2>&1 || true
 }
 

@@ -45,5 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     parameters.set (text, text);
     juce::ignoreUnused (QLSignature::buildSignedQuery (parameters, size % 3 == 0));
     juce::ignoreUnused (QLSignature::addSignatureHeaders (parameters));
+    qlfuzz::releasePooledStrings();
     return 0;
 }

@@ -59,8 +59,12 @@ bool samplerFilesBuildPreset (const juce::File& file, const uint8_t* data, size_
     for (const auto& slot : preset->slots())
         for (const auto& data : slot.sound_list())
             for (const auto* reference : { &data.audio_hash(), &data.unprocessed_audio_hash() })
-                if (! reference->empty() && named.insert (juce::String::fromUTF8 (reference->c_str())).second && named.size() <= 8)
-                    samples.emplace_back (juce::String::fromUTF8 (reference->c_str()), sound);
+            {
+                // Named as the engine names it when it asks the store.
+                const auto name = QLUTF8Text::toString (reference->c_str());
+                if (name.isNotEmpty() && named.insert (name).second)
+                    samples.emplace_back (name, sound);
+            }
 
     // A store that grows with every reference ever named is made again now and then.
     static int saves = 0;
@@ -110,5 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         __builtin_trap();
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    qlfuzz::releasePooledStrings();
     return 0;
 }

@@ -56,8 +56,11 @@ bool qlMPEGInitialise()
 class QLMPEGReader : public juce::AudioFormatReader
 {
 public:
-    QLMPEGReader (juce::InputStream* stream, mpg123_handle* decoder, long rate, int channels, juce::int64 frames)
-        : juce::AudioFormatReader (stream, qlMPEGFormatName), handle (decoder)
+    /** The reader takes the stream; mpg123 reads it through `reading` when there is one (a buffer
+        over it). */
+    QLMPEGReader (juce::InputStream* stream, mpg123_handle* decoder, long rate, int channels, juce::int64 frames,
+                  std::unique_ptr<juce::InputStream> reading)
+        : juce::AudioFormatReader (stream, qlMPEGFormatName), handle (decoder), buffered (std::move (reading))
     {
         sampleRate = (double) rate;
         numChannels = (unsigned int) channels;
@@ -169,6 +172,8 @@ private:
     static constexpr int staleHeaderFrames = 2;
 
     mpg123_handle* handle;
+    /** Goes before the stream under it, which the base class deletes. */
+    std::unique_ptr<juce::InputStream> buffered;
     std::vector<float> interleaved;
     juce::int64 position = 0;
     bool ended = false, failed = false, reportedShort = false;
@@ -225,8 +230,16 @@ juce::AudioFormatReader* QLMPEGAudioFormat::createReaderFor (juce::InputStream* 
     mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_SKIP_ID3V2, 0.0);
     mpg123_param (handle, MPG123_RESYNC_LIMIT, 4096, 0.0);
 
+    // mpg123 reads every frame's header and then its body, each a read of its own, and over a
+    // file each is a system call (the length scan of a long file makes tens of thousands): it
+    // reads a buffer over the stream. A stream in memory is read as it is.
+    std::unique_ptr<juce::InputStream> buffered;
+    if (dynamic_cast<juce::MemoryInputStream*> (stream) == nullptr && dynamic_cast<juce::BufferedInputStream*> (stream) == nullptr)
+        buffered = std::make_unique<juce::BufferedInputStream> (stream, 65536, false);
+    auto* source = buffered != nullptr ? buffered.get() : stream;
+
     if (mpg123_replace_reader_handle (handle, qlMPEGRead, qlMPEGSeek, nullptr) != MPG123_OK
-        || mpg123_open_handle (handle, stream) != MPG123_OK)
+        || mpg123_open_handle (handle, source) != MPG123_OK)
         return fail();
 
     long rate = 0;
@@ -242,7 +255,7 @@ juce::AudioFormatReader* QLMPEGAudioFormat::createReaderFor (juce::InputStream* 
     // The Info header's frame count, delay and padding give the exact length at once (a
     // streamed file is not read to its end first); without them every frame's header is read.
     // A stream that cannot seek back cannot be scanned and gives the decoder's estimate.
-    const bool seekable = stream->getTotalLength() > 0;
+    const bool seekable = source->getTotalLength() > 0;
     long encoderDelay = -1;
     const bool fromInfoHeader = mpg123_getstate (handle, MPG123_ENC_DELAY, &encoderDelay, nullptr) == MPG123_OK && encoderDelay >= 0;
     if (seekable && ! fromInfoHeader && mpg123_scan (handle) != MPG123_OK)
@@ -254,7 +267,7 @@ juce::AudioFormatReader* QLMPEGAudioFormat::createReaderFor (juce::InputStream* 
     if (seekable && mpg123_seek (handle, 0, SEEK_SET) < 0)
         return fail();
 
-    return new QLMPEGReader (stream, handle, rate, channels, frames);
+    return new QLMPEGReader (stream, handle, rate, channels, frames, std::move (buffered));
 }
 
 void QLAudioFormats::registerFormats (juce::AudioFormatManager& formats)

@@ -57,9 +57,24 @@ void writeBigEndian (void* destination, juce::uint32 value)
 size_t paddedSize (size_t n)  { return (n + 7) & ~(size_t) 7; }
 
 /** Enciphers or deciphers whole 8-byte blocks in place; halves are big-endian whatever the host. */
+/** The cipher of the key this thread used last. Setting up a key costs 521 block encryptions
+    (many times the work of a chunk's bytes), and the own chunks are enciphered and deciphered
+    with one key several times over for every file read or written. */
+juce::BlowFish& cipherFor (const JUCEBlowFish::Key& key)
+{
+    thread_local juce::MemoryBlock lastKey;
+    thread_local std::unique_ptr<juce::BlowFish> last;
+    if (last == nullptr || lastKey != key.bytes)
+    {
+        last = std::make_unique<juce::BlowFish> (key.bytes.getData(), (int) key.bytes.getSize());
+        lastKey = key.bytes;
+    }
+    return *last;
+}
+
 void runBlocks (void* data, size_t numBytes, const JUCEBlowFish::Key& key, bool encrypt)
 {
-    juce::BlowFish cipher (key.bytes.getData(), (int) key.bytes.getSize());
+    auto& cipher = cipherFor (key);
     auto* bytes = static_cast<juce::uint8*> (data);
 
     for (size_t i = 0; i + 8 <= numBytes; i += 8)

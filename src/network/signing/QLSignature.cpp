@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <ctime>
 
 namespace
@@ -470,34 +471,52 @@ juce::String QLSignature::s3HostForRegion (const juce::String& region)
     return "s3-" + region + "." + getAWSDomain();
 }
 
+// Both escapes build their text in one byte string: the request's path and query pass through
+// them several times a signature, and a juce::String grown by a character at a time is copied
+// again on nearly every one.
 juce::String QLSignature::urlEscape (const juce::String& text)
 {
     static const char* digits = "0123456789ABCDEF";
-    juce::String out;
     const auto utf8 = text.toStdString();
+    std::string out;
+    out.reserve (utf8.size() * 3);
     for (unsigned char c : utf8)
     {
-        if (juce::CharacterFunctions::isLetterOrDigit ((juce::juce_wchar) c) && c < 128)
-            out << (char) c;
-        else if (juce::String ("_-.~()").containsChar ((juce::juce_wchar) c))
-            out << (char) c;
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c != 0 && std::strchr ("_-.~()", c) != nullptr))
+        {
+            out.push_back ((char) c);
+        }
         else
-            out << '%' << digits[c >> 4] << digits[c & 15];
+        {
+            out.push_back ('%');
+            out.push_back (digits[c >> 4]);
+            out.push_back (digits[c & 15]);
+        }
     }
-    return out;
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
 juce::String QLSignature::encodeRfc3986 (const juce::String& text)
 {
-    juce::String out;
-    for (auto c : text)
+    // The escaped characters are ASCII, and no byte of a longer UTF-8 sequence is.
+    static const char* digits = "0123456789ABCDEF";
+    const auto utf8 = text.toStdString();
+    std::string out;
+    out.reserve (utf8.size() + 16);
+    for (unsigned char c : utf8)
     {
-        if (juce::String ("!'()*+").containsChar (c))
-            out << '%' << juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 2);
+        if (c != 0 && std::strchr ("!'()*+", c) != nullptr)
+        {
+            out.push_back ('%');
+            out.push_back (digits[c >> 4]);
+            out.push_back (digits[c & 15]);
+        }
         else
-            out << juce::String::charToString (c);
+        {
+            out.push_back ((char) c);
+        }
     }
-    return out;
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
 juce::var QLSignature::signV4 (juce::var request, const juce::var& credentials)

@@ -100,6 +100,35 @@ TEST (JUCEBlowFish, LengthPrefixedBlockRoundTrips)
     EXPECT_EQ ("hello", JUCEBlowFish::decryptToString (JUCEBlowFish::encryptBytes ("hello", 5, "k"), "k"));
 }
 
+TEST (JUCEBlowFish, EachKeyEnciphersWithItsOwnScheduleWhateverKeyCameBefore)
+{
+    // A thread keeps the schedule of the key it used last: a key that differs in one byte, or is
+    // a prefix of it, must never be taken for it.
+    const juce::MemoryBlock plain ("sixteen bytes!!!", 16);
+    const char* keys[] = { "key", "kez", "ke", "key\x01", "key" };
+    std::vector<juce::MemoryBlock> blocks;
+    for (const auto* key : keys)
+        blocks.push_back (JUCEBlowFish::encryptMemoryBlock (plain, key));
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_EQ (blocks[i] == blocks[j], std::strcmp (keys[i], keys[j]) == 0) << keys[i] << " after " << keys[j];
+        // Deciphered under another key first, then under its own.
+        JUCEBlowFish::decryptMemoryBlock (blocks[i], "other");
+        auto back = JUCEBlowFish::decryptMemoryBlock (blocks[i], keys[i]);
+        ASSERT_NE (nullptr, back) << keys[i];
+        EXPECT_EQ (plain, *back) << keys[i];
+    }
+    // As a schedule made afresh enciphers: the published vector of key 0x0123456789ABCDEF and
+    // plain text 0x1111111111111111 (after another key's schedule was the last one used).
+    const juce::uint8 key[] = { 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef };
+    const juce::uint8 ones[] = { 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11 };
+    const juce::uint8 expected[] = { 0x61, 0xf9, 0xc3, 0x80, 0x22, 0x81, 0xb0, 0x96 };
+    const auto vector = JUCEBlowFish::encryptBytes (ones, 8, JUCEBlowFish::Key (key, sizeof (key)));
+    ASSERT_EQ (12u, vector.getSize());
+    EXPECT_EQ (0, std::memcmp (static_cast<const char*> (vector.getData()) + 4, expected, 8));
+}
+
 TEST (JUCEBlowFish, UnusableBlocksAndKeysGiveNothing)
 {
     const auto good = JUCEBlowFish::encryptBytes ("abcdefghij", 10, "key");

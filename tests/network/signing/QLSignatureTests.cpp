@@ -148,6 +148,12 @@ TEST_F (QLSignatureOwnScheme, HeaderBlockQueryAndDigests)
     EXPECT_EQ (QLSignature::signString ("what do ya want for nothing?", "Jefe"), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
     EXPECT_EQ (QLSignature::urlEscape (juce::String::fromUTF8 ("a b/\xc3\xa9()~")), "a%20b%2F%C3%A9()~");
     EXPECT_EQ (QLSignature::encodeRfc3986 ("()!*'+"), "%28%29%21%2A%27%2B");
+    // Only the six ASCII characters change; every other character, any length, stays as it was.
+    EXPECT_EQ (QLSignature::encodeRfc3986 (juce::String::fromUTF8 ("\xc3\xa9!/a%2B\xe2\x82\xac*")), juce::String::fromUTF8 ("\xc3\xa9%21/a%2B\xe2\x82\xac%2A"));
+    EXPECT_EQ (QLSignature::encodeRfc3986 (juce::String::repeatedString ("a+", 5000)), juce::String::repeatedString ("a%2B", 5000));
+    EXPECT_EQ (QLSignature::urlEscape (juce::String::repeatedString ("Az09_-.~()", 1000)), juce::String::repeatedString ("Az09_-.~()", 1000));
+    EXPECT_EQ (QLSignature::urlEscape (juce::String::fromUTF8 ("\x7f%\xf0\x9f\x8e\xb5")), "%7F%25%F0%9F%8E%B5");
+    EXPECT_EQ (QLSignature::urlEscape (""), "");
     EXPECT_TRUE (QLSignature::httpDate().endsWith (" +0000"));
 }
 

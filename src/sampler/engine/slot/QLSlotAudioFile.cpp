@@ -15,21 +15,23 @@ constexpr juce::uint64 slotStateMaxSamples = (juce::uint64) 1 << 27;
 constexpr juce::uint64 slotStateMaxFramesPerByte = 4096;
 }
 
+bool QLSlotAudioFile::claimFits (const juce::AudioFormatReader& reader, juce::int64 sourceBytes)
+{
+    if (reader.lengthInSamples <= 0 || reader.numChannels == 0)
+        return false;
+    const auto frames = (juce::uint64) reader.lengthInSamples;
+    const auto bytes = (juce::uint64) juce::jmax ((juce::int64) 1, sourceBytes);
+    return reader.numChannels <= (unsigned int) slotStateMaxChannels && frames <= (juce::uint64) std::numeric_limits<int>::max()
+           && frames * reader.numChannels <= slotStateMaxSamples && frames <= bytes * slotStateMaxFramesPerByte;
+}
+
 QLSharedAudio QLSlotAudioFile::read (const juce::File& file)
 {
     juce::AudioFormatManager formats;
     QLAudioFormats::registerFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)
-        return {};
-
-    // The length is the header's claim, which a few bytes can make gigabytes: the sound is read
-    // only when the file could hold it (no codec the readers know packs more than a few
-    // thousand frames into one byte) and its samples fit the sampler's bound.
-    const auto frames = (juce::uint64) reader->lengthInSamples;
-    const auto fileBytes = (juce::uint64) juce::jmax ((juce::int64) 1, file.getSize());
-    if (reader->numChannels > (unsigned int) slotStateMaxChannels || frames > (juce::uint64) std::numeric_limits<int>::max()
-        || frames * reader->numChannels > slotStateMaxSamples || frames > fileBytes * slotStateMaxFramesPerByte)
+    // The length is the header's claim, which a few bytes can make gigabytes.
+    if (reader == nullptr || ! claimFits (*reader, file.getSize()))
         return {};
 
     auto audio = std::make_shared<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);

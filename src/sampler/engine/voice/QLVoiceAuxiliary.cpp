@@ -5,8 +5,11 @@ QLVoiceAuxiliary::QLVoiceAuxiliary (double r, double first, double second)
       buffer (std::make_shared<juce::AudioBuffer<float>> (2, 2048)), random (juce::Time::currentTimeMillis())
 {
     buffer->clear();
+    // From calloc: a block this large comes zeroed from the system, so the arrays cost no memory
+    // until they are written. Filled with zeros by hand they cost 256 KB a voice, written on the
+    // spot, and every state the engine restores makes 48 voices for each of its slots.
     for (auto& w : work)
-        w.assign (32768, 0.0f);
+        w.reset (static_cast<float*> (std::calloc (workSize, sizeof (float))));
 }
 
 void QLVoiceAuxiliary::reset (double outputRate, double sourceRate, double position)

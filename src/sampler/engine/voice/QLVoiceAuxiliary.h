@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,15 @@ struct QLVoiceAuxiliary
     double index = 0.0;
     int counters[4] = { -1, -1, -1, -1 };
 
+    /** Samples in each work array. */
+    static constexpr size_t workSize = 32768;
+    struct FreeWork
+    {
+        void operator() (float* samples) const noexcept  { std::free (samples); }
+    };
+
     std::shared_ptr<juce::AudioBuffer<float>> buffer;
-    std::vector<float> work[2];
+    /** Zeroed, workSize samples each (null only when the memory could not be had). */
+    std::unique_ptr<float[], FreeWork> work[2];
     juce::Random random;
 };

@@ -3,6 +3,7 @@
 #include "sampler/fx/dsp/FxParameterValues.h"
 
 #include <cmath>
+#include <mutex>
 
 QLStereoRingMod::QLStereoRingMod() : QLSamplerProcessor (numRingModParameters)
 {
@@ -15,6 +16,34 @@ QLStereoRingMod::QLStereoRingMod() : QLSamplerProcessor (numRingModParameters)
     parameters[squareIndex] = 0.0f;
 }
 
+std::shared_ptr<const QLStereoRingMod::Tables> QLStereoRingMod::tablesOfSize (int s)
+{
+    // Every layer has a unit, and every state the engine restores prepares them all: the tables
+    // of the rate last asked for are kept for the next unit rather than computed again.
+    static std::mutex lock;
+    static std::shared_ptr<const Tables> last;
+    const std::lock_guard<std::mutex> guard (lock);
+    if (last != nullptr && (int) last->sine.size() == s)
+        return last;
+
+    auto made = std::make_shared<Tables>();
+    made->sine.resize ((size_t) s);
+    made->triangle.resize ((size_t) s);
+    made->saw.resize ((size_t) s);
+    made->square.resize ((size_t) s);
+    const double pi = juce::MathConstants<double>::pi;
+    for (int i = 0; i < s; ++i)
+    {
+        const double t = i * 2.0 * pi / s;
+        made->sine[(size_t) i] = (float) std::sin (t);
+        made->triangle[(size_t) i] = (float) (std::acos (std::cos (t)) / pi * 2.0 - 1.0);
+        made->saw[(size_t) i] = (float) (2 * i - s) / (float) s;
+        made->square[(size_t) i] = i < s / 2 ? 1.0f : -1.0f;
+    }
+    last = made;
+    return last;
+}
+
 void QLStereoRingMod::prepare (double rate, int)
 {
     if ((float) rate == tableRate || rate < 1.0)
@@ -24,19 +53,7 @@ void QLStereoRingMod::prepare (double rate, int)
     const int s = (int) rate;
     tableSize = s;
     position = 0;
-    sine.resize ((size_t) s);
-    triangle.resize ((size_t) s);
-    saw.resize ((size_t) s);
-    square.resize ((size_t) s);
-    const double pi = juce::MathConstants<double>::pi;
-    for (int i = 0; i < s; ++i)
-    {
-        const double t = i * 2.0 * pi / s;
-        sine[(size_t) i] = (float) std::sin (t);
-        triangle[(size_t) i] = (float) (std::acos (std::cos (t)) / pi * 2.0 - 1.0);
-        saw[(size_t) i] = (float) (2 * i - s) / (float) s;
-        square[(size_t) i] = i < s / 2 ? 1.0f : -1.0f;
-    }
+    tables = tablesOfSize (s);
 }
 
 void QLStereoRingMod::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, void*)
@@ -51,8 +68,12 @@ void QLStereoRingMod::processUnit (juce::AudioBuffer<float>& buffer)
         jassertfalse;   // a stereo unit
         return;
     }
-    if (tableSize <= 0)
+    if (tableSize <= 0 || tables == nullptr)
         return;
+    const auto& sine = tables->sine;
+    const auto& triangle = tables->triangle;
+    const auto& saw = tables->saw;
+    const auto& square = tables->square;
 
     const float w3 = finiteOr (parameters[sineIndex], 1.0f), w4 = finiteOr (parameters[triangleIndex], 0.0f);
     const float w5 = finiteOr (parameters[sawIndex], 0.0f), w6 = finiteOr (parameters[squareIndex], 0.0f);

@@ -2,6 +2,7 @@
 
 #include "sampler/engine/effectbase/QLSamplerProcessor.h"
 
+#include <memory>
 #include <vector>
 
 /**
@@ -14,7 +15,8 @@
     Parameters (read at the start of every block): 0 on, 1 depth, 2 frequency (Hz), 3 to 6 the
     sine, triangle, saw and square weights.
 
-    The tables are built when the unit is prepared at a new sample rate, and only then.
+    The tables are built when the unit is prepared at a new sample rate, and only then; every
+    unit prepared at one rate shares them.
 */
 class QLStereoRingMod : public QLSamplerProcessor
 {
@@ -33,7 +35,14 @@ public:
     float getTableRate() const noexcept    { return tableRate; }
 
 private:
-    std::vector<float> sine, triangle, saw, square;
+    struct Tables
+    {
+        std::vector<float> sine, triangle, saw, square;
+    };
+    /** The tables of one second at that many samples. */
+    static std::shared_ptr<const Tables> tablesOfSize (int size);
+
+    std::shared_ptr<const Tables> tables;
     float tableRate = 0.0f;
     int tableSize = 0;
     int position = 0;

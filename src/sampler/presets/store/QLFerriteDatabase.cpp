@@ -3,6 +3,7 @@
 #include "app/identity/QLApplicationName.h"
 #include "database/sqlite/QLSQLite.h"
 #include "foundation/audio/QLMPEGAudioFormat.h"
+#include "sampler/engine/slot/QLSlotAudioFile.h"
 
 #include <boost/make_shared.hpp>
 
@@ -328,8 +329,9 @@ QLFerriteDatabase::Buffer QLFerriteDatabase::loadSampleData (const juce::String&
 
     std::unique_ptr<juce::AudioFormatReader> reader (
         formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (*bytes, false)));
-    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0
-        || reader->lengthInSamples > std::numeric_limits<int>::max())
+    // The stream's header claims the length: bounded by what the blob's bytes can hold, as a
+    // samples folder's file is, before anything that size is allocated and decoded.
+    if (reader == nullptr || ! QLSlotAudioFile::claimFits (*reader, (juce::int64) bytes->getSize()))
         return {};
 
     auto buffer = boost::make_shared<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);

@@ -72,6 +72,33 @@ TEST (QLStereoRingMod, ANewSampleRateRebuildsTheTablesAndRestarts)
     EXPECT_EQ (m.getTablePosition(), 0);
 }
 
+TEST (QLStereoRingMod, UnitsPreparedAtTwoRatesEachRunOnTheTablesOfTheirOwnRate)
+{
+    // Units share the tables of a rate: one prepared at another rate afterwards leaves the
+    // first unit's tables as they were.
+    QLStereoRingMod first, second;
+    for (auto* m : { &first, &second })
+        m->setParameter (QLStereoRingMod::frequencyIndex, 2.0f);
+    first.prepareToPlay (48000.0, 480);
+    second.prepareToPlay (1000.0, 480);
+    juce::AudioBuffer<float> block (2, 480);
+    for (int n = 0; n < 4; ++n)
+    {
+        for (auto* m : { &first, &second })
+        {
+            fxtest::fillConstant (block, 1.0f);
+            fxtest::run (*m, block);
+            const double rate = m == &first ? 48000.0 : 1000.0;
+            if (n > 0)
+                for (int i = 0; i < 480; i += 37)
+                    ASSERT_NEAR (block.getSample (1, i), std::sin (2.0 * juce::MathConstants<double>::pi * 2.0 * std::fmod (n * 480 + i, rate) / rate), 1.0e-4)
+                        << rate << " " << n << " " << i;
+        }
+    }
+    EXPECT_EQ (first.getTableSize(), 48000);
+    EXPECT_EQ (second.getTableSize(), 1000);
+}
+
 TEST (QLStereoRingMod, AFrequencyBeyondTheTableStaysInsideIt)
 {
     for (float hz : { 48000.0f, 1.0e7f, -3.0f, -1.0e9f })

@@ -192,6 +192,44 @@ TEST_F (FerriteStoreFixture, MissingNullAndUndecodableAudioLoadAsNull)
         EXPECT_EQ (store.loadSampleData (reference), nullptr) << reference;
 }
 
+TEST_F (FerriteStoreFixture, AStreamClaimingMoreFramesThanItsBytesCanHoldLoadsAsNull)
+{
+    QLFerriteDatabase store (folder.get(), "kit.ferrite");
+    const int id = store.storePreset ("Test Preset", bytes ("preset"));
+    const auto whole = flacOf (1, 4096, 0.25f);
+    ASSERT_TRUE (store.storeSampleData (id, "whole", whole).wasOk());
+    ASSERT_LT (whole->getSize(), (size_t) 14000);
+
+    // STREAMINFO's channel count (less one, 3 bits at bit 41) and total sample count (36 bits)
+    // in the eight bytes at 18: claims that these few thousand bytes could never hold, one
+    // within the sampler's bound of samples and one of 64 GB of floats; and a claim they can.
+    const auto claiming = [&] (int channels, juce::uint64 frames)
+    {
+        auto block = boost::make_shared<juce::MemoryBlock> (*whole);
+        auto* b = static_cast<juce::uint8*> (block->getData());
+        EXPECT_EQ (std::memcmp (b, "fLaC", 4), 0);
+        juce::uint64 field = 0;
+        for (int i = 0; i < 8; ++i)
+            field = (field << 8) | b[18 + i];
+        field = (field & ~(((juce::uint64) 7 << 41) | (((juce::uint64) 1 << 36) - 1))) | ((juce::uint64) (channels - 1) << 41) | frames;
+        for (int i = 7; i >= 0; --i, field >>= 8)
+            b[18 + i] = (juce::uint8) field;
+        return block;
+    };
+    ASSERT_TRUE (store.storeSampleData (id, "claims", claiming (1, 60'000'000)).wasOk());
+    ASSERT_TRUE (store.storeSampleData (id, "gigabytes", claiming (8, 0x7fffffff)).wasOk());
+    ASSERT_TRUE (store.storeSampleData (id, "modest", claiming (1, 4096)).wasOk());
+
+    for (const char* reference : { "claims", "gigabytes" })
+        EXPECT_EQ (store.loadSampleData (reference), nullptr) << reference;
+    for (const char* reference : { "whole", "modest" })
+    {
+        const auto audio = store.loadSampleData (reference);
+        ASSERT_NE (audio, nullptr) << reference;
+        EXPECT_EQ (audio->getNumSamples(), 4096) << reference;
+    }
+}
+
 TEST_F (FerriteStoreFixture, FailuresAreReturnedWithTheirTexts)
 {
     // A folder that does not exist: no database at all.
