@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -790,7 +791,9 @@ TEST_F (HTTPServer, APeerOnTheIPv6LoopbackIsTheMachineItself)
     end only behind the bytes still on their way. */
 int openOnTheServersSide (int serverPort, const std::vector<int>& clientPorts)
 {
-    int open = 0;
+    // The kernel writes the table in parts as it is read; a connection that comes or goes
+    // between two parts can show one of the others twice, so each is counted once.
+    std::set<int> open;
     for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/net/tcp").loadFileAsString()))
     {
         const auto fields = juce::StringArray::fromTokens (line.trim(), " ", {});
@@ -800,9 +803,9 @@ int openOnTheServersSide (int serverPort, const std::vector<int>& clientPorts)
         const int remote = fields[2].fromLastOccurrenceOf (":", false, false).getHexValue32();
         const bool established = fields[3] == "01";
         if (local == serverPort && established && std::find (clientPorts.begin(), clientPorts.end(), remote) != clientPorts.end())
-            ++open;
+            open.insert (remote);
     }
-    return open;
+    return (int) open.size();
 }
 
 // Readers of a large file that read none of it keep a worker each until their replies' stall
