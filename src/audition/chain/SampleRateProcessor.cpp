@@ -1,5 +1,7 @@
 #include "audition/chain/SampleRateProcessor.h"
 
+#include "audition/chain/SoxrChannelGroups.h"
+
 #include <soxr.h>
 
 #include <cmath>
@@ -141,6 +143,7 @@ void SampleRateProcessor::setVariableRate (bool variable)
     if (variable == variableRate)
         return;
     variableRate = variable;
+    groups.reset();
     if (state != nullptr)
         soxr_delete (state);
     createState();
@@ -180,6 +183,8 @@ void SampleRateProcessor::prepareToPlay (int blockSize, double sampleRate)
     clearProcessRecord();
     designFor (ratioForSpeed (speed.load()));
 
+    prepareGroups (blockSize);
+
     const int frames = 2 * juce::jmax (blockSize, 8192);
     bufferSize = numChannels * frames;
     interleavedIn.allocate ((size_t) bufferSize, true);
@@ -190,8 +195,144 @@ void SampleRateProcessor::prepareToPlay (int blockSize, double sampleRate)
     inputInfo = juce::AudioSourceChannelInfo (inputBlock.get(), 0, frames);
     allocateTakeOver();
 
+    // The input is asked for whole chunks on the chunked path: it makes room for them here.
     if (input != nullptr)
-        input->prepareToPlay (blockSize, sampleRate);
+        input->prepareToPlay (groups != nullptr ? juce::jmax (blockSize, chunkInputFrames) : blockSize, sampleRate);
+}
+
+void SampleRateProcessor::setConverterThreads (int threads)
+{
+    converterThreads = juce::jmax (0, threads);
+}
+
+int SampleRateProcessor::getConverterThreadsInUse() const noexcept
+{
+    return groups != nullptr ? groups->getNumGroups() : 0;
+}
+
+void SampleRateProcessor::prepareGroups (int blockSize)
+{
+    groups.reset();
+    for (auto& buffer : chunkInput)
+        buffer.setSize (0, 0);
+    for (auto& buffer : converted)
+        buffer.setSize (0, 0);
+    chunkFrames[0] = chunkFrames[1] = 0;
+    convertingSlot = handedSlot = 0;
+    convertedStart = convertedEnd = 0;
+    chunkInputFrames = 0;
+    groupsDesignedRatio = groupsRatio = 0.0;
+
+    const double ratio = ratioForSpeed (speed.load());
+    if (converterThreads < 1 || variableRate || ratio == 1.0)
+        return;
+
+    groups = std::make_unique<SoxrChannelGroups> (numChannels, converterThreads, qlRecipeForConverter (converterType));
+    groupsDesignedRatio = groupsRatio = 1.0 / ratio;
+    if (! groups->design (groupsRatio))
+    {
+        groups.reset();
+        return;
+    }
+    chunkInputFrames = juce::jmax (1, blockSize, juce::jmin (chunkInputLimit, (int) std::ceil (chunkOutputFrames / ratio)));
+    // A chunk makes about chunkOutputFrames (fewer when its input is limited); soxr may hand out
+    // what it held back besides, up to a few of its own blocks: the room takes all of that, and
+    // the chunks of a later, faster speed too.
+    for (auto& buffer : chunkInput)
+        buffer.setSize (numChannels, chunkInputFrames);
+    for (auto& buffer : converted)
+        buffer.setSize (numChannels, 4 * chunkOutputFrames + chunkInputLimit / 2);
+}
+
+void SampleRateProcessor::applySpeedToGroups()
+{
+    // Glided to, or a new design when it asks for more decimation than the groups filter for
+    // (as the block-by-block path does).
+    const double ioRatio = 1.0 / ratioForSpeed (speed.load());
+    if (ioRatio > groupsDesignedRatio * 1.0001)
+    {
+        groups->design (ioRatio);
+        groupsDesignedRatio = groupsRatio = ioRatio;
+    }
+    else if (ioRatio != groupsRatio)
+    {
+        groups->setIoRatio (ioRatio, (size_t) chunkOutputFrames);
+        groupsRatio = ioRatio;
+    }
+}
+
+void SampleRateProcessor::pullChunk (int slot, int channelsWanted)
+{
+    // As much input as makes a chunk's output at this speed, no more than its output has room for.
+    auto& buffer = chunkInput[slot];
+    const int wanted = juce::jlimit (1, juce::jmin (buffer.getNumSamples(), converted[slot].getNumSamples() / 4),
+                                     (int) std::ceil (chunkOutputFrames / ratioForSpeed (speed.load())));
+    juce::AudioSourceChannelInfo block (&buffer, 0, wanted);
+    input->getNextAudioBlock (block);
+    // Channels the caller does not take are converted from silence, as on the other path.
+    for (int c = channelsWanted; c < numChannels; ++c)
+        buffer.clear (c, 0, wanted);
+    chunkFrames[slot] = wanted;
+}
+
+void SampleRateProcessor::nextChunk (int channelsWanted)
+{
+    const auto begin = [this] (int slot)
+    {
+        convertingSlot = slot;
+        groups->begin (chunkInput[slot].getArrayOfReadPointers(), (size_t) chunkFrames[slot],
+                       converted[slot].getArrayOfWritePointers(), (size_t) converted[slot].getNumSamples());
+    };
+
+    if (! groups->isConverting())
+    {
+        // The run's first chunk begins; the second is read while it converts.
+        pullChunk (0, channelsWanted);
+        begin (0);
+        pullChunk (1, channelsWanted);
+    }
+
+    const int done = convertingSlot;
+    const auto made = groups->end();
+    applySpeedToGroups();
+    begin (done ^ 1);
+    pullChunk (done, channelsWanted);
+    handedSlot = done;
+    convertedStart = 0;
+    convertedEnd = (int) made;
+}
+
+void SampleRateProcessor::renderFromGroups (const juce::AudioSourceChannelInfo& info)
+{
+    const int blockSize = info.numSamples;
+    const int n = juce::jmin (info.buffer->getNumChannels(), numChannels);
+    int produced = 0, emptyChunks = 0;
+    while (produced < blockSize)
+    {
+        if (convertedStart >= convertedEnd)
+        {
+            // The run's first chunk may make nothing yet (the filter's delay); chunks that go on
+            // making nothing mean the converter failed, and the rest of the block stays silent.
+            if (input == nullptr || emptyChunks > 8)
+                break;
+            nextChunk (n);
+            if (convertedEnd == 0)
+                ++emptyChunks;
+            continue;
+        }
+        const int taken = juce::jmin (blockSize - produced, convertedEnd - convertedStart);
+        for (int c = 0; c < n; ++c)
+            info.buffer->copyFrom (c, info.startSample + produced, converted[handedSlot], c, convertedStart, taken);
+        convertedStart += taken;
+        produced += taken;
+    }
+
+    for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+    {
+        const int from = c < n ? produced : 0;
+        if (from < blockSize)
+            info.buffer->clear (c, info.startSample + from, blockSize - from);
+    }
 }
 
 void SampleRateProcessor::releaseResources()
@@ -207,6 +348,7 @@ void SampleRateProcessor::setSpeed (float s)
 
 void SampleRateProcessor::setNumChannels (int count)
 {
+    groups.reset();
     if (state != nullptr)
         soxr_delete (state);
     numChannels = juce::jmax (1, count);
@@ -291,6 +433,12 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
             info.clearActiveBufferRegion();
         if (variableRate && ! converting)
             rememberPassedThrough (info);
+        return;
+    }
+
+    if (groups != nullptr)
+    {
+        renderFromGroups (info);
         return;
     }
 
