@@ -213,93 +213,67 @@ int SampleRateProcessor::getConverterThreadsInUse() const noexcept
 void SampleRateProcessor::prepareGroups (int blockSize)
 {
     groups.reset();
-    for (auto& buffer : chunkInput)
-        buffer.setSize (0, 0);
-    for (auto& buffer : converted)
-        buffer.setSize (0, 0);
-    chunkFrames[0] = chunkFrames[1] = 0;
-    convertingSlot = handedSlot = 0;
+    chunkInput.clear();
+    converted.clear();
+    chunksStarted = false;
+    chunksCollected = 0;
+    handedSlot = 0;
     convertedStart = convertedEnd = 0;
     chunkInputFrames = 0;
-    groupsDesignedRatio = groupsRatio = 0.0;
 
     const double ratio = ratioForSpeed (speed.load());
     if (converterThreads < 1 || variableRate || ratio == 1.0)
         return;
 
-    groups = std::make_unique<SoxrChannelGroups> (numChannels, converterThreads, qlRecipeForConverter (converterType));
-    groupsDesignedRatio = groupsRatio = 1.0 / ratio;
-    if (! groups->design (groupsRatio))
+    groups = std::make_unique<SoxrChannelGroups> (numChannels, converterThreads, qlRecipeForConverter (converterType), 1.0 / ratio);
+    if (! groups->isReady())
     {
         groups.reset();
         return;
     }
+    // A chunk's input makes about chunkOutputFrames (fewer where the input is limited); soxr may
+    // hand out what it held back besides, up to a few of its own blocks: the output room takes
+    // that several times over.
     chunkInputFrames = juce::jmax (1, blockSize, juce::jmin (chunkInputLimit, (int) std::ceil (chunkOutputFrames / ratio)));
-    // A chunk makes about chunkOutputFrames (fewer when its input is limited); soxr may hand out
-    // what it held back besides, up to a few of its own blocks: the room takes all of that, and
-    // the chunks of a later, faster speed too.
+    chunkInput.resize ((size_t) SoxrChannelGroups::maxChunks);
+    converted.resize ((size_t) SoxrChannelGroups::maxChunks);
     for (auto& buffer : chunkInput)
         buffer.setSize (numChannels, chunkInputFrames);
     for (auto& buffer : converted)
-        buffer.setSize (numChannels, 4 * chunkOutputFrames + chunkInputLimit / 2);
-}
-
-void SampleRateProcessor::applySpeedToGroups()
-{
-    // Glided to, or a new design when it asks for more decimation than the groups filter for
-    // (as the block-by-block path does).
-    const double ioRatio = 1.0 / ratioForSpeed (speed.load());
-    if (ioRatio > groupsDesignedRatio * 1.0001)
-    {
-        groups->design (ioRatio);
-        groupsDesignedRatio = groupsRatio = ioRatio;
-    }
-    else if (ioRatio != groupsRatio)
-    {
-        groups->setIoRatio (ioRatio, (size_t) chunkOutputFrames);
-        groupsRatio = ioRatio;
-    }
+        buffer.setSize (numChannels, 3 * chunkOutputFrames + (int) std::ceil ((double) chunkInputFrames * ratio));
 }
 
 void SampleRateProcessor::pullChunk (int slot, int channelsWanted)
 {
-    // As much input as makes a chunk's output at this speed, no more than its output has room for.
-    auto& buffer = chunkInput[slot];
-    const int wanted = juce::jlimit (1, juce::jmin (buffer.getNumSamples(), converted[slot].getNumSamples() / 4),
-                                     (int) std::ceil (chunkOutputFrames / ratioForSpeed (speed.load())));
-    juce::AudioSourceChannelInfo block (&buffer, 0, wanted);
+    auto& buffer = chunkInput[(size_t) slot];
+    juce::AudioSourceChannelInfo block (&buffer, 0, chunkInputFrames);
     input->getNextAudioBlock (block);
     // Channels the caller does not take are converted from silence, as on the other path.
     for (int c = channelsWanted; c < numChannels; ++c)
-        buffer.clear (c, 0, wanted);
-    chunkFrames[slot] = wanted;
+        buffer.clear (c, 0, chunkInputFrames);
+    groups->submit (buffer.getArrayOfReadPointers(), (size_t) chunkInputFrames,
+                    converted[(size_t) slot].getArrayOfWritePointers(), (size_t) converted[(size_t) slot].getNumSamples());
 }
 
 void SampleRateProcessor::nextChunk (int channelsWanted)
 {
-    const auto begin = [this] (int slot)
+    const int slots = (int) chunkInput.size();
+    if (! chunksStarted)
     {
-        convertingSlot = slot;
-        groups->begin (chunkInput[slot].getArrayOfReadPointers(), (size_t) chunkFrames[slot],
-                       converted[slot].getArrayOfWritePointers(), (size_t) converted[slot].getNumSamples());
-    };
-
-    if (! groups->isConverting())
+        chunksStarted = true;
+        for (int slot = 0; slot < slots; ++slot)
+            pullChunk (slot, channelsWanted);
+    }
+    else
     {
-        // The run's first chunk begins; the second is read while it converts.
-        pullChunk (0, channelsWanted);
-        begin (0);
-        pullChunk (1, channelsWanted);
+        // The slot just handed out is free for the chunk after the queued ones.
+        pullChunk (handedSlot, channelsWanted);
     }
 
-    const int done = convertingSlot;
-    const auto made = groups->end();
-    applySpeedToGroups();
-    begin (done ^ 1);
-    pullChunk (done, channelsWanted);
-    handedSlot = done;
+    handedSlot = (int) (chunksCollected % slots);
+    ++chunksCollected;
     convertedStart = 0;
-    convertedEnd = (int) made;
+    convertedEnd = (int) groups->collect();
 }
 
 void SampleRateProcessor::renderFromGroups (const juce::AudioSourceChannelInfo& info)
@@ -322,7 +296,7 @@ void SampleRateProcessor::renderFromGroups (const juce::AudioSourceChannelInfo& 
         }
         const int taken = juce::jmin (blockSize - produced, convertedEnd - convertedStart);
         for (int c = 0; c < n; ++c)
-            info.buffer->copyFrom (c, info.startSample + produced, converted[handedSlot], c, convertedStart, taken);
+            info.buffer->copyFrom (c, info.startSample + produced, converted[(size_t) handedSlot], c, convertedStart, taken);
         convertedStart += taken;
         produced += taken;
     }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class SoxrChannelGroups;
 struct soxr;
@@ -28,12 +29,13 @@ struct soxr;
 
     A run at one fixed speed may convert on threads of its own (setConverterThreads): the channels
     are cut into groups, one soxr state and one thread each (SoxrChannelGroups), and the input is
-    pulled a chunk of about chunkOutputFrames output frames at a time. While the groups convert
-    one chunk, the caller's thread hands out the previous chunk's output block by block and
-    reads the next chunk, so reading, converting and what the caller does with the blocks
-    overlap. soxr's output depends neither on how its input is cut nor on which channels share a
-    state, so the blocks are those of the block-by-block path, sample for sample; only the input
-    is read ahead, two chunks rather than a block.
+    pulled a chunk of about chunkOutputFrames output frames at a time, up to
+    SoxrChannelGroups::maxChunks chunks ahead. While the groups convert the queued chunks, the
+    caller's thread hands out the oldest one's output block by block and reads the next, so
+    reading, converting and what the caller does with the blocks overlap. soxr's output depends
+    neither on how its input is cut nor on which channels share a state, so the blocks are those
+    of the block-by-block path, sample for sample; only the input is read ahead, in chunks
+    rather than a block. The speed of such a run is the one set before prepareToPlay.
 
     Allocates only in prepareToPlay (work buffers of 2 x max(block, 8192) frames per channel) and
     in setNumChannels, which replaces the converter state: call it while the chain is not running.
@@ -60,8 +62,9 @@ public:
     bool isVariableRate() const noexcept  { return variableRate; }
     /** From the next prepareToPlay on, a run at a speed other than 1 converts its channels in
         this many groups at once (at most one a channel), each on a thread of its own, reading
-        its input chunks ahead of the blocks; 0 (as made) converts block by block on the
-        caller's thread. Not with variable rate. Only for callers whose input may be read
+        its input chunks ahead of the blocks, at the speed set before the prepare (later
+        speeds wait for the next prepare); 0 (as made) converts block by block on the caller's
+        thread. Not with variable rate. Only for callers whose input may be read
         ahead: a source read by its position (a fade placed by the read position, the split
         source skipping silence a block at a time) must keep 0. */
     void setConverterThreads (int threads);
@@ -87,12 +90,11 @@ private:
     /** The chunked path (setConverterThreads): designs the groups for the speed of the run. */
     void prepareGroups (int blockSize);
     void renderFromGroups (const juce::AudioSourceChannelInfo& info);
-    /** Waits for the chunk converting, begins the next one and reads the one after it into the
-        slot just converted, whose output is handed out from now on. */
+    /** Reads the next chunk into the slot just handed out and queues it (the first time, a
+        chunk into every slot), then waits for the oldest queued chunk, whose output is handed
+        out from now on. */
     void nextChunk (int channelsWanted);
     void pullChunk (int slot, int channelsWanted);
-    /** A later speed of the run, for the chunk about to begin. */
-    void applySpeedToGroups();
 
     /** The input the converter is primed with when it takes over: more than its filter spans. */
     static constexpr int historyFrames = 1024;
@@ -135,17 +137,17 @@ private:
     bool passedThrough = false;
     int dropFrames = 0, takeOverCaptured = takeOverFrames, takeOverDone = takeOverFrames;
 
-    // The chunked path, two slots of a chunk each: while the groups convert one slot's input
-    // into its output, the other slot's output is handed out (convertedStart up to
-    // convertedEnd) and then its input pulled again. The groups (null on the block-by-block
-    // path) are the last member, so that they stop before the buffers they fill go.
+    // The chunked path, a ring of slots of a chunk each: the chunk of the slot handed out
+    // (convertedStart up to convertedEnd of its output), and the chunks of the others read and
+    // queued to be converted. The groups (null on the block-by-block path) are the last member,
+    // so that they stop before the buffers they fill go.
     int converterThreads = 0;
     int chunkInputFrames = 0;
-    juce::AudioBuffer<float> chunkInput[2], converted[2];
-    int chunkFrames[2] = { 0, 0 };
-    int convertingSlot = 0, handedSlot = 0;
+    std::vector<juce::AudioBuffer<float>> chunkInput, converted;
+    bool chunksStarted = false;
+    juce::int64 chunksCollected = 0;
+    int handedSlot = 0;
     int convertedStart = 0, convertedEnd = 0;
-    double groupsDesignedRatio = 0.0, groupsRatio = 0.0;   // input frames per output frame
     std::unique_ptr<SoxrChannelGroups> groups;
 
     JUCE_DECLARE_NON_COPYABLE (SampleRateProcessor)
