@@ -397,6 +397,13 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
 {
     jassert (state != nullptr);
     const int blockSize = info.numSamples;
+    // A threaded run keeps the speed it was prepared at.
+    if (groups != nullptr)
+    {
+        renderFromGroups (info);
+        return;
+    }
+
     const double ratio = ratioForSpeed (speed.load());
 
     if ((ratio == 1.0 && ! converting) || state == nullptr || inputBlock == nullptr)
@@ -407,12 +414,6 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
             info.clearActiveBufferRegion();
         if (variableRate && ! converting)
             rememberPassedThrough (info);
-        return;
-    }
-
-    if (groups != nullptr)
-    {
-        renderFromGroups (info);
         return;
     }
 
