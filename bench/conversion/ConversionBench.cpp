@@ -7,7 +7,8 @@
 // of its time into writing and embedding (which starts the file's writing to disk, without waiting
 // for it). Beside the rate-converted cases stand the rate converter alone (the read chain's
 // SampleRateProcessor, and libsamplerate's fastest sinc that it replaced, over as many frames and
-// channels of sound in memory): what bounds them, and sox converting the same file to the same
+// channels of sound in memory, and the processor on the threads of its own a transfer gives it,
+// by the wall clock): what bounds them, and sox converting the same file to the same
 // rate and depth (`sox in.wav -b 16 -r 48000 out.wav`) and ffmpeg doing the same
 // (`ffmpeg -i in.wav -ar 48000 -c:a pcm_s16le out.wav`), each rate-converted case's four times on
 // one line. It counts the heap allocations the converter thread
@@ -16,6 +17,9 @@
 // Intelligent Transfers (mode 1).
 //
 //   bench_conversion [minutes = 10] [only the cases whose name holds this text]
+//
+// With QL_BENCH_ONE_THREAD set, the transfers convert on their own thread block by block (the
+// figures of before the converter had threads of its own).
 
 #include "BenchSupport.h"
 
@@ -23,8 +27,10 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "network/metrics/QLMetrics.h"
+#include "platform/threads/QLProcessorCount.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "transfer/conversion/QLFileConversion.h"
+#include "transfer/conversion/QLFileTransfer.h"
 #include "transfer/derived/SplitSourceResampled.h"
 
 #include <boost/make_shared.hpp>
@@ -160,18 +166,21 @@ struct MemorySource : public juce::AudioSource
 
 /** Processor seconds of the read chain's rate converter alone making the output frames of a
     channels-wide sound at the ratio, in the chain's blocks of 512 frames. */
-double converterAlone (juce::int64 frames, int channels, double ratio)
+double converterAlone (juce::int64 frames, int channels, double ratio, int threads = 0)
 {
     MemorySource input (channels);
     SampleRateProcessor converter (&input, false, channels, 2);
+    converter.setConverterThreads (threads);
     converter.setSpeed ((float) (1.0 / ratio));
     converter.prepareToPlay (512, 48000.0);
     juce::AudioBuffer<float> out (channels, 512);
     const auto outputFrames = (juce::int64) ((double) frames * ratio);
-    const auto started = processorSeconds();
+    // On threads of its own its time is the wall clock's.
+    const auto now = [threads] { return threads > 0 ? juce::Time::getMillisecondCounterHiRes() / 1000.0 : processorSeconds(); };
+    const auto started = now();
     for (juce::int64 done = 0; done < outputFrames; done += 512)
         converter.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, 512));
-    return processorSeconds() - started;
+    return now() - started;
 }
 
 /** Seconds of a command line run to its end (0 when it fails); the target is deleted after. */
@@ -333,6 +342,8 @@ int main (int argc, char** argv)
     TimingsLogger silent;
     juce::Logger::setCurrentLogger (&silent);
 
+    if (std::getenv ("QL_BENCH_ONE_THREAD") != nullptr)
+        QLFileTransfer::parallelConversionAllowed = false;
     installReadChainStages();
     QLAudioScanner::install();
     QLMetadataChunkReaders::install();
@@ -435,6 +446,13 @@ int main (int argc, char** argv)
                          "the conversion is %.2f times the converter alone; libsamplerate's fastest sinc alone %7.2f s "
                          "(%.2f times the converter)\n",
                          c.name, alone, alone / plainProcessor, run.processor / alone, before, before / alone);
+            // The converter as a transfer runs it: its channels in groups, each on a thread of its own.
+            if (const int threads = juce::jlimit (1, juce::jmin (4, sourceChannels), qlUsableProcessorCount() / 2); qlUsableProcessorCount() > 1)
+            {
+                const auto parallel = converterAlone (sourceFrames, sourceChannels, ratio, threads);
+                std::printf ("%-24s the rate converter alone on %d threads of its own: %7.2f s, ratio to the plain copy %.2f\n",
+                             c.name, threads, parallel, parallel / plain);
+            }
             // The same files for the other programs: a split set's members each into a file of its
             // own (sox one member a run, ffmpeg all of them in one run with an output each).
             double sox = 0.0, ffmpeg = 0.0;

@@ -1,5 +1,7 @@
 #include "audition/chain/SampleRateProcessor.h"
 
+#include "audition/chain/SoxrChannelGroups.h"
+
 #include <soxr.h>
 
 #include <cmath>
@@ -141,6 +143,7 @@ void SampleRateProcessor::setVariableRate (bool variable)
     if (variable == variableRate)
         return;
     variableRate = variable;
+    groups.reset();
     if (state != nullptr)
         soxr_delete (state);
     createState();
@@ -180,6 +183,8 @@ void SampleRateProcessor::prepareToPlay (int blockSize, double sampleRate)
     clearProcessRecord();
     designFor (ratioForSpeed (speed.load()));
 
+    prepareGroups (blockSize);
+
     const int frames = 2 * juce::jmax (blockSize, 8192);
     bufferSize = numChannels * frames;
     interleavedIn.allocate ((size_t) bufferSize, true);
@@ -190,8 +195,118 @@ void SampleRateProcessor::prepareToPlay (int blockSize, double sampleRate)
     inputInfo = juce::AudioSourceChannelInfo (inputBlock.get(), 0, frames);
     allocateTakeOver();
 
+    // The input is asked for whole chunks on the chunked path: it makes room for them here.
     if (input != nullptr)
-        input->prepareToPlay (blockSize, sampleRate);
+        input->prepareToPlay (groups != nullptr ? juce::jmax (blockSize, chunkInputFrames) : blockSize, sampleRate);
+}
+
+void SampleRateProcessor::setConverterThreads (int threads)
+{
+    converterThreads = juce::jmax (0, threads);
+}
+
+int SampleRateProcessor::getConverterThreadsInUse() const noexcept
+{
+    return groups != nullptr ? groups->getNumGroups() : 0;
+}
+
+void SampleRateProcessor::prepareGroups (int blockSize)
+{
+    groups.reset();
+    chunkInput.clear();
+    converted.clear();
+    chunksStarted = false;
+    chunksCollected = 0;
+    handedSlot = 0;
+    convertedStart = convertedEnd = 0;
+    chunkInputFrames = 0;
+
+    const double ratio = ratioForSpeed (speed.load());
+    if (converterThreads < 1 || variableRate || ratio == 1.0)
+        return;
+
+    groups = std::make_unique<SoxrChannelGroups> (numChannels, converterThreads, qlRecipeForConverter (converterType), 1.0 / ratio);
+    if (! groups->isReady())
+    {
+        groups.reset();
+        return;
+    }
+    // A chunk's input makes about chunkOutputFrames (fewer where the input is limited); soxr may
+    // hand out what it held back besides, up to a few of its own blocks: the output room takes
+    // that several times over.
+    chunkInputFrames = juce::jmax (1, blockSize, juce::jmin (chunkInputLimit, (int) std::ceil (chunkOutputFrames / ratio)));
+    chunkInput.resize ((size_t) SoxrChannelGroups::maxChunks);
+    converted.resize ((size_t) SoxrChannelGroups::maxChunks);
+    for (auto& buffer : chunkInput)
+        buffer.setSize (numChannels, chunkInputFrames);
+    for (auto& buffer : converted)
+        buffer.setSize (numChannels, 3 * chunkOutputFrames + (int) std::ceil ((double) chunkInputFrames * ratio));
+}
+
+void SampleRateProcessor::pullChunk (int slot, int channelsWanted)
+{
+    auto& buffer = chunkInput[(size_t) slot];
+    juce::AudioSourceChannelInfo block (&buffer, 0, chunkInputFrames);
+    input->getNextAudioBlock (block);
+    // Channels the caller does not take are converted from silence, as on the other path.
+    for (int c = channelsWanted; c < numChannels; ++c)
+        buffer.clear (c, 0, chunkInputFrames);
+    groups->submit (buffer.getArrayOfReadPointers(), (size_t) chunkInputFrames,
+                    converted[(size_t) slot].getArrayOfWritePointers(), (size_t) converted[(size_t) slot].getNumSamples());
+}
+
+void SampleRateProcessor::nextChunk (int channelsWanted)
+{
+    const int slots = (int) chunkInput.size();
+    if (! chunksStarted)
+    {
+        chunksStarted = true;
+        for (int slot = 0; slot < slots; ++slot)
+            pullChunk (slot, channelsWanted);
+    }
+    else
+    {
+        // The slot just handed out is free for the chunk after the queued ones.
+        pullChunk (handedSlot, channelsWanted);
+    }
+
+    handedSlot = (int) (chunksCollected % slots);
+    ++chunksCollected;
+    convertedStart = 0;
+    convertedEnd = (int) groups->collect();
+}
+
+void SampleRateProcessor::renderFromGroups (const juce::AudioSourceChannelInfo& info)
+{
+    const int blockSize = info.numSamples;
+    const int n = juce::jmin (info.buffer->getNumChannels(), numChannels);
+    int produced = 0, emptyChunks = 0;
+    while (produced < blockSize)
+    {
+        if (convertedStart >= convertedEnd)
+        {
+            // The run's first chunk may make nothing yet (the filter's delay); chunks that go on
+            // making nothing mean the converter failed, and the rest of the block stays silent.
+            if (input == nullptr || emptyChunks > 8)
+                break;
+            nextChunk (n);
+            if (convertedEnd == 0)
+                ++emptyChunks;
+            continue;
+        }
+        const int taken = juce::jmin (blockSize - produced, convertedEnd - convertedStart);
+        for (int c = 0; c < n; ++c)
+            info.buffer->copyFrom (c, info.startSample + produced, converted[(size_t) handedSlot], c, convertedStart, taken);
+        convertedStart += taken;
+        produced += taken;
+    }
+
+    for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+    {
+        const int from = c < n ? produced : 0;
+        if (from < blockSize)
+            info.buffer->clear (c, info.startSample + from, blockSize - from);
+    }
 }
 
 void SampleRateProcessor::releaseResources()
@@ -207,6 +322,7 @@ void SampleRateProcessor::setSpeed (float s)
 
 void SampleRateProcessor::setNumChannels (int count)
 {
+    groups.reset();
     if (state != nullptr)
         soxr_delete (state);
     numChannels = juce::jmax (1, count);
@@ -281,6 +397,13 @@ void SampleRateProcessor::getNextAudioBlock (const juce::AudioSourceChannelInfo&
 {
     jassert (state != nullptr);
     const int blockSize = info.numSamples;
+    // A threaded run keeps the speed it was prepared at.
+    if (groups != nullptr)
+    {
+        renderFromGroups (info);
+        return;
+    }
+
     const double ratio = ratioForSpeed (speed.load());
 
     if ((ratio == 1.0 && ! converting) || state == nullptr || inputBlock == nullptr)

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
+class SoxrChannelGroups;
 struct soxr;
 
 /**
@@ -24,6 +26,16 @@ struct soxr;
     analysis: one speed a run) the state is designed for the first speed of a run, with the
     chosen converter's response, and a later speed that asks for more decimation than that
     design filters for gets a new design.
+
+    A run at one fixed speed may convert on threads of its own (setConverterThreads): the channels
+    are cut into groups, one soxr state and one thread each (SoxrChannelGroups), and the input is
+    pulled a chunk of about chunkOutputFrames output frames at a time, up to
+    SoxrChannelGroups::maxChunks chunks ahead. While the groups convert the queued chunks, the
+    caller's thread hands out the oldest one's output block by block and reads the next, so
+    reading, converting and what the caller does with the blocks overlap. soxr's output depends
+    neither on how its input is cut nor on which channels share a state, so the blocks are those
+    of the block-by-block path, sample for sample; only the input is read ahead, in chunks
+    rather than a block. The speed of such a run is the one set before prepareToPlay.
 
     Allocates only in prepareToPlay (work buffers of 2 x max(block, 8192) frames per channel) and
     in setNumChannels, which replaces the converter state: call it while the chain is not running.
@@ -48,6 +60,16 @@ public:
         the converter until the next prepare, so that returning to 1 has no jump either. */
     void setVariableRate (bool variable);
     bool isVariableRate() const noexcept  { return variableRate; }
+    /** From the next prepareToPlay on, a run at a speed other than 1 converts its channels in
+        this many groups at once (at most one a channel), each on a thread of its own, reading
+        its input chunks ahead of the blocks, at the speed set before the prepare (later
+        speeds wait for the next prepare); 0 (as made) converts block by block on the caller's
+        thread. Not with variable rate. Only for callers whose input may be read
+        ahead: a source read by its position (a fade placed by the read position, the split
+        source skipping silence a block at a time) must keep 0. */
+    void setConverterThreads (int threads);
+    /** The threads the prepared run converts on (0 on the block-by-block path). */
+    int getConverterThreadsInUse() const noexcept;
     int getNumChannels() const noexcept  { return numChannels; }
     int getConverterType() const noexcept  { return converterType; }
 
@@ -65,11 +87,22 @@ private:
         the cross-fade into it. */
     void takeOverFromPassthrough();
     void allocateTakeOver();
+    /** The chunked path (setConverterThreads): designs the groups for the speed of the run. */
+    void prepareGroups (int blockSize);
+    void renderFromGroups (const juce::AudioSourceChannelInfo& info);
+    /** Reads the next chunk into the slot just handed out and queues it (the first time, a
+        chunk into every slot), then waits for the oldest queued chunk, whose output is handed
+        out from now on. */
+    void nextChunk (int channelsWanted);
+    void pullChunk (int slot, int channelsWanted);
 
     /** The input the converter is primed with when it takes over: more than its filter spans. */
     static constexpr int historyFrames = 1024;
     /** The cross-fade from the straight input into the converter's output. */
     static constexpr int takeOverFrames = 512;
+    /** The chunked path: output frames a chunk of input makes, and most input frames a chunk. */
+    static constexpr int chunkOutputFrames = 8192;
+    static constexpr int chunkInputLimit = 65536;
 
     juce::AudioSource* input;
     bool ownsInput;
@@ -103,6 +136,19 @@ private:
     int historyChannels = 0, historyWrite = 0;
     bool passedThrough = false;
     int dropFrames = 0, takeOverCaptured = takeOverFrames, takeOverDone = takeOverFrames;
+
+    // The chunked path, a ring of slots of a chunk each: the chunk of the slot handed out
+    // (convertedStart up to convertedEnd of its output), and the chunks of the others read and
+    // queued to be converted. The groups (null on the block-by-block path) are the last member,
+    // so that they stop before the buffers they fill go.
+    int converterThreads = 0;
+    int chunkInputFrames = 0;
+    std::vector<juce::AudioBuffer<float>> chunkInput, converted;
+    bool chunksStarted = false;
+    juce::int64 chunksCollected = 0;
+    int handedSlot = 0;
+    int convertedStart = 0, convertedEnd = 0;
+    std::unique_ptr<SoxrChannelGroups> groups;
 
     JUCE_DECLARE_NON_COPYABLE (SampleRateProcessor)
 };

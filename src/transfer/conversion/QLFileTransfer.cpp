@@ -7,6 +7,7 @@
 #include "audition/decoders/QTManager.h"
 #include "foundation/audio/QLMonitorMatrixSettings.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/threads/QLProcessorCount.h"
 #include "rack/hosting/QLVSTSource.h"
 #include "sampler/engine/output/QLMonitorMatrix.h"
 #include "sampler/engine/effectbase/QLScopedDenormalFlush.h"
@@ -22,6 +23,20 @@ namespace
 {
 // libsamplerate's fastest band-limited sinc converter.
 constexpr int qlTransferConverterType = 2;
+
+// The rate converter's threads in a transfer, each converting a group of its channels: half
+// the processors the transfer may use (its own thread, which reads and renders, the writer
+// thread and transfers beside it want the rest), at most one a channel and four in all; none
+// on a single processor, where the transfer's own thread converts.
+int qlTransferConverterThreads (int channels)
+{
+    const int processors = qlUsableProcessorCount();
+    return processors < 2 ? 0 : juce::jlimit (1, juce::jmin (4, channels), processors / 2);
+}
+
+// Shorter ranges convert on the transfer's own thread: a batch of short effects would spend
+// more on starting threads and designing a converter for each group than they save.
+constexpr juce::int64 qlConverterThreadsMinimumFrames = 65536;
 
 // The order channels are put in when a source's layout names them; several names may denote the
 // same loudspeaker (L and Fl), and each one found takes the next output position.
@@ -39,6 +54,7 @@ constexpr int qlDirectReadBuffer = 1 << 18;
 }
 
 std::atomic<bool> QLFileTransfer::directReadingAllowed { true };
+std::atomic<bool> QLFileTransfer::parallelConversionAllowed { true };
 
 /** The framework's reader on the source file with the range the reference decoder was given. */
 struct QLFileTransfer::DirectSource
@@ -358,6 +374,12 @@ void QLFileTransfer::prepare (int blockSize, double targetSampleRate)
 
     applyPendingSeek();
     processingBuffer.setSize (numProcessingChannels, blockSize);
+    // The converter may convert on threads of its own, reading the decoders chunks ahead of the
+    // blocks, unless something wants them read block by block (the fade-out is placed by their
+    // read position, the skip of leading silence drops whole reads) or the range is short.
+    const bool readInBlocks = fadeOutSeconds > 0.0f || splitSource->isSkippingSilence() || ! parallelConversionAllowed
+                              || reference->getEndFrame() - reference->getNextReadPosition() < qlConverterThreadsMinimumFrames;
+    rateConverter->setConverterThreads (readInBlocks ? 0 : qlTransferConverterThreads (carried));
     finalSource->prepareToPlay (blockSize, targetSampleRate);
 
     // The length the range has at the target rate, from the exact rates rather than the

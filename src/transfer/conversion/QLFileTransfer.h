@@ -44,6 +44,11 @@ class SplitAudioSource;
     reader of its own on the file and readBlock decodes the range straight into the output
     buffer, converting as the decoder does, instead of pulling it through the stages and the
     decoder's ring. The samples, block lengths, end and progress are the same either way.
+
+    While the rate converter runs without a fade-out or the skip of leading silence, it converts
+    its channels in groups on up to half the processors the transfer may use, reading the
+    decoders a chunk ahead of the blocks (SampleRateProcessor::setParallelGroups): the same
+    samples as on one thread.
 */
 class QLFileTransfer
 {
@@ -150,6 +155,9 @@ public:
 
     /** Whether prepare may read straight from the file (on unless a test compares both ways). */
     static std::atomic<bool> directReadingAllowed;
+    /** Whether the rate converter may convert its channels on several threads, reading the
+        decoders a chunk ahead (on unless a test compares both ways). */
+    static std::atomic<bool> parallelConversionAllowed;
 
     /** outputChannels x the last block's frames: what the writers take. */
     const juce::AudioBuffer<float>& getOutputBuffer() const noexcept  { return outputBuffer; }

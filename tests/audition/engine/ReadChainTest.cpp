@@ -158,19 +158,25 @@ TEST (SampleRateProcessor, ConvertedBlocksAreTheConvertersOwnOutputSampleForSamp
         { 6, 4, 0.5 },              // fewer channels asked for than converted: the rest fed silent
         { 2, 5, 0.5 },              // more: the others silent
     };
-    constexpr int frames = 6000, start = 13, block = 512;
+    // Past several of the chunks the converter's own threads read ahead in.
+    constexpr int frames = 40000, start = 13, block = 512;
 
+    // On the caller's thread block by block, and on threads of its own (one of them; a thread
+    // a channel or two; more asked for than there are channels): the same samples.
+    for (const int threads : { 0, 1, 2, 3 })
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.channels) + " channels into " + juce::String (c.bufferChannels) + " at " + juce::String (c.outputPerInput));
+        SCOPED_TRACE (juce::String (c.channels) + " channels into " + juce::String (c.bufferChannels) + " at " + juce::String (c.outputPerInput)
+                      + " on " + juce::String (threads) + " threads");
         QLTestChannelsSource input;
         SampleRateProcessor processor (&input, false, c.channels, 2);
-        processor.prepareToPlay (block, 48000.0);
-
         const int converted = juce::jmin (c.channels, c.bufferChannels);
         const auto speed = (float) (1.0 / c.outputPerInput);
         const auto expected = soxrReference (c.channels, converted, 1.0 / SampleRateProcessor::ratioForSpeed (speed), frames);
+        processor.setConverterThreads (threads);
         processor.setSpeed (speed);
+        processor.prepareToPlay (block, 48000.0);
+        ASSERT_EQ (processor.getConverterThreadsInUse(), juce::jmin (threads, c.channels));
         // Blocks placed after a start offset in a buffer that holds other sound: every sample of
         // the block region is written or cleared, nothing outside it touched.
         juce::AudioBuffer<float> scratch (c.bufferChannels, start + block + 3);

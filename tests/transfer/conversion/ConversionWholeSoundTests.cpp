@@ -283,6 +283,76 @@ TEST_F (WholeSoundFixture, AtItsOwnRateAndDepthWithNothingAskedATransferKeepsEve
     }
 }
 
+/** Restores whether the rate converter may convert on threads of its own. */
+struct ParallelConversion
+{
+    explicit ParallelConversion (bool allowed) : previous (QLFileTransfer::parallelConversionAllowed.exchange (allowed)) {}
+    ~ParallelConversion()  { QLFileTransfer::parallelConversionAllowed = previous; }
+    const bool previous;
+};
+
+TEST_F (WholeSoundFixture, ARateConvertedTransferOnTheConvertersThreadsWritesTheSamplesOfOneThread)
+{
+    // The converter's threads (a group of channels each, the decoders read chunks ahead) against
+    // the transfer's own thread converting block by block: the same frames, byte for byte as
+    // ffmpeg decodes them, every member of a split set.
+    struct Case { int from, to, bits, channels; bool splitSource, splitOutput; };
+    const Case cases[] = {
+        { 44100, 48000, 24, 2, false, false },
+        { 96000, 48000, 16, 6, false, true },
+        { 96000, 48000, 16, 6, true, true },
+        { 48000, 44100, 24, 1, false, false },
+        { 44100, 96000, 24, 3, false, false },
+    };
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " -> " + juce::String (c.to) + ", " + juce::String (c.channels) + " ch"
+                      + (c.splitSource ? ", split source" : "") + (c.splitOutput ? ", split output" : ""));
+        const auto source = folders.temp.child ("threads").getChildFile ("Threads " + juce::String (row++) + (c.splitSource ? ".L.wav" : ".wav"));
+        if (c.splitSource)
+        {
+            const char* suffixes[] = { ".L", ".R", ".C", ".LFE", ".Ls", ".Rs" };
+            for (int m = 0; m < c.channels; ++m)
+                ASSERT_TRUE (soxSource (source.getParentDirectory().getChildFile (source.getFileName().replace (".L.", juce::String (suffixes[m]) + ".")),
+                                        c.from, c.bits, 1, 1.0 + 0.5 * m));
+        }
+        else
+        {
+            ASSERT_TRUE (soxSource (source, c.from, c.bits, c.channels, 3.0));
+        }
+        options.setProperty ("sampleRate", c.to, nullptr);
+        options.setProperty ("bitDepth", c.bits, nullptr);
+        options.setProperty ("interleaved", ! c.splitOutput, nullptr);
+
+        std::map<juce::String, juce::File> oneThread;
+        for (const bool parallel : { false, true })
+        {
+            SCOPED_TRACE (parallel ? "on the converter's threads" : "on the transfer's thread");
+            const ParallelConversion conversion (parallel);
+            folders.folder.deleteRecursively();
+            folders.folder.createDirectory();
+            juce::StringArray written;
+            const auto returned = transfer (source, written);
+            ASSERT_EQ (written.size(), c.splitOutput ? c.channels : 1);
+            const auto expected = (juce::int64) std::llround ((double) soxiFrames (source) * c.to / c.from);
+            for (const auto& path : written)
+            {
+                const juce::File file (path);
+                EXPECT_EQ (soxiFrames (file), returned);
+                EXPECT_NEAR ((double) soxiFrames (file), (double) expected, 1.0);
+                const auto member = file.getFileNameWithoutExtension().fromLastOccurrenceOf (".", true, false);
+                const auto raw = ffmpegRaw (file, c.bits, folders.temp.child ("threads" + member + (parallel ? ".parallel.raw" : ".one.raw")));
+                EXPECT_GT (raw.getSize(), 1000);
+                if (parallel)
+                    EXPECT_TRUE (cmpSame (oneThread[member], raw)) << path;
+                else
+                    oneThread[member] = raw;
+            }
+        }
+    }
+}
+
 TEST_F (WholeSoundFixture, AFullScaleSineSurvivesA24To16To24BitRoundTripWithinOneStep)
 {
     const auto source = makeSource ("Full Scale", ".wav", 48000, 24, 1, false);
