@@ -160,7 +160,7 @@ TEST (LibraryOrderReading, StepsOfAnySizeOnEitherConnectionGiveTheListingOfOneRe
 // text keys, a link without a Library row, as one read of the file as the caller's connection
 // sees it; and while another connection is about to commit (it waits for the caller's read to
 // go) the threads get no read of the file and give up soon, and the caller reads it all itself
-// instead of waiting for good.
+// instead of waiting for good; reads dropped before they finish leave nothing behind.
 TEST (LibraryOrderReading, ThreadsOfTheirOwnGiveTheListingOfTheCallersRead)
 {
     if (std::thread::hardware_concurrency() < 2)
@@ -181,6 +181,20 @@ TEST (LibraryOrderReading, ThreadsOfTheirOwnGiveTheListingOfTheCallersRead)
     EXPECT_FALSE (QLLibraryOrderTable::ParallelRead::isPossible (*library.db)) << "inside a transaction";
     ASSERT_EQ (library.query ("SELECT count(*) FROM Vorlanmetadata").getIntValue(), (int) expected.size());
     std::vector<int> ids;
+    EXPECT_TRUE (readInParts (ids));
+    EXPECT_EQ (ids, expected);
+
+    // Reads dropped unfinished, their threads stopped (inside their statements or before), leave
+    // the caller's connection and transaction to the next read as they were.
+    for (int round = 0; round < 20; ++round)
+    {
+        QLLibraryOrderTable::ParallelRead dropped (*library.db, library.tablePrefix, 1000);
+
+        for (int later = 0; later < round * round; ++later)
+            std::this_thread::yield();
+    }
+
+    ids.clear();
     EXPECT_TRUE (readInParts (ids));
     EXPECT_EQ (ids, expected);
 
