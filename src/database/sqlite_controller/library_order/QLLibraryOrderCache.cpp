@@ -5,6 +5,7 @@
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite_controller/QLBackgroundReads.h"
 #include "database/sqlite_controller/library_order/QLLibraryOrderTable.h"
+#include "platform/threads/QLProcessorCount.h"
 
 #include <sqlite3.h>
 
@@ -14,12 +15,17 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace
 {
 // Records left to read from which threads of their own read the listing at once: fewer cost
 // less than those threads and connections take to start.
 constexpr size_t parallelReadRecords = 32768;
+
+// Ids of the listing a thread walks for orderIDs at least: fewer cost less than a thread takes
+// to start.
+constexpr size_t orderIDsStretchRecords = 1 << 20;
 
 /** The room a listing of ids over a span of record ids is given up front, at most 64M ids. */
 size_t roomForIds (size_t span)
@@ -190,6 +196,50 @@ void QLLibraryOrderCache::orderIDs (std::vector<int>& ids) const
             ++marked;
 
     ids.clear();
+
+    // A long listing is walked in stretches by threads of their own, each picking out what its
+    // stretch holds, put together in the listing's order: a walk of ten million ids is a tenth
+    // of a second on one processor, which the first search after opening waits for.
+    const auto stretches = order.size() >= orderIDsStretchRecords * 2
+                             ? (size_t) juce::jlimit (1, 8, juce::jmin (qlUsableProcessorCount(), (int) (order.size() / orderIDsStretchRecords)))
+                             : (size_t) 1;
+
+    if (stretches > 1)
+    {
+        std::vector<std::vector<int>> found (stretches);
+        std::vector<std::thread> threads;
+        const auto pickOut = [this, &wanted, &found, stretches] (size_t k)
+        {
+            const auto begin = order.size() * k / stretches, end = order.size() * (k + 1) / stretches;
+
+            for (size_t i = begin; i < end; ++i)
+                if (wanted.contains (order[i]))
+                    found[k].push_back (order[i]);
+        };
+
+        try
+        {
+            for (size_t k = 1; k < stretches; ++k)
+                threads.emplace_back (pickOut, k);
+        }
+        catch (...)
+        {
+        }
+
+        pickOut (0);
+
+        // A stretch no thread could be started for is walked here.
+        for (size_t k = threads.size() + 1; k < stretches; ++k)
+            pickOut (k);
+
+        for (auto& thread : threads)
+            thread.join();
+
+        for (const auto& part : found)
+            ids.insert (ids.end(), part.begin(), part.end());
+
+        return;
+    }
 
     for (size_t i = 0; i < order.size() && ids.size() < marked; ++i)
         if (wanted.contains (order[i]))
