@@ -373,6 +373,37 @@ TEST (BackgroundLibraryOrder, SearchesBeforeDuringAndAfterTheReadGiveTheSameIdsI
     EXPECT_EQ (ended.load(), 2);
 }
 
+// The read in the background checks its own listing: the next search keeps it where its ids can
+// be indexed and orders by the rows where they are too sparse, with the same ids either way.
+TEST (BackgroundLibraryOrder, AListingReadInTheBackgroundIsKeptOnlyWhereItsIdsCanBeIndexed)
+{
+    SearchLibrary library;
+    keepNoListingBeside (library);
+    addRecords (library, 100, 3000);
+
+    for (const bool sparse : { false, true })
+    {
+        if (sparse)
+            ASSERT_EQ (library.db->execute ("INSERT INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) "
+                                            "VALUES (90000000, 'extra rain far', 'V3', 1, 2)"), 0);
+
+        std::vector<std::vector<int>> expected;
+
+        for (auto* search : searches)
+            expected.push_back (expectedFor (library, search));
+
+        library.reopen();
+        std::atomic<bool> ended { false };
+        library.whenLibraryOrderRead ([&ended] { ended = true; });
+        ASSERT_TRUE (qltest::waitUntil ([&] { return ended.load(); }));
+
+        for (size_t i = 0; i < std::size (searches); ++i)
+            EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[i]), expected[i]) << sparse << " " << searches[i];
+
+        EXPECT_EQ (library.libraryOrderCache->getOrder().empty(), sparse);
+    }
+}
+
 // A search while the read in the background has listed some weightings whole and much is left:
 // the threads read the rest, and the listing is the one a read from the start gives.
 TEST (BackgroundLibraryOrder, ASearchWhileMuchIsLeftToReadGoesOnFromTheWeightingsRead)

@@ -148,27 +148,42 @@ struct LibraryOrderIdBits
 };
 }
 
-void QLLibraryOrderCache::store (const QLDatabaseController::SharedDatabase& db, const juce::String& newStamp,
-                                 std::vector<int> wholeLibrary)
+int QLLibraryOrderCache::indexableHighest (const std::vector<int>& wholeLibrary)
 {
-    clear();
-
-    if (db == nullptr || newStamp.isEmpty() || wholeLibrary.empty())
-        return;
+    if (wholeLibrary.empty())
+        return -1;
 
     const auto [lowest, highest] = std::minmax_element (wholeLibrary.begin(), wholeLibrary.end());
 
     if (! isDenseEnough (*lowest, *highest, wholeLibrary.size()))
-        return;
+        return -1;
 
     // A listing holds each record once; one that does not is no order to keep.
     LibraryOrderIdBits seen ((size_t) *highest + 1);
 
     for (const auto id : wholeLibrary)
         if (! seen.add (id))
-            return;
+            return -1;
 
-    idLimit = (size_t) *highest + 1;
+    return *highest;
+}
+
+void QLLibraryOrderCache::store (const QLDatabaseController::SharedDatabase& db, const juce::String& newStamp,
+                                 std::vector<int> wholeLibrary)
+{
+    const auto highest = indexableHighest (wholeLibrary);
+    storeChecked (db, newStamp, std::move (wholeLibrary), highest);
+}
+
+void QLLibraryOrderCache::storeChecked (const QLDatabaseController::SharedDatabase& db, const juce::String& newStamp,
+                                        std::vector<int> wholeLibrary, int highest)
+{
+    clear();
+
+    if (db == nullptr || newStamp.isEmpty() || wholeLibrary.empty() || highest < 0)
+        return;
+
+    idLimit = (size_t) highest + 1;
     order = std::move (wholeLibrary);
     stamp = newStamp;
     database = db;
@@ -414,6 +429,7 @@ struct QLLibraryOrderCache::BackgroundRead
     juce::String requestStamp;       // the library connection's stamp when the read was asked for
     bool ended = false, finished = false, takenOver = false, stepping = false;
     size_t readIds = 0;
+    int checkedHighest = -1;         // once finished: the listing's highest id, -1 when it cannot be indexed
     std::vector<std::function<void()>> callbacks;
 
     /** One step on the reading connection; false once the read has ended. */
@@ -441,6 +457,10 @@ struct QLLibraryOrderCache::BackgroundRead
         {
         }
 
+        // A whole listing is checked here, on the reading thread, and not by the search that
+        // takes it over (tens of milliseconds in a library of millions of records).
+        const auto highest = outcome == QLLibraryOrderTable::Reading::Outcome::finished ? indexableHighest (under->ids) : -1;
+
         const std::lock_guard<std::mutex> sl (lock);
         stepping = false;
         readIds = under->ids.size();
@@ -455,6 +475,7 @@ struct QLLibraryOrderCache::BackgroundRead
 
         ended = true;
         finished = outcome == QLLibraryOrderTable::Reading::Outcome::finished;
+        checkedHighest = highest;
         return false;
     }
 
@@ -613,6 +634,7 @@ void QLLibraryOrderCache::adoptBackgroundRead (const QLDatabaseController::Share
 
     std::unique_ptr<QLLibraryOrderTable::Reading> reading;
     juce::String requested;
+    int highest = -1;
     {
         const std::lock_guard<std::mutex> sl (background->lock);
 
@@ -623,6 +645,7 @@ void QLLibraryOrderCache::adoptBackgroundRead (const QLDatabaseController::Share
         {
             reading = std::move (background->reading);
             requested = background->requestStamp;
+            highest = background->checkedHighest;
             background->takenOver = true;
         }
     }
@@ -632,7 +655,7 @@ void QLLibraryOrderCache::adoptBackgroundRead (const QLDatabaseController::Share
     const auto callbacks = reading != nullptr ? adopted->takeCallbacks (true) : std::vector<std::function<void()>>();
 
     if (reading != nullptr)
-        store (db, requested, std::move (reading->ids));
+        storeChecked (db, requested, std::move (reading->ids), highest);
 
     for (auto& done : callbacks)
         done();
