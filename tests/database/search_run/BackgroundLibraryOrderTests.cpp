@@ -160,7 +160,7 @@ TEST (LibraryOrderReading, StepsOfAnySizeOnEitherConnectionGiveTheListingOfOneRe
 // text keys, a link without a Library row, as one read of the file as the caller's connection
 // sees it; and while another connection is about to commit (it waits for the caller's read to
 // go) the threads get no read of the file and give up soon, and the caller reads it all itself
-// instead of waiting for good.
+// instead of waiting for good; reads dropped before they finish leave nothing behind.
 TEST (LibraryOrderReading, ThreadsOfTheirOwnGiveTheListingOfTheCallersRead)
 {
     if (std::thread::hardware_concurrency() < 2)
@@ -181,6 +181,20 @@ TEST (LibraryOrderReading, ThreadsOfTheirOwnGiveTheListingOfTheCallersRead)
     EXPECT_FALSE (QLLibraryOrderTable::ParallelRead::isPossible (*library.db)) << "inside a transaction";
     ASSERT_EQ (library.query ("SELECT count(*) FROM Vorlanmetadata").getIntValue(), (int) expected.size());
     std::vector<int> ids;
+    EXPECT_TRUE (readInParts (ids));
+    EXPECT_EQ (ids, expected);
+
+    // Reads dropped unfinished, their threads stopped (inside their statements or before), leave
+    // the caller's connection and transaction to the next read as they were.
+    for (int round = 0; round < 20; ++round)
+    {
+        QLLibraryOrderTable::ParallelRead dropped (*library.db, library.tablePrefix, 1000);
+
+        for (int later = 0; later < round * round; ++later)
+            std::this_thread::yield();
+    }
+
+    ids.clear();
     EXPECT_TRUE (readInParts (ids));
     EXPECT_EQ (ids, expected);
 
@@ -357,6 +371,37 @@ TEST (BackgroundLibraryOrder, SearchesBeforeDuringAndAfterTheReadGiveTheSameIdsI
 
     library.whenLibraryOrderRead ([&ended] { ++ended; });
     EXPECT_EQ (ended.load(), 2);
+}
+
+// The read in the background checks its own listing: the next search keeps it where its ids can
+// be indexed and orders by the rows where they are too sparse, with the same ids either way.
+TEST (BackgroundLibraryOrder, AListingReadInTheBackgroundIsKeptOnlyWhereItsIdsCanBeIndexed)
+{
+    SearchLibrary library;
+    keepNoListingBeside (library);
+    addRecords (library, 100, 3000);
+
+    for (const bool sparse : { false, true })
+    {
+        if (sparse)
+            ASSERT_EQ (library.db->execute ("INSERT INTO Vorlanmetadata (recid, Description, Volume, Track, _LibraryLink) "
+                                            "VALUES (90000000, 'extra rain far', 'V3', 1, 2)"), 0);
+
+        std::vector<std::vector<int>> expected;
+
+        for (auto* search : searches)
+            expected.push_back (expectedFor (library, search));
+
+        library.reopen();
+        std::atomic<bool> ended { false };
+        library.whenLibraryOrderRead ([&ended] { ended = true; });
+        ASSERT_TRUE (qltest::waitUntil ([&] { return ended.load(); }));
+
+        for (size_t i = 0; i < std::size (searches); ++i)
+            EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[i]), expected[i]) << sparse << " " << searches[i];
+
+        EXPECT_EQ (library.libraryOrderCache->getOrder().empty(), sparse);
+    }
 }
 
 // A search while the read in the background has listed some weightings whole and much is left:

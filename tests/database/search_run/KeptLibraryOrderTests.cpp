@@ -137,6 +137,30 @@ TEST (KeptLibraryOrder, OrdersIdsByTheListingAndRefusesListingsItCannotIndex)
     kept.orderIDs (many);
     EXPECT_EQ (many, (std::vector<int> { 9, 7, 5, 3, 1 }));
 
+    // A listing long enough to be walked in stretches by threads of their own: what each holds
+    // comes out in the listing's order, across the stretches' edges, strangers and repeats dropped.
+    std::vector<int> shuffled;
+    constexpr int longListing = 5000000;
+
+    for (int i = 0; i < longListing; ++i)
+        shuffled.push_back ((int) (((juce::int64) i * 7919) % longListing));
+
+    kept.store (db, stamp, shuffled);
+    ASSERT_EQ (kept.getOrder().size(), (size_t) longListing);
+    std::vector<int> wanted { -1, longListing, 3 };
+    std::vector<int> expected;
+
+    for (size_t i = 0; i < shuffled.size(); ++i)
+        if (shuffled[i] % 3 == 0 || i % 1000003 < 2 || i + 1 == shuffled.size())
+            expected.push_back (shuffled[i]);
+
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+        wanted.push_back (*it);
+
+    kept.orderIDs (wanted);
+    EXPECT_EQ (wanted, expected);
+
+    kept.store (db, stamp, descending);
     db->execute ("CREATE TABLE t (x)");
     EXPECT_FALSE (kept.isValidFor (db, QLLibraryOrderCache::stampOf (db, "Vorlan")));
 

@@ -5,6 +5,7 @@
 #include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite_controller/QLBackgroundReads.h"
 #include "database/sqlite_controller/library_order/QLLibraryOrderTable.h"
+#include "platform/threads/QLProcessorCount.h"
 
 #include <sqlite3.h>
 
@@ -14,12 +15,17 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace
 {
 // Records left to read from which threads of their own read the listing at once: fewer cost
 // less than those threads and connections take to start.
 constexpr size_t parallelReadRecords = 32768;
+
+// Ids of the listing a thread walks for orderIDs at least: fewer cost less than a thread takes
+// to start.
+constexpr size_t orderIDsStretchRecords = 1 << 20;
 
 /** The room a listing of ids over a span of record ids is given up front, at most 64M ids. */
 size_t roomForIds (size_t span)
@@ -142,27 +148,42 @@ struct LibraryOrderIdBits
 };
 }
 
-void QLLibraryOrderCache::store (const QLDatabaseController::SharedDatabase& db, const juce::String& newStamp,
-                                 std::vector<int> wholeLibrary)
+int QLLibraryOrderCache::indexableHighest (const std::vector<int>& wholeLibrary)
 {
-    clear();
-
-    if (db == nullptr || newStamp.isEmpty() || wholeLibrary.empty())
-        return;
+    if (wholeLibrary.empty())
+        return -1;
 
     const auto [lowest, highest] = std::minmax_element (wholeLibrary.begin(), wholeLibrary.end());
 
     if (! isDenseEnough (*lowest, *highest, wholeLibrary.size()))
-        return;
+        return -1;
 
     // A listing holds each record once; one that does not is no order to keep.
     LibraryOrderIdBits seen ((size_t) *highest + 1);
 
     for (const auto id : wholeLibrary)
         if (! seen.add (id))
-            return;
+            return -1;
 
-    idLimit = (size_t) *highest + 1;
+    return *highest;
+}
+
+void QLLibraryOrderCache::store (const QLDatabaseController::SharedDatabase& db, const juce::String& newStamp,
+                                 std::vector<int> wholeLibrary)
+{
+    const auto highest = indexableHighest (wholeLibrary);
+    storeChecked (db, newStamp, std::move (wholeLibrary), highest);
+}
+
+void QLLibraryOrderCache::storeChecked (const QLDatabaseController::SharedDatabase& db, const juce::String& newStamp,
+                                        std::vector<int> wholeLibrary, int highest)
+{
+    clear();
+
+    if (db == nullptr || newStamp.isEmpty() || wholeLibrary.empty() || highest < 0)
+        return;
+
+    idLimit = (size_t) highest + 1;
     order = std::move (wholeLibrary);
     stamp = newStamp;
     database = db;
@@ -190,6 +211,50 @@ void QLLibraryOrderCache::orderIDs (std::vector<int>& ids) const
             ++marked;
 
     ids.clear();
+
+    // A long listing is walked in stretches by threads of their own, each picking out what its
+    // stretch holds, put together in the listing's order: a walk of ten million ids is a tenth
+    // of a second on one processor, which the first search after opening waits for.
+    const auto stretches = order.size() >= orderIDsStretchRecords * 2
+                             ? (size_t) juce::jlimit (1, 8, juce::jmin (qlUsableProcessorCount(), (int) (order.size() / orderIDsStretchRecords)))
+                             : (size_t) 1;
+
+    if (stretches > 1)
+    {
+        std::vector<std::vector<int>> found (stretches);
+        std::vector<std::thread> threads;
+        const auto pickOut = [this, &wanted, &found, stretches] (size_t k)
+        {
+            const auto begin = order.size() * k / stretches, end = order.size() * (k + 1) / stretches;
+
+            for (size_t i = begin; i < end; ++i)
+                if (wanted.contains (order[i]))
+                    found[k].push_back (order[i]);
+        };
+
+        try
+        {
+            for (size_t k = 1; k < stretches; ++k)
+                threads.emplace_back (pickOut, k);
+        }
+        catch (...)
+        {
+        }
+
+        pickOut (0);
+
+        // A stretch no thread could be started for is walked here.
+        for (size_t k = threads.size() + 1; k < stretches; ++k)
+            pickOut (k);
+
+        for (auto& thread : threads)
+            thread.join();
+
+        for (const auto& part : found)
+            ids.insert (ids.end(), part.begin(), part.end());
+
+        return;
+    }
 
     for (size_t i = 0; i < order.size() && ids.size() < marked; ++i)
         if (wanted.contains (order[i]))
@@ -364,6 +429,7 @@ struct QLLibraryOrderCache::BackgroundRead
     juce::String requestStamp;       // the library connection's stamp when the read was asked for
     bool ended = false, finished = false, takenOver = false, stepping = false;
     size_t readIds = 0;
+    int checkedHighest = -1;         // once finished: the listing's highest id, -1 when it cannot be indexed
     std::vector<std::function<void()>> callbacks;
 
     /** One step on the reading connection; false once the read has ended. */
@@ -391,6 +457,10 @@ struct QLLibraryOrderCache::BackgroundRead
         {
         }
 
+        // A whole listing is checked here, on the reading thread, and not by the search that
+        // takes it over (tens of milliseconds in a library of millions of records).
+        const auto highest = outcome == QLLibraryOrderTable::Reading::Outcome::finished ? indexableHighest (under->ids) : -1;
+
         const std::lock_guard<std::mutex> sl (lock);
         stepping = false;
         readIds = under->ids.size();
@@ -405,6 +475,7 @@ struct QLLibraryOrderCache::BackgroundRead
 
         ended = true;
         finished = outcome == QLLibraryOrderTable::Reading::Outcome::finished;
+        checkedHighest = highest;
         return false;
     }
 
@@ -563,6 +634,7 @@ void QLLibraryOrderCache::adoptBackgroundRead (const QLDatabaseController::Share
 
     std::unique_ptr<QLLibraryOrderTable::Reading> reading;
     juce::String requested;
+    int highest = -1;
     {
         const std::lock_guard<std::mutex> sl (background->lock);
 
@@ -573,6 +645,7 @@ void QLLibraryOrderCache::adoptBackgroundRead (const QLDatabaseController::Share
         {
             reading = std::move (background->reading);
             requested = background->requestStamp;
+            highest = background->checkedHighest;
             background->takenOver = true;
         }
     }
@@ -582,7 +655,7 @@ void QLLibraryOrderCache::adoptBackgroundRead (const QLDatabaseController::Share
     const auto callbacks = reading != nullptr ? adopted->takeCallbacks (true) : std::vector<std::function<void()>>();
 
     if (reading != nullptr)
-        store (db, requested, std::move (reading->ids));
+        storeChecked (db, requested, std::move (reading->ids), highest);
 
     for (auto& done : callbacks)
         done();

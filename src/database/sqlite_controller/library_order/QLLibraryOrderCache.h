@@ -74,6 +74,10 @@ public:
     /** True when ids from lowest to highest, count of them, can be placed through an index. */
     static bool isDenseEnough (int lowest, int highest, size_t count);
 
+    /** The highest id of a whole listing that can be kept: ids from 0 on, each once, dense enough
+        to index; -1 otherwise. */
+    static int indexableHighest (const std::vector<int>& wholeLibrary);
+
     //==============================================================================================
     /** Takes the listing from the side file beside the library file (QLLibraryOrderFile) when
         no listing is kept, refresh has found the library usable on this connection, and the file
@@ -112,6 +116,9 @@ public:
 private:
     struct BackgroundRead;
 
+    /** store for a listing indexableHighest has already looked at, with what it gave. */
+    void storeChecked (const QLDatabaseController::SharedDatabase& db, const juce::String& stamp, std::vector<int> wholeLibrary,
+                       int highest);
     bool catchUp (QLLibraryOrderTable& table, const std::vector<int>& changed);
     /** Keeps the listing of a read in the background that has ended, stamped as the connection was
         when it was asked for; refresh then catches it up. */

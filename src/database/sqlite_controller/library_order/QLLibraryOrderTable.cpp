@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
 
 // Named, not anonymous: the state of a read in steps, a member type, holds these between steps.
@@ -492,19 +493,36 @@ LibraryOrderStretch nextStretch (LibraryOrderStretch stretch, const LibraryOrder
 // out row by row, each id would cost a statement step and a column read, each taking the
 // connection's mutex, several times what the index walk itself costs.
 const char* const orderTakeFunction = "ql_libraryorder_take";
-const char* const orderTakePointer = "ql_libraryorder_ids";
+
+// Where the take function puts its ids: set by the thread that steps the statement for that step
+// alone, as SQLite calls the function on the stepping thread. A bound pointer would be looked up
+// by its type's name on every call, a tenth of what a record costs.
+thread_local std::vector<int>* orderTakeTarget = nullptr;
 
 // An aggregate, not a scalar inside count(): one call per record instead of two, which is about
 // a fifth of what reading the listing costs.
 void orderTakeStep (sqlite3_context*, int, sqlite3_value** argv)
 {
-    if (auto* ids = static_cast<std::vector<int>*> (sqlite3_value_pointer (argv[0], orderTakePointer)))
-        ids->push_back (sqlite3_value_int (argv[1]));
+    if (auto* ids = orderTakeTarget)
+        ids->push_back (sqlite3_value_int (argv[0]));
 }
 
 void orderTakeFinal (sqlite3_context* context)
 {
     sqlite3_result_null (context);
+}
+
+/** Steps a statement that calls the take function once, its ids going onto ids. */
+int stepTakingInto (sqlite3_stmt* statement, std::vector<int>& ids)
+{
+    struct Target
+    {
+        explicit Target (std::vector<int>& ids) : before (orderTakeTarget) { orderTakeTarget = &ids; }
+        ~Target() { orderTakeTarget = before; }
+        std::vector<int>* before;
+    } target (ids);
+
+    return sqlite3_step (statement);
 }
 
 /** Prepares a statement that calls the take function, registering it on the connection first
@@ -520,7 +538,7 @@ sqlite3_stmt* prepareWithOrderTake (sqlite3* handle, const juce::String& sql)
     sqlite3_finalize (statement);
     statement = nullptr;
 
-    if (sqlite3_create_function_v2 (handle, orderTakeFunction, 2, SQLITE_UTF8, nullptr, nullptr, orderTakeStep, orderTakeFinal, nullptr) != SQLITE_OK
+    if (sqlite3_create_function_v2 (handle, orderTakeFunction, 1, SQLITE_UTF8, nullptr, nullptr, orderTakeStep, orderTakeFinal, nullptr) != SQLITE_OK
         || sqlite3_prepare_v2 (handle, sql.toRawUTF8(), -1, &statement, nullptr) != SQLITE_OK)
     {
         sqlite3_finalize (statement);
@@ -603,10 +621,16 @@ struct LibraryOrderCursor
         while (stretch != LibraryOrderStretch::done && taken < limit)
         {
             // The limit of the inner select keeps the ids in the index's order as they reach the
-            // aggregate, which makes no rows of its own.
-            const auto sql = juce::String ("SELECT ") + orderTakeFunction + "(?5, `recid`) FROM (SELECT `recid`"
-                           + orderTemplate (prefix, " FROM #M INDEXED BY #I WHERE ") + stretchCondition()
-                           + " ORDER BY `Volume` DESC, `Track`, `recid` LIMIT ?6)";
+            // aggregate, which makes no rows of its own. Without a limit the aggregate reads the
+            // index itself, a third cheaper than through the inner select's rows: a select of no
+            // order scans the one index it is given forward, in the order this read wants (no
+            // connection of the program reverses unordered selects).
+            const auto wanted = limit - taken;
+            const bool unlimited = wanted >= (size_t) std::numeric_limits<sqlite3_int64>::max();
+            const auto from = orderTemplate (prefix, " FROM #M INDEXED BY #I WHERE ") + stretchCondition();
+            const auto sql = unlimited ? juce::String ("SELECT ") + orderTakeFunction + "(`recid`)" + from
+                                       : juce::String ("SELECT ") + orderTakeFunction + "(`recid`) FROM (SELECT `recid`" + from
+                                             + " ORDER BY `Volume` DESC, `Track`, `recid` LIMIT ?6)";
             auto* statement = prepareWithOrderTake (handle, sql);
 
             if (statement == nullptr)
@@ -615,12 +639,13 @@ struct LibraryOrderCursor
                 return taken;
             }
 
-            const auto wanted = limit - taken;
             const auto before = ids.size();
             bind (statement);
-            sqlite3_bind_pointer (statement, 5, &ids, orderTakePointer, nullptr);
-            sqlite3_bind_int64 (statement, 6, wanted >= (size_t) std::numeric_limits<sqlite3_int64>::max() ? -1 : (sqlite3_int64) wanted);
-            const int rc = sqlite3_step (statement);
+
+            if (! unlimited)
+                sqlite3_bind_int64 (statement, 6, (sqlite3_int64) wanted);
+
+            const int rc = stepTakingInto (statement, ids);
             sqlite3_finalize (statement);
 
             if (rc != SQLITE_ROW)
@@ -963,9 +988,6 @@ QLLibraryOrderTable::Reading::Outcome QLLibraryOrderTable::Reading::stepOn (sqli
 //==================================================================================================
 namespace
 {
-// Records a part of a shared read takes between two looks at whether it is to stop.
-constexpr size_t parallelStepRecords = 65536;
-
 // How long a reading connection of a shared read waits for a busy file before it gives up: the
 // caller's connection holds the file's shared lock, so only a writer about to commit (who waits
 // for that lock to go in turn) keeps it busy, and the caller is better off reading itself.
@@ -996,6 +1018,29 @@ struct QLLibraryOrderTable::ParallelRead::Shared
     std::vector<int> whole;                          // the parts in turn, put together by the last
     std::atomic<size_t> next { 0 }, done { 0 };
     std::atomic<bool> stop { false }, failed { false };
+
+    // The threads' connections while they read: a read to stop is interrupted inside its step,
+    // as each weighting is read whole in one statement.
+    std::mutex readersLock;
+    std::vector<sqlite3*> readers;
+
+    void interruptReaders()
+    {
+        const std::lock_guard<std::mutex> sl (readersLock);
+
+        for (auto* handle : readers)
+            sqlite3_interrupt (handle);
+    }
+
+    void setReading (sqlite3* handle, bool reading)
+    {
+        const std::lock_guard<std::mutex> sl (readersLock);
+
+        if (reading)
+            readers.push_back (handle);
+        else
+            readers.erase (std::remove (readers.begin(), readers.end(), handle), readers.end());
+    }
 
     static int busyWait (void* shared, int attempt)
     {
@@ -1085,6 +1130,7 @@ QLLibraryOrderTable::ParallelRead::ParallelRead (QLSQLite& database, const juce:
 QLLibraryOrderTable::ParallelRead::~ParallelRead()
 {
     shared->stop = true;
+    shared->interruptReaders();
     joinThreads();
 }
 
@@ -1152,8 +1198,10 @@ bool QLLibraryOrderTable::ParallelRead::takeGroups (Shared& s, sqlite3* handle, 
 
         auto outcome = Reading::Outcome::more;
 
+        // Each weighting in one step: a step's statements read its libraries whole, and a read
+        // to stop ends them by interrupting them.
         while (outcome == Reading::Outcome::more && ! s.stop.load())
-            outcome = reading.stepOn (handle, s.prefix, parallelStepRecords);
+            outcome = reading.stepOn (handle, s.prefix, std::numeric_limits<size_t>::max());
 
         if (outcome != Reading::Outcome::finished)
             return outcome != Reading::Outcome::failed;
@@ -1197,6 +1245,15 @@ void QLLibraryOrderTable::ParallelRead::work (Shared& s)
     // not a second mapping of the file.
     sqlite3_busy_handler (handle, Shared::busyWait, &s);
     sqlite3_exec (handle, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+    s.setReading (handle, true);
+
+    // Stopped before it could be interrupted, it reads nothing.
+    if (s.stop.load())
+    {
+        s.setReading (handle, false);
+        sqlite3_close (handle);
+        return;
+    }
 
     // The file as the caller's connection sees it: nobody has committed since that read began
     // (a schema of another version would say otherwise, and fails the read).
@@ -1206,6 +1263,7 @@ void QLLibraryOrderTable::ParallelRead::work (Shared& s)
     if (schemaVersion >= 0 && (schemaVersion != s.schemaVersion || ! takeGroups (s, handle, libraryOrderPragma (handle, "PRAGMA data_version"))))
         s.failed = true;
 
+    s.setReading (handle, false);
     sqlite3_exec (handle, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close (handle);
 }
