@@ -8,6 +8,7 @@
 #include "foundation/text/QLUTF8Text.h"
 
 #include <sqlite3.h>
+#include <atomic>
 
 #include <mutex>
 #include <set>
@@ -200,6 +201,8 @@ std::function<void()>& checkObserver()
     return observer;
 }
 
+std::atomic<int> endedChecks { 0 };
+
 /** How soon after one of the program's busy waits the check lets go of the file. */
 constexpr juce::uint32 writerWaitMs = 50;
 /** How many virtual machine steps SQLite takes between two looks at whether to stop. */
@@ -254,6 +257,11 @@ void QLLibraryFileCheck::setWholeFileCheckObserver (std::function<void()> observ
     checkObserver() = std::move (observer);
 }
 
+int QLLibraryFileCheck::wholeFileChecksEnded()
+{
+    return endedChecks.load();
+}
+
 QLBackgroundReads::Step QLLibraryFileCheck::wholeFileCheck (const juce::File& file)
 {
     // SQLite's own check, one table (with its indexes) a step, each outside the SQLite lock.
@@ -265,7 +273,7 @@ QLBackgroundReads::Step QLLibraryFileCheck::wholeFileCheck (const juce::File& fi
     };
     auto state = std::make_shared<State>();
 
-    return [state, file] (QLSQLite& connection)
+    auto step = [state, file] (QLSQLite& connection)
     {
         if (state->next < 0)
         {
@@ -324,5 +332,14 @@ QLBackgroundReads::Step QLLibraryFileCheck::wholeFileCheck (const juce::File& fi
             return false;
         }
         return true;
+    };
+
+    // Counted once its last step has told all it tells.
+    return [step] (QLSQLite& connection)
+    {
+        if (step (connection))
+            return true;
+        ++endedChecks;
+        return false;
     };
 }
