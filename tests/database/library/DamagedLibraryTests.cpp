@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include <functional>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -252,15 +253,27 @@ TEST_F (DamagedLibrary, TheWholeFileCheckLetsSearchesAndWritesThroughAndEndsUnde
 
     // The check, once under way, reads on (stays where it is) until a write waits for the file
     // or it is told to end. The search must come back while it stays: a check that kept the
-    // SQLite lock would hold the search until the check gave up staying.
+    // SQLite lock would hold the search until the check gave up staying. The table it stays in
+    // when the write comes must be begun again after it: a check that read on through the
+    // write's wait would finish that table, and the write would wait for it.
     std::atomic<int> underWay { 0 };
     std::atomic<bool> searched { false }, searchedWhileChecking { false }, gaveUp { false }, letGo { false };
+    std::atomic<bool> writeWaited { false }, begunAgain { false };
+    std::mutex tableLock;
+    juce::String firstTable;
     struct Observer
     {
-        explicit Observer (std::function<void()> f)  { QLLibraryFileCheck::setWholeFileCheckObserver (std::move (f)); }
+        explicit Observer (std::function<void (const juce::String&, bool)> f)  { QLLibraryFileCheck::setWholeFileCheckObserver (std::move (f)); }
         ~Observer()  { QLLibraryFileCheck::setWholeFileCheckObserver (nullptr); }
-    } observer ([&]
+    } observer ([&] (const juce::String& table, bool beginning)
     {
+        {
+            const std::lock_guard<std::mutex> l (tableLock);
+            if (firstTable.isEmpty())
+                firstTable = table;
+            else if (writeWaited && beginning && table == firstTable)
+                begunAgain = true;
+        }
         ++underWay;
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + qltest::waitMilliseconds;
         while (! gaveUp && ! letGo && ! juce::Thread::currentThreadShouldExit() && ! QLSQLite::wasBusyWaitedForWithin (10))
@@ -270,6 +283,8 @@ TEST_F (DamagedLibrary, TheWholeFileCheckLetsSearchesAndWritesThroughAndEndsUnde
             gaveUp = juce::Time::getMillisecondCounterHiRes() >= deadline;
             juce::Thread::sleep (1);
         }
+        if (QLSQLite::wasBusyWaitedForWithin (10))
+            writeWaited = true;
     });
 
     ASSERT_TRUE (controller->selectDatabase ("Checked").wasOk());
@@ -282,9 +297,8 @@ TEST_F (DamagedLibrary, TheWholeFileCheckLetsSearchesAndWritesThroughAndEndsUnde
     EXPECT_TRUE (qltest::waitUntil ([&] { return searchedWhileChecking || gaveUp; }));
     EXPECT_TRUE (searchedWhileChecking) << "the search waited for the check of a table";
 
-    const int before = underWay.load();
     EXPECT_GT (add ("/Lib/written meanwhile.wav", { { "Description", "door" } }), 0);
-    EXPECT_TRUE (qltest::waitUntil ([&] { return underWay.load() > before; })) << "the check did not begin the table again";
+    EXPECT_TRUE (qltest::waitUntil ([&] { return begunAgain.load(); })) << "the check did not begin the table again";
 
     {
         const SQLiteLock::ScopedLockType held (getSQLiteLock());
@@ -320,9 +334,9 @@ TEST_F (DamagedLibrary, TheWholeFileCheckRunsAtTheLowestPriorityAndLeavesTheProg
     std::atomic<int> checking { 100 };
     struct Observer
     {
-        explicit Observer (std::function<void()> f)  { QLLibraryFileCheck::setWholeFileCheckObserver (std::move (f)); }
+        explicit Observer (std::function<void (const juce::String&, bool)> f)  { QLLibraryFileCheck::setWholeFileCheckObserver (std::move (f)); }
         ~Observer()  { QLLibraryFileCheck::setWholeFileCheckObserver (nullptr); }
-    } observer ([&] { checking = ::getpriority (PRIO_PROCESS, (id_t) ::gettid()); });
+    } observer ([&] (const juce::String&, bool) { checking = ::getpriority (PRIO_PROCESS, (id_t) ::gettid()); });
 
     ASSERT_TRUE (controller->selectDatabase ("Niced").wasOk());
     ASSERT_TRUE (qltest::waitUntil ([&] { return checking.load() != 100; })) << "the check never ran";

@@ -195,9 +195,9 @@ std::mutex& checkObserverLock()
     return lock;
 }
 
-std::function<void()>& checkObserver()
+std::function<void (const juce::String&, bool)>& checkObserver()
 {
-    static std::function<void()> observer;
+    static std::function<void (const juce::String&, bool)> observer;
     return observer;
 }
 
@@ -216,15 +216,21 @@ struct TableCheck
     int rc = SQLITE_OK;
     juce::String verdict, error;
     bool yielded = false;
+    juce::String table;
+    int progressCalls = 0;
 
-    void run (sqlite3* handle, const juce::String& table)
+    void run (sqlite3* handle, const juce::String& tableToCheck)
     {
+        table = tableToCheck;
         sqlite3_progress_handler (handle, checkProgressSteps, [] (void* self) -> int
         {
             {
                 const std::lock_guard<std::mutex> l (checkObserverLock());
                 if (checkObserver() != nullptr)
-                    checkObserver()();
+                {
+                    auto& check = *static_cast<TableCheck*> (self);
+                    checkObserver() (check.table, ++check.progressCalls == 1);
+                }
             }
             if (juce::Thread::currentThreadShouldExit())
                 return 1;
@@ -251,7 +257,7 @@ struct TableCheck
 };
 }
 
-void QLLibraryFileCheck::setWholeFileCheckObserver (std::function<void()> observer)
+void QLLibraryFileCheck::setWholeFileCheckObserver (std::function<void (const juce::String& table, bool beginning)> observer)
 {
     const std::lock_guard<std::mutex> l (checkObserverLock());
     checkObserver() = std::move (observer);
