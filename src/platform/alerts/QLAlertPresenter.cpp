@@ -29,6 +29,23 @@ juce::StringArray buttonsOf (const QLAlert& alert)
 {
     return alert.buttons.isEmpty() ? juce::StringArray { "OK" } : alert.buttons;
 }
+
+#if JUCE_MODAL_LOOPS_PERMITTED
+/** Shows a box laid out on the stack, putting it onto the desktop anew where its layout centred
+    it. The framework puts a box there when it is made, at the screen's corner, and moves it as
+    its layout grows; the box's first paint sends the window the bounds the framework holds then,
+    and a notice of the corner handled before that paint (the window manager answering the moves
+    late, as on a loaded machine) has set those back to the corner: the box came up there, away
+    from the window it belongs over. Put there anew while showing, it is painted, and its place
+    sent, before any notice is handled. */
+void showWhereLaidOut (juce::AlertWindow& window)
+{
+    window.setVisible (true);
+    const int flags = window.getLookAndFeel().getAlertBoxWindowFlags();
+    window.removeFromDesktop();
+    window.addToDesktop (flags);
+}
+#endif
 }
 
 //==============================================================================
@@ -209,6 +226,7 @@ int QLJuceAlertPresenter::ask (const QLAlert& alert)
                           i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
                           i == buttons.size() - 1 ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
 
+    showWhereLaidOut (window);
     const int result = window.runModalLoop();
     // Closing the box without a button counts as the last one (Cancel).
     return result > 0 ? result - 1 : buttons.size() - 1;
@@ -322,7 +340,7 @@ int QLJuceAlertPresenter::askForm (QLAlert& alert)
         };
     }
 
-    window.setVisible (true);
+    showWhereLaidOut (window);
     if (! editors.empty() || ! alert.fields.empty() || alert.component != nullptr)
         if (auto* first = juce::KeyboardFocusTraverser().getDefaultComponent (&window))
             first->grabKeyboardFocus();

@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include <functional>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -46,6 +47,16 @@ juce::int64 pageOffset (const juce::File& library, int page)
 {
     return (juce::int64) (page - 1) * sqlite3Says (library, "PRAGMA page_size").getLargeIntValue();
 }
+
+/** Waits for a whole-file check begun after `before` was read (QLLibraryFileCheck::wholeFileChecksEnded)
+    to come to its end: then all it tells has been told. */
+bool aCheckEnds (int before)
+{
+    return qltest::waitUntil ([&] { return QLLibraryFileCheck::wholeFileChecksEnded() > before; });
+}
+
+/** What the check writes to the log of a table it finds damaged or cannot finish. */
+constexpr const char* checkLogLine = "Library check of";
 }
 
 TEST_F (DamagedLibrary, EachIsRefusedUnchangedWithWordsThatNameTheFile)
@@ -156,6 +167,7 @@ TEST_F (DamagedLibrary, DamageALaterReadFindsIsShownNamingTheFileAndTheReadFails
     overwriteBytes (file, pageOffset (file, leaves[leaves.size() / 2].getIntValue()), garbage);
     ASSERT_NE (sqlite3Says (file, "PRAGMA integrity_check"), "ok");
 
+    const int checks = QLLibraryFileCheck::wholeFileChecksEnded();
     ASSERT_TRUE (controller->selectDatabase ("Many").wasOk());
     EXPECT_LE (alerts.count(), 1);   // the check of the whole file after opening may be first
     controller->whereAll();
@@ -167,8 +179,9 @@ TEST_F (DamagedLibrary, DamageALaterReadFindsIsShownNamingTheFileAndTheReadFails
     EXPECT_TRUE (alerts.alerts()[0].text.contains (file.getFullPathName())) << alerts.alerts()[0].text;
     EXPECT_TRUE (alerts.alerts()[0].text.contains ("is damaged"));
 
-    // Once per file: the next read that meets it adds no second box.
+    // Once per file: the next read that meets it, and the check of the whole file, add no second box.
     controller->whereAll();
+    ASSERT_TRUE (aCheckEnds (checks));
     EXPECT_EQ (alerts.count(), 1);
 }
 
@@ -198,6 +211,7 @@ TEST_F (DamagedLibrary, ACheckOfTheWholeFileAfterOpeningTellsOfDamageNoReadMetAn
     overwriteBytes (file, pageOffset (file, leaves[0].getIntValue()), garbage);
     ASSERT_NE (sqlite3Says (file, "PRAGMA integrity_check"), "ok");
 
+    const int checks = QLLibraryFileCheck::wholeFileChecksEnded();
     ASSERT_TRUE (controller->selectDatabase ("Checked").wasOk());
     controller->whereAll();
     ASSERT_NE (controller->getResults(), nullptr);
@@ -206,17 +220,20 @@ TEST_F (DamagedLibrary, ACheckOfTheWholeFileAfterOpeningTellsOfDamageNoReadMetAn
     ASSERT_TRUE (qltest::waitUntil ([&] { return alerts.count() > 0; })) << "the damage was never told";
     EXPECT_EQ (alerts.alerts()[0].title, "Database error");
     EXPECT_TRUE (alerts.alerts()[0].text.contains (file.getFullPathName())) << alerts.alerts()[0].text;
-    qltest::runMessageLoopFor (200);
+    ASSERT_TRUE (aCheckEnds (checks));
     EXPECT_EQ (alerts.count(), 1);
 
-    // A whole file opened afterwards says nothing.
+    // A whole file opened afterwards says nothing, in a box or in the log.
     controller = std::make_unique<QLSQLiteController>();
     create ("Whole");
     ASSERT_GT (add ("/Lib/whole.wav", { { "Description", "door" } }), 0);
     controller = std::make_unique<QLSQLiteController>();
+    qltest::LogCapture log;
+    const int wholeChecks = QLLibraryFileCheck::wholeFileChecksEnded();
     ASSERT_TRUE (controller->selectDatabase ("Whole").wasOk());
-    qltest::runMessageLoopFor (500);
+    ASSERT_TRUE (aCheckEnds (wholeChecks));
     EXPECT_EQ (alerts.count(), 1);
+    EXPECT_FALSE (log.contains (checkLogLine)) << log.lines().joinIntoString ("\n");
 }
 
 // The check reads a table without the program's SQLite lock: a search made meanwhile runs, a
@@ -236,24 +253,38 @@ TEST_F (DamagedLibrary, TheWholeFileCheckLetsSearchesAndWritesThroughAndEndsUnde
 
     // The check, once under way, reads on (stays where it is) until a write waits for the file
     // or it is told to end. The search must come back while it stays: a check that kept the
-    // SQLite lock would hold the search until the check gave up staying.
+    // SQLite lock would hold the search until the check gave up staying. The table it stays in
+    // when the write comes must be begun again after it: a check that read on through the
+    // write's wait would finish that table, and the write would wait for it.
     std::atomic<int> underWay { 0 };
-    std::atomic<bool> searched { false }, searchedWhileChecking { false }, gaveUp { false };
+    std::atomic<bool> searched { false }, searchedWhileChecking { false }, gaveUp { false }, letGo { false };
+    std::atomic<bool> writeWaited { false }, begunAgain { false };
+    std::mutex tableLock;
+    juce::String firstTable;
     struct Observer
     {
-        explicit Observer (std::function<void()> f)  { QLLibraryFileCheck::setWholeFileCheckObserver (std::move (f)); }
+        explicit Observer (std::function<void (const juce::String&, bool)> f)  { QLLibraryFileCheck::setWholeFileCheckObserver (std::move (f)); }
         ~Observer()  { QLLibraryFileCheck::setWholeFileCheckObserver (nullptr); }
-    } observer ([&]
+    } observer ([&] (const juce::String& table, bool beginning)
     {
+        {
+            const std::lock_guard<std::mutex> l (tableLock);
+            if (firstTable.isEmpty())
+                firstTable = table;
+            else if (writeWaited && beginning && table == firstTable)
+                begunAgain = true;
+        }
         ++underWay;
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + qltest::waitMilliseconds;
-        while (! gaveUp && ! juce::Thread::currentThreadShouldExit() && ! QLSQLite::wasBusyWaitedForWithin (10))
+        while (! gaveUp && ! letGo && ! juce::Thread::currentThreadShouldExit() && ! QLSQLite::wasBusyWaitedForWithin (10))
         {
             if (searched)
                 searchedWhileChecking = true;
             gaveUp = juce::Time::getMillisecondCounterHiRes() >= deadline;
             juce::Thread::sleep (1);
         }
+        if (QLSQLite::wasBusyWaitedForWithin (10))
+            writeWaited = true;
     });
 
     ASSERT_TRUE (controller->selectDatabase ("Checked").wasOk());
@@ -266,21 +297,25 @@ TEST_F (DamagedLibrary, TheWholeFileCheckLetsSearchesAndWritesThroughAndEndsUnde
     EXPECT_TRUE (qltest::waitUntil ([&] { return searchedWhileChecking || gaveUp; }));
     EXPECT_TRUE (searchedWhileChecking) << "the search waited for the check of a table";
 
-    const int before = underWay.load();
     EXPECT_GT (add ("/Lib/written meanwhile.wav", { { "Description", "door" } }), 0);
-    EXPECT_TRUE (qltest::waitUntil ([&] { return underWay.load() > before; })) << "the check did not begin the table again";
+    EXPECT_TRUE (qltest::waitUntil ([&] { return begunAgain.load(); })) << "the check did not begin the table again";
 
     {
         const SQLiteLock::ScopedLockType held (getSQLiteLock());
         controller = std::make_unique<QLSQLiteController>();
     }
 
+    // Let go, the check of the whole file finds it whole and says nothing.
+    qltest::LogCapture log;
+    const int checks = QLLibraryFileCheck::wholeFileChecksEnded();
     ASSERT_TRUE (controller->selectDatabase ("Checked").wasOk());
     controller->whereAll();
     EXPECT_EQ ((int) controller->getResults()->size(), 1501);
-    qltest::runMessageLoopFor (200);
+    letGo = true;
+    EXPECT_TRUE (aCheckEnds (checks));
     EXPECT_EQ (alerts.count(), 0);
-    controller.reset();   // ends the check the observer holds, before the observer goes
+    EXPECT_FALSE (log.contains (checkLogLine)) << log.lines().joinIntoString ("\n");
+    controller.reset();   // ends a check the observer holds, before the observer goes
 }
 
 // The check reads every page of the file for a minute or more in a large library: it takes only
@@ -299,9 +334,9 @@ TEST_F (DamagedLibrary, TheWholeFileCheckRunsAtTheLowestPriorityAndLeavesTheProg
     std::atomic<int> checking { 100 };
     struct Observer
     {
-        explicit Observer (std::function<void()> f)  { QLLibraryFileCheck::setWholeFileCheckObserver (std::move (f)); }
+        explicit Observer (std::function<void (const juce::String&, bool)> f)  { QLLibraryFileCheck::setWholeFileCheckObserver (std::move (f)); }
         ~Observer()  { QLLibraryFileCheck::setWholeFileCheckObserver (nullptr); }
-    } observer ([&] { checking = ::getpriority (PRIO_PROCESS, (id_t) ::gettid()); });
+    } observer ([&] (const juce::String&, bool) { checking = ::getpriority (PRIO_PROCESS, (id_t) ::gettid()); });
 
     ASSERT_TRUE (controller->selectDatabase ("Niced").wasOk());
     ASSERT_TRUE (qltest::waitUntil ([&] { return checking.load() != 100; })) << "the check never ran";
@@ -331,6 +366,7 @@ TEST_F (DamagedLibrary, ARecordItsIndexListsThatTheTableLacksIsDamageNotABlankRo
     sqlite3Says (file, drop + "DELETE FROM Vorlanmetadata WHERE RecID = " + juce::String (ids[1]));
     ASSERT_EQ (sqlite3Says (file, "SELECT count(*) FROM Vorlanmetadata"), "2");
 
+    const int checks = QLLibraryFileCheck::wholeFileChecksEnded();
     ASSERT_TRUE (controller->selectDatabase ("Lost").wasOk());
     const auto listed = controller->selectRecIDSet ("SELECT docid FROM `fulltext` WHERE `fulltext` MATCH 'door'");
     ASSERT_NE (listed, nullptr);
@@ -343,7 +379,7 @@ TEST_F (DamagedLibrary, ARecordItsIndexListsThatTheTableLacksIsDamageNotABlankRo
     EXPECT_EQ (alerts.alerts()[0].title, "Database error");
     EXPECT_TRUE (alerts.alerts()[0].text.contains (file.getFullPathName())) << alerts.alerts()[0].text;
     controller->getFieldForRecIDs (*listed, { "Description" });
-    qltest::runMessageLoopFor (100);
+    ASSERT_TRUE (aCheckEnds (checks));
     EXPECT_EQ (alerts.count(), 1);
 }
 
@@ -367,11 +403,14 @@ TEST_F (DamagedLibrary, AWalModeLibraryWhosePagesAreInItsWalFileOpensWhole)
 
     QLRecordingAlertPresenter alerts;
     QLScopedAlertPresenter scoped (alerts);
+    qltest::LogCapture log;
+    const int checks = QLLibraryFileCheck::wholeFileChecksEnded();
     const auto opened = controller->selectDatabase ("Copied");
     ASSERT_TRUE (opened.wasOk()) << opened.getErrorMessage();
     EXPECT_EQ (controller->getTotalRecordCount(), 300);
-    qltest::runMessageLoopFor (300);
+    ASSERT_TRUE (aCheckEnds (checks));
     EXPECT_EQ (alerts.count(), 0);
+    EXPECT_FALSE (log.contains (checkLogLine)) << log.lines().joinIntoString ("\n");
     controller.reset();
     EXPECT_EQ (sqlite3Says (copy, "PRAGMA integrity_check"), "ok");
 }
@@ -396,11 +435,14 @@ TEST_F (DamagedLibrary, ALibraryAnotherProgramHoldsLockedIsInUseNotDamagedAndOpe
     EXPECT_EQ (alerts.count(), 0);
 
     lock.release();
+    qltest::LogCapture log;
+    const int checks = QLLibraryFileCheck::wholeFileChecksEnded();
     ASSERT_TRUE (controller->selectDatabase ("Locked").wasOk());
     EXPECT_EQ (controller->whereAll(), 1);
     EXPECT_EQ (sqlite3Says (file, "PRAGMA integrity_check"), "ok");
-    qltest::runMessageLoopFor (200);
+    ASSERT_TRUE (aCheckEnds (checks));
     EXPECT_EQ (alerts.count(), 0);
+    EXPECT_FALSE (log.contains (checkLogLine)) << log.lines().joinIntoString ("\n");
 }
 
 // A write that loses to the lock says why and names its record, also an update that carries only

@@ -2,6 +2,7 @@
 
 #include "app/preferences/QLApplication.h"
 #include "audition/cache/QLSpectroDBase.h"
+#include "foundation/threads/JuceThreadQueue.h"
 #include "waveform/picturestore/LookupCache.h"
 #include "waveform/cache/QLWaveformCache.h"
 #include "waveform/reader/QLWaveformReader.h"
@@ -99,26 +100,33 @@ TEST_F (QLWaveformCacheTest, UnavailablePathsAreIgnoredUntilClearAll)
     EXPECT_FALSE (cache.isUnavailable (bad.getFullPathName()));
 }
 
-TEST_F (QLWaveformCacheTest, ClearAllWhileBusyEmptiesPicturesAtOnceAndTakesNoNewRequest)
+// A clear while the worker is inside a request: the pictures go at once, and the worker takes no
+// request from the pending list until the clear has emptied it on the queue thread. The queue is
+// held by a call of the test's own, so the emptying waits behind it for as long as the test looks.
+TEST_F (QLWaveformCacheTest, ClearAllWhileBusyEmptiesPicturesAtOnceAndTakesNoRequestUntilThePendingListIsEmptied)
 {
-    QLWaveformCache cache (prefsTree);
     std::mutex gateLock;
     std::condition_variable gate;
-    bool open = false, entered = false;
+    bool armed = false, jobOpen = false, queueHeld = false, queueOpen = false;
+    juce::String held;
     std::atomic<int> asked { 0 };
+
+    QLWaveformCache cache (prefsTree);
+    // The first request the worker takes once armed is held inside the provider.
     cache.primaryProvider = [&] (const juce::String& path)
     {
         ++asked;
-        if (path == "/slow.wav")
+        std::unique_lock<std::mutex> l (gateLock);
+        if (armed && held.isEmpty())
         {
-            std::unique_lock<std::mutex> l (gateLock);
-            entered = true;
+            held = path;
             gate.notify_all();
-            gate.wait (l, [&] { return open; });
+            gate.wait (l, [&] { return jobOpen; });
         }
         return cacheBlocks();
     };
-    // Whatever an assertion cuts short, the worker is let go before the cache waits for it.
+    // Whatever an assertion cuts short, the worker and the queue are let go before the cache
+    // waits for them.
     struct Release
     {
         std::function<void()> release;
@@ -127,39 +135,67 @@ TEST_F (QLWaveformCacheTest, ClearAllWhileBusyEmptiesPicturesAtOnceAndTakesNoNew
     {
         {
             std::lock_guard<std::mutex> l (gateLock);
-            open = true;
+            jobOpen = queueOpen = true;
         }
         gate.notify_all();
     } };
+    const auto waitFor = [&] (const std::function<bool()>& condition)
+    {
+        return qltest::waitUntil ([&]
+        {
+            std::lock_guard<std::mutex> l (gateLock);
+            return condition();
+        });
+    };
 
     cache.requestWaveform ("/ready.wav");
     ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getCachedImage ("/ready.wav").isValid(); }));
 
-    cache.requestWaveform ("/other.wav");
-    cache.requestWaveform ("/slow.wav");
-    // A worker that went to sleep before these requests is woken by the cache's timer, so the
-    // message loop runs while the test waits for it to come to "/slow.wav".
-    ASSERT_TRUE (qltest::waitUntil ([&]
+    // As the cells ask: through the queue. A worker that wakes between the two takes the first
+    // alone, and the queue thread then adds the second once the held request lets the list go.
     {
         std::lock_guard<std::mutex> l (gateLock);
-        return entered;
-    }));
+        armed = true;
+    }
+    cache.postRequest ("/one.wav");
+    cache.postRequest ("/two.wav");
+    ASSERT_TRUE (waitFor ([&] { return held.isNotEmpty(); }));
+    const auto other = held == "/one.wav" ? juce::String ("/two.wav") : juce::String ("/one.wav");
 
-    // Usually "/other.wav" still waits behind "/slow.wav" here; a worker that woke between the
-    // two requests has taken it already. Either way nothing may be taken after the clear.
+    cache.getQueue()->addCall ([&]
+    {
+        std::unique_lock<std::mutex> l (gateLock);
+        queueHeld = true;
+        gate.notify_all();
+        gate.wait (l, [&] { return queueOpen; });
+    });
     const int askedBeforeTheClear = asked.load();
     cache.clearAll();
     EXPECT_FALSE (cache.getCachedImage ("/ready.wav").isValid());
     {
         std::lock_guard<std::mutex> l (gateLock);
-        open = true;
+        jobOpen = true;
     }
     gate.notify_all();
 
+    // Once the queue has come to the test's call, both requests were added; the list's count
+    // waits for the held request's pass to end. The other request waits, untaken, while the
+    // worker goes round (a sleeping one is woken by the cache's timer, which the loop runs).
+    ASSERT_TRUE (waitFor ([&] { return queueHeld; }));
+    EXPECT_EQ (cache.getNumPending(), 1);
+    qltest::runMessageLoopFor (300);   // shows that the worker takes nothing while the clear waits
+    EXPECT_EQ (cache.getNumPending(), 1);
+    EXPECT_EQ (asked.load(), askedBeforeTheClear) << other << " was taken before the clear had emptied the list";
+
+    {
+        std::lock_guard<std::mutex> l (gateLock);
+        queueOpen = true;
+    }
+    gate.notify_all();
     ASSERT_TRUE (qltest::waitUntil ([&] { return cache.getNumPending() == 0; }));
     qltest::runMessageLoopFor (100);   // shows that nothing takes the cleared request later
     EXPECT_EQ (asked.load(), askedBeforeTheClear);
-    EXPECT_FALSE (cache.getCachedImage ("/other.wav").isValid());
+    EXPECT_FALSE (cache.getCachedImage (other).isValid());
 }
 
 TEST_F (QLWaveformCacheTest, BuiltPicturesAreStoredUnderTheLocationAndTheDataUnderThePath)

@@ -8,6 +8,7 @@
 #include "foundation/text/QLUTF8Text.h"
 
 #include <sqlite3.h>
+#include <atomic>
 
 #include <mutex>
 #include <set>
@@ -194,11 +195,13 @@ std::mutex& checkObserverLock()
     return lock;
 }
 
-std::function<void()>& checkObserver()
+std::function<void (const juce::String&, bool)>& checkObserver()
 {
-    static std::function<void()> observer;
+    static std::function<void (const juce::String&, bool)> observer;
     return observer;
 }
+
+std::atomic<int> endedChecks { 0 };
 
 /** How soon after one of the program's busy waits the check lets go of the file. */
 constexpr juce::uint32 writerWaitMs = 50;
@@ -213,15 +216,21 @@ struct TableCheck
     int rc = SQLITE_OK;
     juce::String verdict, error;
     bool yielded = false;
+    juce::String table;
+    int progressCalls = 0;
 
-    void run (sqlite3* handle, const juce::String& table)
+    void run (sqlite3* handle, const juce::String& tableToCheck)
     {
+        table = tableToCheck;
         sqlite3_progress_handler (handle, checkProgressSteps, [] (void* self) -> int
         {
             {
                 const std::lock_guard<std::mutex> l (checkObserverLock());
                 if (checkObserver() != nullptr)
-                    checkObserver()();
+                {
+                    auto& check = *static_cast<TableCheck*> (self);
+                    checkObserver() (check.table, ++check.progressCalls == 1);
+                }
             }
             if (juce::Thread::currentThreadShouldExit())
                 return 1;
@@ -248,10 +257,15 @@ struct TableCheck
 };
 }
 
-void QLLibraryFileCheck::setWholeFileCheckObserver (std::function<void()> observer)
+void QLLibraryFileCheck::setWholeFileCheckObserver (std::function<void (const juce::String& table, bool beginning)> observer)
 {
     const std::lock_guard<std::mutex> l (checkObserverLock());
     checkObserver() = std::move (observer);
+}
+
+int QLLibraryFileCheck::wholeFileChecksEnded()
+{
+    return endedChecks.load();
 }
 
 QLBackgroundReads::Step QLLibraryFileCheck::wholeFileCheck (const juce::File& file)
@@ -265,7 +279,7 @@ QLBackgroundReads::Step QLLibraryFileCheck::wholeFileCheck (const juce::File& fi
     };
     auto state = std::make_shared<State>();
 
-    return [state, file] (QLSQLite& connection)
+    auto step = [state, file] (QLSQLite& connection)
     {
         if (state->next < 0)
         {
@@ -324,5 +338,14 @@ QLBackgroundReads::Step QLLibraryFileCheck::wholeFileCheck (const juce::File& fi
             return false;
         }
         return true;
+    };
+
+    // Counted once its last step has told all it tells.
+    return [step] (QLSQLite& connection)
+    {
+        if (step (connection))
+            return true;
+        ++endedChecks;
+        return false;
     };
 }

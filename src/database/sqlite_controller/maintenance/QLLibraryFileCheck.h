@@ -53,6 +53,12 @@ void reportDamage (const juce::File& file, const juce::String& message);
 QLBackgroundReads::Step wholeFileCheck (const juce::File& file);
 
 /** Called, for tests, on the checking thread each time a table's check is under way, without
-    the SQLite lock; null for none. */
-void setWholeFileCheckObserver (std::function<void()> observer);
+    the SQLite lock, with the table's name and whether this check of it (a first, or one begun
+    again after a write) has just begun; null for none. */
+void setWholeFileCheckObserver (std::function<void (const juce::String& table, bool beginning)> observer);
+
+/** How many whole-file checks have come to their last step in this process (the file found
+    whole, its damage told, or the check given up): once the count has passed a check, all it
+    tells has been told. A check whose reads are ended between two steps is not counted. */
+int wholeFileChecksEnded();
 }
