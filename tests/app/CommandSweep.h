@@ -24,6 +24,7 @@
 #include "widgets/prefs/QLPrefWindow.h"
 
 #include <algorithm>
+#include <cxxabi.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -90,6 +91,16 @@ struct KnownCase
     reset), by door name. */
 using Preparations = std::map<juce::String, std::function<void()>>;
 
+/** A component's class, for a window with no name. */
+inline juce::String kindOf (juce::Component& c)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle (typeid (c).name(), nullptr, nullptr, &status);
+    const juce::String kind (status == 0 && name != nullptr ? name : typeid (c).name());
+    std::free (name);
+    return kind;
+}
+
 /** What the user can see of the program at one moment. */
 struct Sight
 {
@@ -118,7 +129,7 @@ struct Sight
         juce::StringArray what;
         for (auto* w : windows)
             if (before.windows.count (w) == 0)
-                what.add ("window " + w->getName().quoted());
+                what.add ("window " + (w->getName().isNotEmpty() ? w->getName().quoted() : kindOf (*w)));
         if (modals != before.modals) what.add ("modal window");
         if (windowsShown != before.windowsShown && what.isEmpty()) what.add ("a window that came and went");
         if (alerts != before.alerts) what.add ("box");
@@ -159,11 +170,21 @@ public:
         {
             // Every window that shows, even one that comes and goes between two looks of the
             // sweep (a progress window with little to do).
+            // A window is told from one gone before it at the same address by a pointer that
+            // forgets the one that went (the progress windows of two doors in a row are often
+            // given the same memory).
             auto& desktop = juce::Desktop::getInstance();
+            auto& seen = sweep.windowsSeen;
+            seen.erase (std::remove_if (seen.begin(), seen.end(), [] (const auto& w) { return w == nullptr || ! w->isVisible(); }),
+                        seen.end());
             for (int i = 0; i < desktop.getNumComponents(); ++i)
                 if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && c != sweep.window
-                                                        && sweep.startingWindows.count (c) == 0 && c->getName() != "menu")
-                    sweep.windowsShown.insert (c);
+                                                        && sweep.startingWindows.count (c) == 0 && c->getName() != "menu"
+                                                        && std::none_of (seen.begin(), seen.end(), [c] (const auto& w) { return w == c; }))
+                {
+                    seen.emplace_back (c);
+                    ++sweep.windowsShown;
+                }
 
             if (++ticks % 15 != 0)
                 return;
@@ -188,6 +209,30 @@ public:
         CommandSweep& sweep;
         bool busy = false;
         int ticks = 0;
+    };
+
+    /** What reached the program of the user's input: the presses of the mouse, where, and the
+        commands invoked (named when a door does nothing, to tell a click that never arrived from
+        one that arrived and did nothing). */
+    struct InputWitness : juce::MouseListener, juce::ApplicationCommandManagerListener
+    {
+        void mouseDown (const juce::MouseEvent& e) override  { ++presses; lastPressed = kindOf (*e.eventComponent) + " " + e.eventComponent->getName().quoted(); }
+        void mouseUp (const juce::MouseEvent&) override  { ++releases; }
+        void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo& info) override
+        {
+            ++invoked;
+            lastInvoked = info.commandID;
+        }
+        void applicationCommandListChanged() override {}
+
+        juce::String describe() const
+        {
+            return juce::String (presses) + " presses (the last on " + lastPressed + "), " + juce::String (releases) + " releases, "
+                   + juce::String (invoked) + " commands invoked (the last " + juce::String (lastInvoked) + ")";
+        }
+
+        int presses = 0, releases = 0, invoked = 0, lastInvoked = 0;
+        juce::String lastPressed;
     };
 
     CommandSweep()
@@ -217,6 +262,9 @@ public:
 
     ~CommandSweep() override
     {
+        juce::Desktop::getInstance().removeGlobalMouseListener (&witness);
+        if (auto* commands = HQInitializer::getCommandManager())
+            commands->removeListener (&witness);
         modalUser = nullptr;
         closeWindowsOpenedSince ({});
         qltest::closePopupMenus();
@@ -262,6 +310,8 @@ public:
         }, 60.0));
         if (closesModalWindows)
             modalUser = std::make_unique<ModalUser> (*this);
+        juce::Desktop::getInstance().addGlobalMouseListener (&witness);
+        HQInitializer::getCommandManager()->addListener (&witness);
     }
 
     void selectFirstRow()
@@ -361,7 +411,7 @@ public:
             if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible())
                 s.windows.insert (c);
         s.modals = (int) modalsSeen.size();
-        s.windowsShown = (int) windowsShown.size();
+        s.windowsShown = windowsShown;
         s.alerts = alerts.count();
         s.choosers = chooser.count();
         s.launches = launcher.openedURLs().size() + launcher.revealedFiles().size();
@@ -397,8 +447,23 @@ public:
     {
         if (door.button != nullptr)
         {
+            // The pointer is brought onto the button first, as a user's hand moves before it
+            // clicks, until the program has it over the button: a click goes where the program
+            // last had the pointer, which on a loaded machine may still be where it was before.
             const auto centre = door.button->getScreenBounds().getCentre();
-            qltest::runExternalTool ({ "xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1" });
+            const juce::Component::SafePointer<juce::Component> button (door.button);
+            auto overTheButton = [&button]
+            {
+                auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+                return button != nullptr && under != nullptr && (under == button.getComponent() || button->isParentOf (under));
+            };
+            qltest::waitUntil ([&]
+            {
+                qltest::runExternalTool ({ "xdotool", "mousemove", juce::String (centre.x - 4), juce::String (centre.y),
+                                           "mousemove", juce::String (centre.x), juce::String (centre.y) });
+                return qltest::waitUntil (overTheButton, 2.0);
+            }, 60.0);
+            qltest::runExternalTool ({ "xdotool", "click", "1" });
             return;
         }
         juce::MessageManager::callAsync ([this, door]
@@ -427,8 +492,10 @@ public:
             if (shown == nullptr || ! shown->isShowing())
                 return true;
             auto& inner = innerOf (*shown);
-            // What it paints now: a window may still be laying itself out.
-            const auto painted = inner.createComponentSnapshot (inner.getLocalBounds(), true, 1.0f);
+            // What it paints now over its client area, its own background included (a window
+            // may still be laying itself out; a window whose background is black by design, as
+            // Advanced Find's below its rows, paints that black itself).
+            const auto painted = shown->createComponentSnapshot (shown->getLocalArea (&inner, inner.getLocalBounds()), true, 1.0f);
             bounds = shown->getScreenBounds();
             screen = qltest::captureScreen (display);
             if (! screen.isValid() || shown == nullptr)
@@ -516,12 +583,50 @@ public:
     }
 
     /** Closes what opened since then as its user does (the window's close, the box's or
-        callout's dismissal, a menu's Escape) and waits until each has gone. */
-    void closeWindowsOpenedSince (const std::set<juce::Component*>& before)
+        callout's dismissal, a menu's Escape) and waits until each has gone; says what would not
+        close as its user closes it. */
+    juce::String closeWindowsOpenedSince (const std::set<juce::Component*>& before)
     {
         if (content == nullptr)
-            return;
+            return {};
         qltest::closePopupMenus();
+        closeDesktopWindowsOpenedSince (before);
+        return closeBoxInsideTheMainWindow();
+    }
+
+    /** A modal box drawn inside the main window (a callout given the content as its parent) is
+        no window of the desktop: its user closes it with Escape, pressed again while it has not
+        taken the key. One that stays is closed by hand so the sweep goes on, and named. */
+    juce::String closeBoxInsideTheMainWindow()
+    {
+        auto inside = [this]() -> juce::Component*
+        {
+            auto* modal = juce::Component::getCurrentlyModalComponent();
+            return modal != nullptr && ! modal->isOnDesktop() && modal->getTopLevelComponent() == window ? modal : nullptr;
+        };
+        auto* box = inside();
+        if (box == nullptr)
+            return {};
+        const auto kind = kindOf (*box);
+        const bool closed = qltest::waitUntil ([&]
+        {
+            if (inside() == nullptr)
+                return true;
+            qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "Escape" });
+            return qltest::waitUntil ([&] { return inside() == nullptr; }, 2.0);
+        }, 60.0);
+        if (closed)
+            return {};
+        while (auto* stuck = inside())
+        {
+            stuck->exitModalState (0);
+            stuck->setVisible (false);
+        }
+        return kind + " inside the main window does not close with Escape";
+    }
+
+    void closeDesktopWindowsOpenedSince (const std::set<juce::Component*>& before)
+    {
         for (int round = 0; round < 20; ++round)
         {
             std::vector<juce::Component::SafePointer<juce::Component>> opened;
@@ -587,6 +692,29 @@ public:
         }, 60.0);
     }
 
+    /** What holds the user's input now (for a door that did nothing): the modal component and
+        the focused one, each with its kind. */
+    static juce::String whatHoldsTheInput()
+    {
+        auto describe = [] (juce::Component* c) -> juce::String
+        {
+            if (c == nullptr)
+                return "none";
+            return kindOf (*c) + " " + c->getName().quoted() + (c->isShowing() ? "" : " (not showing)")
+                   + (c->isOnDesktop() ? "" : " in " + kindOf (*c->getTopLevelComponent()));
+        };
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto mouse = source.getScreenPosition().roundToInt();
+        // Read before the live modifiers below, which replace the program's own idea of them.
+        const auto held = juce::String (source.isDragging() ? "a press held" : "no press held") + " on "
+                          + describe (source.getComponentUnderMouse()) + ", buttons "
+                          + juce::String::toHexString (juce::ModifierKeys::currentModifiers.getRawFlags());
+        return held + "; modal: " + describe (juce::Component::getCurrentlyModalComponent()) + ", focus: "
+               + describe (juce::Component::getCurrentlyFocusedComponent()) + ", under the pointer at " + mouse.toString()
+               + ": " + describe (juce::Desktop::getInstance().findComponentAt (mouse)) + ", modifiers "
+               + juce::String::toHexString (juce::ModifierKeys::getCurrentModifiersRealtime().getRawFlags());
+    }
+
     static bool isKnown (const std::vector<KnownCase>& known, const juce::String& door, KnownCase::Aspect aspect, juce::String& reason)
     {
         for (const auto& k : known)
@@ -645,7 +773,9 @@ public:
             if (change.isEmpty())
             {
                 failures.add (door.name + ": nothing to see");
-                say ("[ FAIL  ] " + door.name + ": nothing to see");
+                say ("[ FAIL  ] " + door.name + ": nothing to see (" + whatHoldsTheInput() + "; " + witness.describe() + ")");
+                if (const auto screen = qltest::captureScreen (display); screen.isValid())
+                    apptest::keepShot (screen, "sweep-nothing-" + juce::File::createLegalFileName (door.name).replace (" ", "-"));
                 continue;
             }
             if (change.contains ("modal window"))
@@ -678,7 +808,11 @@ public:
             }
             windowProblems.clear();
 
-            closeWindowsOpenedSince (before.windows);
+            if (const auto stuck = closeWindowsOpenedSince (before.windows); stuck.isNotEmpty())
+            {
+                failures.add (door.name + ": " + stuck);
+                say ("[ FAIL  ] " + door.name + ": " + stuck);
+            }
             if (! mainWindowTakesKeys())
             {
                 const bool openedSomething = change.contains ("window") || change.contains ("box") || change.contains ("chooser");
@@ -720,9 +854,11 @@ public:
     TrellisContent* content = nullptr;
     std::set<juce::Component*> startingWindows;
     std::vector<juce::String> modalsSeen;
-    std::set<juce::Component*> windowsShown;   // every window seen since the start (a count: pointers may be reused)
+    int windowsShown = 0;   // every showing of a window since the start
+    std::vector<juce::Component::SafePointer<juce::Component>> windowsSeen;   // those showing now
     juce::StringArray windowProblems;
     juce::String currentDoor;
     std::unique_ptr<ModalUser> modalUser;
+    InputWitness witness;
 };
 }

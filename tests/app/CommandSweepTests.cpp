@@ -207,7 +207,7 @@ TEST_F (CommandSweep, EveryPreferencesPageFillsItsAreaAndTheMainWindowTakesKeysA
         std::cout << "[ known ] preferences page " << s << "\n";
     EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
 
-    closeWindowsOpenedSince (before.windows);
+    EXPECT_EQ (closeWindowsOpenedSince (before.windows), juce::String());
     juce::String reason;
     if (! mainWindowTakesKeys())
     {
@@ -215,5 +215,28 @@ TEST_F (CommandSweep, EveryPreferencesPageFillsItsAreaAndTheMainWindowTakesKeysA
         EXPECT_TRUE (isKnown (sweepKnownCases, "*", KnownCase::keysAfter, reason));
         std::cout << "[ known ] Preferences: the main window takes no keys after it (" << reason << ")" << std::endl;
     }
+}
+}
+
+namespace
+{
+// The key editor opened from the first menu is a box inside the main window: Escape closes it,
+// and the program ends cleanly while it is still open (its user may quit without closing it).
+TEST_F (CommandSweep, TheKeyEditorClosesWithEscapeAndTheProgramEndsWithItOpen)
+{
+    closesModalWindows = false;
+    ASSERT_NO_FATAL_FAILURE (start());
+    auto editorShows = []
+    {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        return dynamic_cast<juce::CallOutBox*> (modal) != nullptr && modal->isShowing();
+    };
+    ASSERT_TRUE (HQInitializer::getCommandManager()->invokeDirectly (8285, true));
+    ASSERT_TRUE (qltest::waitUntil (editorShows, 60.0));
+    EXPECT_EQ (closeBoxInsideTheMainWindow(), juce::String());
+    EXPECT_FALSE (editorShows());
+
+    ASSERT_TRUE (HQInitializer::getCommandManager()->invokeDirectly (8285, true));
+    ASSERT_TRUE (qltest::waitUntil (editorShows, 60.0));
 }
 }

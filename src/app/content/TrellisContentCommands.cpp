@@ -14,8 +14,6 @@
 #include "controller/loadedsound/playerAttributes.h"
 #include "database/controller/QLDatabaseController.h"
 #include "database/controller/DatabaseProvider.h"
-#include "foundation/threads/QLFlexiProgressThread.h"
-#include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/launcher/QLLauncher.h"
@@ -495,13 +493,12 @@ bool TrellisContent::perform (const InvocationInfo& invocation)
             return true;
 
         case cmdClearArtwork:
+            // The controller's job shows its own "Clearing Artwork from Records" window and waits
+            // for it, so it is called here on the message thread: run from a job thread it opened
+            // that window and ran the message loop off the message thread, where the loop's
+            // commands and listeners raced the message thread's own.
             if (hooks.clearArtworkFromSelected)
-            {
-                QLFlexiProgressThread job ("Clearing Artwork from Records", false);
-                auto clear = hooks.clearArtworkFromSelected;
-                job.body = [clear] (QLFlexiProgressThread*) { clear(); };
-                job.runThread (juceThreadPriority (2));
-            }
+                hooks.clearArtworkFromSelected();
             return true;
 
         case cmdRememberResults:

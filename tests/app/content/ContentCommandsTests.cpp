@@ -319,6 +319,24 @@ TEST_F (ContentCommands, StatesFollowTheSelectionTheScriptAndTheRights)
     EXPECT_TRUE (commandActive (contentInfo (content, 8195)));
 }
 
+// The controller's clear-artwork job opens its own progress window and runs the message loop
+// while it waits: it must be called on the message thread, not from a job thread of the content's.
+TEST_F (ContentCommands, ClearArtworkRunsTheControllersJobOnTheMessageThread)
+{
+    int calls = 0;
+    bool onMessageThread = false;
+    TrellisContentHooks::get().clearArtworkFromSelected = [&]
+    {
+        ++calls;
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    };
+    auto& content = makeWithRows();
+    content.getResultsTable()->selectRow (0);
+    ASSERT_TRUE (contentPerform (content, 8312));
+    EXPECT_EQ (calls, 1);
+    EXPECT_TRUE (onMessageThread);
+}
+
 //==============================================================================
 TEST_F (ContentCommands, SearchRewritesTheWordsOfTheSearchBoxEditorOnly)
 {
