@@ -30,6 +30,13 @@ juce::StringArray buttonsOf (const QLAlert& alert)
     return alert.buttons.isEmpty() ? juce::StringArray { "OK" } : alert.buttons;
 }
 
+void putOnDesktopAnew (juce::AlertWindow& window)
+{
+    const int flags = window.getLookAndFeel().getAlertBoxWindowFlags();
+    window.removeFromDesktop();
+    window.addToDesktop (flags);
+}
+
 #if JUCE_MODAL_LOOPS_PERMITTED
 /** Shows a box laid out on the stack, putting it onto the desktop anew where its layout centred
     it. The framework puts a box there when it is made, at the screen's corner, and moves it as
@@ -41,9 +48,7 @@ juce::StringArray buttonsOf (const QLAlert& alert)
 void showWhereLaidOut (juce::AlertWindow& window)
 {
     window.setVisible (true);
-    const int flags = window.getLookAndFeel().getAlertBoxWindowFlags();
-    window.removeFromDesktop();
-    window.addToDesktop (flags);
+    putOnDesktopAnew (window);
 }
 #endif
 }
@@ -191,11 +196,21 @@ void QLJuceAlertPresenter::show (const QLAlert& alert)
         // over it, so it is raised once it is up.
         if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
             if (auto* box = modal->getModalComponent (0))
+            {
+                // Made by the framework, it meets the same late notice of the screen's corner as
+                // the boxes made here.
+                if (auto* alertBox = dynamic_cast<juce::AlertWindow*> (box))
+                {
+                    putOnDesktopAnew (*alertBox);
+                    alertBox->grabKeyboardFocus();
+                }
+
                 juce::Timer::callAfterDelay (300, [keep = juce::Component::SafePointer<juce::Component> (box)]
                 {
                     if (keep != nullptr && keep->isOnDesktop())
                         QLWindowOwner::raise (*keep);
                 });
+            }
     });
 }
 
@@ -213,15 +228,10 @@ int QLJuceAlertPresenter::ask (const QLAlert& alert)
     const auto icon = toJuceIcon (alert.icon);
 
 #if JUCE_MODAL_LOOPS_PERMITTED
-    if (buttons.size() == 1)
-    {
-        juce::AlertWindow::showMessageBox (icon, alert.title, alert.text, buttons[0], QLDialogPlacement::dialogParent());
-        return 0;
-    }
-
     juce::AlertWindow window (alert.title, alert.text, icon, QLDialogPlacement::dialogParent());
+    // The return codes run 1..n so that 0 stays "closed without a button"; a box of one button
+    // answers Return and Escape alike.
     for (int i = 0; i < buttons.size(); ++i)
-        // The return codes run 1..n so that 0 stays "closed without a button".
         window.addButton (buttons[i], i + 1,
                           i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
                           i == buttons.size() - 1 ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
