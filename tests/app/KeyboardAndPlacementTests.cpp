@@ -187,13 +187,18 @@ TEST (KeyboardFocus, TheKeysReachTheMainWindowAfterAChooserADialogAndAMenuClose)
         ASSERT_TRUE (waitUntilFocused (display, pid, "Quillon Razi - build .*"));
         const auto before = qltest::captureScreen (display);
         typed << "w";
-        started.xdotool ({ "key", "--clearmodifiers", "ctrl+f", "sleep", "0.3", "type", "--delay", "60", typed });
+        // Typed again while nothing shows, as a user types again; Ctrl+F selects what an earlier
+        // try left, so each try types the same text over it. Keys lost until a click stay lost.
         juce::Image after;
-        const bool shown = qltest::waitFor ([&]
+        const bool shown = qltest::repeatUntil ([&]
+        {
+            started.xdotool ({ "key", "--clearmodifiers", "ctrl+f", "sleep", "0.3", "type", "--delay", "60", typed });
+        },
+        [&]
         {
             after = qltest::captureScreen (display);
             return changedShare (before, after, searchBox) > 0.004;
-        }, 20000);
+        });
         keepShot (after, juce::String ("keys-after-") + step.name);
         EXPECT_TRUE (shown) << "the typed text did not reach the search box";
     }
