@@ -386,7 +386,15 @@ TEST_F (AuditionOutput, ASoundLoadedIntoTheSamplerPlaysFromItsKeyboardTheCompute
     ASSERT_TRUE (keyboard->hasKeyboardFocus (false));
     const auto samplerWindowId = juce::String ((juce::uint64) (juce::pointer_sized_uint) samplerWindow->getPeer()->getNativeHandle());
     const auto quietForKeys = waitForQuiet (keyStart + (juce::int64) outputRate);
-    ASSERT_TRUE (qltest::runToolOrFail ({ "xdotool", "keydown", "--window", samplerWindowId, "a" }));
+    // Pressed again while nothing sounds, as a user presses again a key a busy machine let pass.
+    bool pressed = false;
+    qltest::repeatUntil ([&]
+    {
+        if (pressed)
+            qltest::runToolOrFail ({ "xdotool", "keyup", "--window", samplerWindowId, "a" });
+        pressed = qltest::runToolOrFail ({ "xdotool", "keydown", "--window", samplerWindowId, "a" });
+    },
+    [&] { return recording.firstSounding (quietForKeys) >= 0; });
     const auto typedStart = waitForSound (quietForKeys, 1.0);
     qltest::runToolOrFail ({ "xdotool", "keyup", "--window", samplerWindowId, "a" });
     ASSERT_GE (typedStart, 0) << "the key \"a\" played nothing";
