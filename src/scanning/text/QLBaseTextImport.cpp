@@ -45,18 +45,36 @@ QLBaseTextImport::QLBaseTextImport (QLDatabaseController* database, const juce::
     if (! textFile.existsAsFile())
         return;
 
-    isCSV = textFile.getFileExtension().equalsIgnoreCase (".csv");
     juce::MemoryBlock bytes;
     textFile.loadFileAsData (bytes);
-
-    if (textFile.getFileExtension().equalsIgnoreCase (".mden"))
+    auto loaded = loadExport (bytes, textFile.getFileExtension(), textFile.getFullPathName());
+    if (loaded.undecipherable)
     {
-        const QLXmlSource source (textFile.getFullPathName());
+        QLAlertPresenter::showMessage ("Decryption Error", "Unable to decrypt the text file.");
+        return;
+    }
+
+    importer = std::move (loaded.rows);
+    headers = std::move (loaded.headers);
+    if (! headers.isEmpty())
+        headersOK = true;
+    else
+        QLAlertPresenter::showMessage ("No Headers", "The first line of your text export must contain the column headers.");
+}
+
+QLBaseTextImport::LoadedExport QLBaseTextImport::loadExport (const juce::MemoryBlock& bytes, const juce::String& extension,
+                                                             const juce::String& name)
+{
+    LoadedExport loaded;
+    juce::String text;
+    if (extension.equalsIgnoreCase (".mden"))
+    {
+        const QLXmlSource source (name);
         text = decodeMdenText (bytes);
         if (text.isEmpty())
         {
-            QLAlertPresenter::showMessage ("Decryption Error", "Unable to decrypt the text file.");
-            return;
+            loaded.undecipherable = true;
+            return loaded;
         }
     }
     else
@@ -70,13 +88,10 @@ QLBaseTextImport::QLBaseTextImport (QLDatabaseController* database, const juce::
             text = QLUTF8Text::toString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
     }
 
-    importer = std::make_shared<QLImportText> (text, isCSV ? 1 : 0);
-    if (importer->headers != nullptr)
-        headers = *importer->headers;
-    if (! headers.isEmpty())
-        headersOK = true;
-    else
-        QLAlertPresenter::showMessage ("No Headers", "The first line of your text export must contain the column headers.");
+    loaded.rows = std::make_shared<QLImportText> (text, extension.equalsIgnoreCase (".csv") ? 1 : 0);
+    if (loaded.rows->headers != nullptr)
+        loaded.headers = *loaded.rows->headers;
+    return loaded;
 }
 
 QLBaseTextImport::~QLBaseTextImport()
@@ -128,14 +143,20 @@ boost::shared_ptr<QLCFDictionary> QLBaseTextImport::copyImportFields (const QLCF
 
 void QLBaseTextImport::buildRecord (const juce::StringArray& row, const juce::StringArray& excluded, QLCFDictionary& record)
 {
-    const int columns = juce::jmin (headers.size(), row.size());
+    buildRecordFrom (headers, row, excluded, lyricsDivider, record);
+}
+
+void QLBaseTextImport::buildRecordFrom (const juce::StringArray& headerNames, const juce::StringArray& row,
+                                        const juce::StringArray& excluded, juce::juce_wchar divider, QLCFDictionary& record)
+{
+    const int columns = juce::jmin (headerNames.size(), row.size());
     for (int i = 0; i < columns; ++i)
     {
-        const auto& key = headers[i];
+        const auto& key = headerNames[i];
         if (! isImportableKey (key, excluded))
             continue;
         auto value = cleanedValue (row[i]);
-        value = key == "Lyrics" ? lyricsWithLineFeeds (value, lyricsDivider) : stripControlCharacters (value);
+        value = key == "Lyrics" ? lyricsWithLineFeeds (value, divider) : stripControlCharacters (value);
         record.setString (value, key);
         if (key == "Source" && value.isNotEmpty())
             parseTrackAndIndexFromName (value, record);
@@ -144,8 +165,19 @@ void QLBaseTextImport::buildRecord (const juce::StringArray& row, const juce::St
 
 void QLBaseTextImport::checkLengths (const QLCFDictionary& record, const juce::ValueTree& descriptions, int rowNumber)
 {
+    for (const auto& [key, length] : overlongValues (record, descriptions))
+    {
+        noteTruncation (key, length);
+        logFailureLines ({ "Error:Truncation Problem. The value in " + key + " is too long. Line:" + juce::String (rowNumber)
+                           + " TextLength:" + juce::String (length) });
+    }
+}
+
+std::vector<std::pair<juce::String, int>> QLBaseTextImport::overlongValues (const QLCFDictionary& record, const juce::ValueTree& descriptions)
+{
+    std::vector<std::pair<juce::String, int>> overlong;
     if (! descriptions.isValid())
-        return;
+        return overlong;
     for (auto& key : record.getAllKeys())
     {
         const auto field = findTextImportField (descriptions, key);
@@ -153,10 +185,7 @@ void QLBaseTextImport::checkLengths (const QLCFDictionary& record, const juce::V
             continue;
         const int length = record.getString (key).length();
         if (length > (int) field["maxlength"])
-        {
-            noteTruncation (key, length);
-            logFailureLines ({ "Error:Truncation Problem. The value in " + key + " is too long. Line:" + juce::String (rowNumber)
-                               + " TextLength:" + juce::String (length) });
-        }
+            overlong.emplace_back (key, length);
     }
+    return overlong;
 }

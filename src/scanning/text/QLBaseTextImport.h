@@ -4,6 +4,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <utility>
+#include <vector>
+
 class QLCFDictionary;
 class QLImportText;
 
@@ -16,6 +19,23 @@ class QLBaseTextImport : public QLScannerDialog
 public:
     QLBaseTextImport (QLDatabaseController* database, const juce::File& textFile, bool logScans);
     ~QLBaseTextImport() override;
+
+    /** An export as the imports read it: its text and the reader of its rows, past the header. */
+    struct LoadedExport
+    {
+        std::shared_ptr<QLImportText> rows;
+        juce::StringArray headers;
+        /** An .mden export that does not decipher (no rows then). */
+        bool undecipherable = false;
+    };
+    /** Decodes the export's bytes (an .mden export deciphered, a Unicode byte-order mark's
+        encoding, else UTF-8) and reads its header line; a .csv export is comma-separated. The
+        name is the export's path, for the readers' logs. Shows nothing: the dialogs tell the user. */
+    static LoadedExport loadExport (const juce::MemoryBlock& bytes, const juce::String& extension, const juce::String& name);
+
+    /** buildRecord over the given headers and divider. */
+    static void buildRecordFrom (const juce::StringArray& headers, const juce::StringArray& row, const juce::StringArray& excluded,
+                                 juce::juce_wchar divider, QLCFDictionary& record);
 
     /** Fills the record from the row: every column that has a header, except empty names, the
         excluded names and RecID, Volume and Track; values lose one pair of enclosing quotes and
@@ -37,6 +57,8 @@ public:
         is kept in full, counted as a failure, logged with the row number and noted for the
         summary. */
     void checkLengths (const QLCFDictionary& record, const juce::ValueTree& descriptions, int rowNumber);
+    /** The record's values longer than their fields allow: each key with its value's length. */
+    static std::vector<std::pair<juce::String, int>> overlongValues (const QLCFDictionary& record, const juce::ValueTree& descriptions);
 
 protected:
     /** Value with one pair of enclosing quotes removed and every doubled quote made one. */
@@ -45,8 +67,6 @@ protected:
 
     juce::File textFile;
     juce::juce_wchar lyricsDivider = '|';
-    bool isCSV = false;
-    juce::String text;
     std::shared_ptr<QLImportText> importer;
     juce::StringArray headers;
     bool headersOK = false;

@@ -83,12 +83,8 @@ QLImportTextDialog::QLImportTextDialog (QLDatabaseController* database, const ju
         }
     }
 
-    juce::StringArray unmatched;
     const auto columns = database != nullptr ? database->getColumnNames() : QLDatabaseController::SharedStrings();
-    for (auto& header : headers)
-        if (header != "Filename" && header != "FilePath" && header != "RecID" && header != "CoverArt"
-            && (columns == nullptr || ! columns->contains (header)))
-            unmatched.add (header);
+    const auto unmatched = unmatchedHeaders (headers, columns.get());
 
     if (! unmatched.isEmpty())
     {
@@ -105,6 +101,47 @@ QLImportTextDialog::QLImportTextDialog (QLDatabaseController* database, const ju
             juce::Logger::writeToLog ("JUCE Assertion failure in core/QLScannerDialog: fields added from text");
         }
     }
+}
+
+juce::StringArray QLImportTextDialog::unmatchedHeaders (const juce::StringArray& headerNames, const juce::StringArray* columns)
+{
+    juce::StringArray unmatched;
+    for (auto& header : headerNames)
+        if (header != "Filename" && header != "FilePath" && header != "RecID" && header != "CoverArt"
+            && (columns == nullptr || ! columns->contains (header)))
+            unmatched.add (header);
+    return unmatched;
+}
+
+QLImportTextDialog::Row QLImportTextDialog::readRow (const juce::StringArray& headerNames, const juce::StringArray& row,
+                                                     juce::juce_wchar divider, const juce::StringArray& excluded,
+                                                     QLPreScanner* preScanner)
+{
+    Row read;
+    read.record = rowToRecord (headerNames, row, divider);
+    const auto path = preScanner != nullptr ? preScanner->findFileForRecord (read.record) : QLPreScanner::fileForRecord (read.record);
+    const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+    if (path.isNotEmpty() && file.existsAsFile())
+    {
+        read.found = true;
+        read.file = file;
+        if (! file.getFileName().startsWithChar ('.') && ! file.isHidden() && ! QLAudioScanner::shouldSkipFile (file, true))
+        {
+            read.values = copyImportFields (*read.record, excluded);
+            if (preScanner != nullptr)
+                if (auto picture = preScanner->artworkForFolder (file.getParentDirectory().getFullPathName()))
+                    read.values->setData (*picture, "Picture");
+        }
+    }
+    else
+    {
+        // The linker answers nothing for a file it cannot find: the log then names the path the
+        // row gave, so the user can see which file is missing.
+        read.missingPath = path;
+        if (read.missingPath.isEmpty())
+            QLPreScanner::storedPathOf (read.record, read.missingPath);
+    }
+    return read;
 }
 
 QLImportTextDialog::~QLImportTextDialog()
@@ -127,33 +164,17 @@ void QLImportTextDialog::run()
             for (auto row = importer->getNextRow(); row != nullptr && ! threadShouldExit(); row = importer->getNextRow())
             {
                 ++rowNumber;
-                auto record = rowToRecord (headers, *row, lyricsDivider);
-                checkLengths (*record, descriptions, rowNumber);
-
-                const auto path = preScanner != nullptr ? preScanner->findFileForRecord (record)
-                                                        : QLPreScanner::fileForRecord (record);
-                const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
-                if (path.isNotEmpty() && file.existsAsFile())
+                const auto read = readRow (headers, *row, lyricsDivider, excluded, preScanner.get());
+                checkLengths (*read.record, descriptions, rowNumber);
+                if (read.values != nullptr)
                 {
-                    if (! file.getFileName().startsWithChar ('.') && ! file.isHidden() && ! QLAudioScanner::shouldSkipFile (file, true))
-                    {
-                        auto values = copyImportFields (*record, excluded);
-                        if (preScanner != nullptr)
-                            if (auto picture = preScanner->artworkForFolder (file.getParentDirectory().getFullPathName()))
-                                values->setData (*picture, "Picture");
-                        getPool().addJob (new QLScanJob (*this, file, values, true, collector), true);
-                    }
+                    getPool().addJob (new QLScanJob (*this, read.file, read.values, true, collector), true);
                 }
-                else
+                else if (! read.found)
                 {
-                    // The linker answers nothing for a file it cannot find: the log then names the
-                    // path the row gave, so the user can see which file is missing.
-                    juce::String shown (path);
-                    if (shown.isEmpty())
-                        QLPreScanner::storedPathOf (record, shown);
-                    const auto message = "Scan Failure(Unable to locate soundfile)" + shown + " Line:" + juce::String (rowNumber + 1);
+                    const auto message = "Scan Failure(Unable to locate soundfile)" + read.missingPath + " Line:" + juce::String (rowNumber + 1);
                     reportFailure (message, true);
-                    writeToImportLog (shown);
+                    writeToImportLog (read.missingPath);
                     writeToImportLog ("----------------------------------------");
                 }
                 waitWhilePoolHolds (2001, 8000);

@@ -28,6 +28,25 @@ public:
 
     QLPreScanner* getPreScanner() const noexcept  { return preScanner.get(); }
 
+    /** The headers that name no column of the library (nor Filename, FilePath, RecID, CoverArt). */
+    static juce::StringArray unmatchedHeaders (const juce::StringArray& headers, const juce::StringArray* columns);
+
+    /** One row of the export as the run reads it: the row's record, the file it names and, for a
+        file to scan, the values that override the file's record. */
+    struct Row
+    {
+        boost::shared_ptr<QLCFDictionary> record;
+        /** Found: the existing file the row names; else the path the log names as missing. */
+        bool found = false;
+        juce::File file;
+        juce::String missingPath;
+        /** Null where the file is one the scans pass over (hidden, or not a sound). */
+        boost::shared_ptr<QLCFDictionary> values;
+    };
+    /** Reads the row (its file through the pre-scan when there is one); writes nothing. */
+    static Row readRow (const juce::StringArray& headers, const juce::StringArray& row, juce::juce_wchar divider,
+                        const juce::StringArray& excluded, QLPreScanner* preScanner);
+
 private:
     static juce::File chooseFolder (const juce::String& title);
     /** The folder index's run: behind its progress window, or where the dialog shows none, here.

@@ -45,6 +45,13 @@ bool QLRemergeTextDialog::isAcceptableNewName (const juce::String& name)
     return true;
 }
 
+int QLRemergeTextDialog::recIDOfRow (const juce::StringArray& row, int recIDColumn)
+{
+    const auto idText = QLPreScanner::unquoted (row[recIDColumn]).trim();
+    // A RecID that is not a whole number skips the row, as 0 and negative ones do.
+    return idText.containsOnly ("0123456789") && idText.isNotEmpty() ? idText.getIntValue() : 0;
+}
+
 void QLRemergeTextDialog::run()
 {
     if (importer == nullptr || ! headersOK)
@@ -61,9 +68,7 @@ void QLRemergeTextDialog::run()
         for (auto row = importer->getNextRow(); row != nullptr && ! threadShouldExit(); row = importer->getNextRow())
         {
             ++rowNumber;
-            const auto idText = QLPreScanner::unquoted ((*row)[recIDColumn]).trim();
-            // A RecID that is not a whole number skips the row, as 0 and negative ones do.
-            const int recID = idText.containsOnly ("0123456789") && idText.isNotEmpty() ? idText.getIntValue() : 0;
+            const int recID = recIDOfRow (*row, recIDColumn);
             if (recID <= 0)
                 continue;
 

@@ -16,4 +16,6 @@ public:
     /** A file name a row may rename a file to: not empty, "." or "..", and without control
         characters. The renamer itself strips separators and never replaces a file. */
     static bool isAcceptableNewName (const juce::String& name);
+    /** The RecID the row's column gives: a whole number above 0, else 0 (the row is skipped). */
+    static int recIDOfRow (const juce::StringArray& row, int recIDColumn);
 };
