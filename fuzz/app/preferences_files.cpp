@@ -2,8 +2,11 @@
 // through QLPreferenceTreeXml, older element names upgraded, a file the XML walk refuses set
 // aside; the screensets and relink presets are trees of it), "facilityprefs.xml" merged over
 // them, "metatags.json" into the metatag tree, and "keymappings.xml" restored into the command
-// manager's key mappings as the main window does. Each input makes the preferences model anew
-// over a support folder holding the one file. The first byte picks the file (modulo 4).
+// manager's key mappings as the main window does. The model is made once, over an empty support
+// folder; each input is the one file there, read by the model's own readers
+// (QLApplication::readStoredFiles, which its construction runs) into the same model: making it
+// per input (the support folder's checks, the lookup scripts, the Lua paths, the key file) cost
+// far more than the reading. The first byte picks the file (modulo 4).
 #include "FuzzGui.h"
 
 #include "app/preferences/QLApplication.h"
@@ -33,34 +36,53 @@ struct PreferencesFuzzWorld
         support = qlfuzz::scratchFolder ("preferences").getChildFile ("support");
         QLApplication::setSupportFolderOverride (support);
         manager.registerAllCommandsForTarget (&commands);
+        app = QLApplication::getInstance();
     }
 
     juce::File support;
     FuzzCommands commands;
     juce::ApplicationCommandManager manager;
+    QLApplication::Ptr app;
 };
+
+PreferencesFuzzWorld& world()
+{
+    static auto* made = new PreferencesFuzzWorld();   // never destroyed, like the GUI it lives in
+    return *made;
+}
+}
+
+// Made here, outside the per-input time limit.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    qlfuzz::silenceLogging();
+    world();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     qlfuzz::silenceLogging();
-    static auto* world = new PreferencesFuzzWorld();   // never destroyed, like the GUI it lives in
+    auto& fuzz = world();
     const qlfuzz::Split input (data, size);
 
+    // Only the input's file is there: what the last input left (a file set aside as unreadable)
+    // goes, the model's own files (the crash marker, the key file) stay.
     static const char* const names[] = { "QLHQPrefsWinBeta.xml", "facilityprefs.xml", "metatags.json", "keymappings.xml" };
-    world->support.deleteRecursively();
-    world->support.createDirectory();
-    world->support.getChildFile (names[input.selector % 4]).replaceWithData (input.bytes, input.length);
+    for (const auto& file : fuzz.support.findChildFiles (juce::File::findFiles, false, "*"))
+        if (! file.getFileName().startsWithChar ('.'))
+            file.deleteFile();
+    fuzz.support.getChildFile (names[input.selector % 4]).replaceWithData (input.bytes, input.length);
 
-    {
-        auto app = QLApplication::getInstance();
-        app->getBoundsPreference ("mainWindow", { 0, 0, 800, 600 });
-        app->getStringArrayPreference ("recentDatabases", {});
-        app->getRelinkPresets();
-        app->v5Prefs.getChildWithName ("screensets").createXml();
-        if (auto mappings = app->loadKeyMappings())
-            world->manager.getKeyMappings()->restoreFromXml (*mappings);
-        world->manager.getKeyMappings()->resetToDefaultMappings();
-    }
+    auto& app = *fuzz.app;
+    app.readStoredFiles();
+    app.getBoundsPreference ("mainWindow", { 0, 0, 800, 600 });
+    app.getStringArrayPreference ("recentDatabases", {});
+    app.getRelinkPresets();
+    app.v5Prefs.getChildWithName ("screensets").createXml();
+    if (auto mappings = app.loadKeyMappings())
+        fuzz.manager.getKeyMappings()->restoreFromXml (*mappings);
+    fuzz.manager.getKeyMappings()->resetToDefaultMappings();
+    qlfuzz::releasePooledStrings();
     return 0;
 }

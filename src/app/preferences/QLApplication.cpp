@@ -112,7 +112,11 @@ const char* const qlAppCrashMarkerName = ".crashfile";
 const char* const qlAppPreferencesFileName = "QLHQPrefsWinBeta.xml";
 const char* const qlAppSupportFolderName = "REVedoDuru";
 
-// The trees that are stored, in the order they are loaded (temp is never stored).
+// The trees that are stored, in the order they are loaded (temp is never stored), and the types
+// they are made with.
+const char* const qlAppStoredTreeTypes[] = { "valuePrefs", "displayPrefs", "extraPrefs", "colours", "v5Prefs",
+                                             "hqprefs", "ferritePrefs", "userPrefs" };
+
 juce::Array<juce::ValueTree*> storedTrees (QLApplication& app)
 {
     return { &app.valuePrefs, &app.displayPrefs, &app.extraPrefs, &app.colours, &app.v5Prefs,
@@ -281,6 +285,29 @@ QLApplication::QLApplication()
     installLookupScripts();
     addModuleFolders();
 
+    readStoredFiles();
+    loadApplicationKey();
+    setPreference ("version", getQLApplicationName() + "-" + getQLApplicationVersion());
+}
+
+void QLApplication::readStoredFiles()
+{
+    if (properties != nullptr)
+    {
+        for (auto* tree : storedTrees (*this))
+            tree->removeListener (this);
+
+        // Fresh trees of the types they start with (loading can give the main tree the older type).
+        int index = 0;
+        for (auto* tree : storedTrees (*this))
+            *tree = juce::ValueTree (qlAppStoredTreeTypes[index++]);
+        temp = juce::ValueTree ("temp");
+
+        // What the files hold decides: changes not yet written are dropped, not written over them.
+        properties->setNeedsToBeSaved (false);
+        properties.reset();
+    }
+
     juce::PropertiesFile::Options options;
     options.millisecondsBeforeSaving = 300;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
@@ -320,8 +347,6 @@ QLApplication::QLApplication()
 
     refreshRelinkPresets();
     moveDisplayTrees();
-    loadApplicationKey();
-    setPreference ("version", getQLApplicationName() + "-" + getQLApplicationVersion());
 }
 
 QLApplication::~QLApplication()

@@ -88,6 +88,14 @@ public:
     static void setPropertyIfMissing (juce::ValueTree& tree, const juce::Identifier& key, const juce::var& value,
                                       bool force = false);
 
+    /** Reads the stored files into the model as its construction does: the preferences file
+        (older element names upgraded, a file the XML walk refuses set aside), the Lua preference
+        tables, the defaults, "facilityprefs.xml" and "metatags.json". Called again on a model
+        (a tool that reads many stored sets in one process, as the fuzz target does) it first
+        empties the trees and drops the flat preferences, unsaved changes included, so that the
+        files alone decide; the support folder, the key and the Lua paths stay as they were. */
+    void readStoredFiles();
+
     //==============================================================================
     // Files beside the preferences file.
 
