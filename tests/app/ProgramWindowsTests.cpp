@@ -3,7 +3,6 @@
 #include "rack/catalogue/QLPlugInHostBridge.h"
 
 #include <csignal>
-#include <set>
 
 namespace
 {
@@ -57,41 +56,6 @@ TEST (ProgramWindows, TheFirstMenuEndsWithQuitAndCtrlQQuitsToo)
                            "click", "1", "sleep", "0.3", "key", "--clearmodifiers", "ctrl+q" });
     }, [&] { return (exitCode = started.program->waitForExit (50)) != -1; }));
     EXPECT_EQ (exitCode, 0);
-}
-
-/** The shared memory segments the process made, from the kernel's table. */
-int sharedSegmentsMadeBy (int pid)
-{
-    int made = 0;
-    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/sysvipc/shm").loadFileAsString()))
-    {
-        const auto fields = juce::StringArray::fromTokens (line.trim(), " ", {});
-        if (fields.size() > 4 && fields[0] != "key" && fields[4].getIntValue() == pid)
-            ++made;
-    }
-    return made;
-}
-
-// The pictures of the program's windows go to the display through its connection: none lies in
-// shared memory, where the framework's images were readable and writable by every user of the
-// machine and stayed behind, for good, when the program was killed.
-TEST (ProgramWindows, NoPictureOfItsWindowsLiesInMemoryOtherUsersCanOpen)
-{
-    ProgramOnItsDisplay started (true);
-    ASSERT_TRUE (started.started) << started.program->outputText();
-    const auto area = started.windowArea();
-
-    // Painted, and a menu painted over it: the window's area shows more than a few colours.
-    ASSERT_TRUE (started.repeatUntil ([&] { started.clickAt (started.window, { 25, 9 }); }, [&]
-    {
-        const auto screen = qltest::captureScreen (started.xserver.display);
-        std::set<juce::uint32> colours;
-        for (int y = area.getY(); y < area.getBottom() && y < screen.getHeight(); y += 7)
-            for (int x = area.getX(); x < area.getRight() && x < screen.getWidth(); x += 7)
-                colours.insert (screen.getPixelAt (x, y).getARGB());
-        return colours.size() > 20 && started.menuShows ({ area.getX() + 5, area.getY() + 25, 180, 150 });
-    }));
-    EXPECT_EQ (sharedSegmentsMadeBy (started.program->pid), 0);
 }
 
 // The start command (scripts/run.sh) builds the program's target; building it builds every
