@@ -5,6 +5,7 @@
 //
 //   xvfb-run -a bench_scan_memory [files...]      (default 10000 50000; the issue's 200000 by hand)
 
+#include "BenchSupport.h"
 #include "QLTestSupport.h"
 #include "app/preferences/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
@@ -13,7 +14,6 @@
 #include "scripting/mainstate/QLLua.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace
@@ -29,16 +29,6 @@ function databaseOptions:getIndexes (name) return { "Description" } end
 function databaseOptions:buildNormaledTables (name) end
 function databaseOptions:buildIXMLFields () end
 )LUA";
-
-long peakResidentKilobytes()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("VmHWM:", 0) == 0)
-            return std::stol (line.substr (6));
-    return -1;
-}
 
 /** A hundredth of a second of sound as WAV bytes, made once and written as every file. */
 juce::MemoryBlock benchWavBytes (const juce::File& scratch)
@@ -66,7 +56,7 @@ int runChild (const juce::String& mode, const juce::File& folder)
         for (auto& f : files)
             paths.add (f.getFullPathName());
         paths.sort (false);
-        std::printf ("%d %ld 0\n", paths.size(), peakResidentKilobytes());
+        std::printf ("%d %ld 0\n", paths.size(), qlbench::procStatusKB ("VmHWM:"));
         return 0;
     }
 
@@ -94,7 +84,7 @@ int runChild (const juce::String& mode, const juce::File& folder)
     }
     for (const auto& file : support.findChildFiles (juce::File::findFiles, true, "*.sqlite"))
         libraryBytes += file.getSize();
-    std::printf ("%d %ld %lld\n", imported, peakResidentKilobytes(), (long long) libraryBytes);
+    std::printf ("%d %ld %lld\n", imported, qlbench::procStatusKB ("VmHWM:"), (long long) libraryBytes);
     QLApplication::setSupportFolderOverride ({});
     support.deleteRecursively();
     return 0;
