@@ -3,6 +3,8 @@
 #include "rack/catalogue/QLPlugInHostBridge.h"
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -56,6 +58,50 @@ TEST (ProgramWindows, TheFirstMenuEndsWithQuitAndCtrlQQuitsToo)
                            "click", "1", "sleep", "0.3", "key", "--clearmodifiers", "ctrl+q" });
     }, [&] { return (exitCode = started.program->waitForExit (50)) != -1; }));
     EXPECT_EQ (exitCode, 0);
+}
+
+/** The modes of the shared memory segments a process made, from the kernel's table (the mode
+    holds 01000 once a segment is marked for removal). */
+std::vector<int> sharedSegmentModesMadeBy (int pid)
+{
+    std::vector<int> modes;
+    std::ifstream table ("/proc/sysvipc/shm");
+    std::string line;
+    std::getline (table, line);
+    while (std::getline (table, line))
+    {
+        std::istringstream fields (line);
+        long key = 0, id = 0, size = 0;
+        int mode = 0, creator = 0;
+        if (fields >> key >> id >> std::oct >> mode >> std::dec >> size >> creator && creator == pid)
+            modes.push_back (mode);
+    }
+    return modes;
+}
+
+// The pictures of the program's windows in shared memory are its user's alone, and go with the
+// program: a killed program leaves none behind.
+TEST (ProgramWindows, ThePicturesOfItsWindowsAreItsUsersAloneAndGoWithTheProgram)
+{
+    ProgramOnItsDisplay started (true);
+    ASSERT_TRUE (started.started) << started.program->outputText();
+    const auto pid = started.program->pid;
+
+    // The framework lets a window's picture go a few seconds after its last paint: the menu is
+    // opened (and so painted) again until a picture is seen.
+    std::vector<int> modes;
+    ASSERT_TRUE (started.repeatUntil ([&] { started.clickAt (started.window, { 25, 9 }); },
+                                      [&] { return ! (modes = sharedSegmentModesMadeBy (pid)).empty(); }));
+    for (const int mode : modes)
+    {
+        EXPECT_EQ (mode & 0777, 0600) << std::oct << mode;
+        EXPECT_NE (mode & 01000, 0) << "not marked for removal: " << std::oct << mode;
+    }
+
+    ::kill (pid, SIGKILL);
+    started.program->waitForExit (60000);
+    EXPECT_TRUE (qltest::waitFor ([&] { return sharedSegmentModesMadeBy (pid).empty(); }, 60000))
+        << sharedSegmentModesMadeBy (pid).size() << " segments left";
 }
 
 // The start command (scripts/run.sh) builds the program's target; building it builds every
