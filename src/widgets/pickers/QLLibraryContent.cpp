@@ -18,6 +18,7 @@ QLLibraryContent::QLLibraryContent (std::shared_ptr<juce::StringArray> libraryLi
         addAndMakeVisible (*button);
         button->addListener (this);
     }
+    cancelButton.addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
 }
 
 QLLibraryContent::~QLLibraryContent()

@@ -16,6 +16,7 @@ QLOptionContent::QLOptionContent (const juce::ValueTree& options)
     addAndMakeVisible (cancelButton);
     okButton.addListener (this);
     cancelButton.addListener (this);
+    cancelButton.addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
 }
 
 QLOptionContent::~QLOptionContent()

@@ -11,6 +11,7 @@ QLPlaylistPickerContent::QLPlaylistPickerContent (PlaylistPickerEntries entries)
     addAndMakeVisible (cancelButton);
     okButton.addListener (this);
     cancelButton.addListener (this);
+    cancelButton.addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
 }
 
 QLPlaylistPickerContent::~QLPlaylistPickerContent()

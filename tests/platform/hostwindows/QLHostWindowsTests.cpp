@@ -39,13 +39,20 @@ TEST (QLHostWindows, ARealWindowIsListedWithItsTitle)
     window.setVisible (true);
 
     std::uintptr_t handle = 0;
+    juce::StringArray lastListing;
     ASSERT_TRUE (qltest::waitUntil ([&]
     {
+        lastListing.clear();
         for (const auto& listed : QLHostWindows::enumerate())
+        {
+            lastListing.add (juce::String::toHexString ((juce::int64) listed.handle) + " " + listed.className.quoted() + " " + listed.title.quoted());
             if (listed.title == "QLHostWindows probe")
                 handle = listed.handle;
+        }
         return handle != 0;
-    }));
+    })) << "display " << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) << ", probe "
+        << juce::String::toHexString ((juce::int64) window.getPeer()->getNativeHandle()) << ", last listing of "
+        << lastListing.size() << ":\n" << lastListing.joinIntoString ("\n").substring (0, 4000);
     EXPECT_EQ (handle, (std::uintptr_t) window.getPeer()->getNativeHandle());
 
     qltest::LogCapture log;

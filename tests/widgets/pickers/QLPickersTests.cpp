@@ -1,4 +1,5 @@
 #include "../WidgetTestSupport.h"
+#include "ExternalTool.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
@@ -11,6 +12,7 @@
 #include "widgets/pickers/QLPlaylistImportPicker.h"
 #include "widgets/pickers/QLPlaylistPickerContent.h"
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -329,3 +331,38 @@ TEST_F (OptionWindow, TheListSelectsTheFirstRowAndKeepsTheFocusAfterEveryResize)
 }
 
 } // namespace
+
+using PickerKeys = PickerFixture;
+
+// Each picker's Cancel answers Escape, as its user presses it at the keyboard (a real key press
+// through the display, again while the window has not taken it yet).
+TEST_F (PickerKeys, EscapeCancelsEachPicker)
+{
+    auto entries = std::make_shared<std::vector<PlaylistPickerEntry>>();
+    entries->push_back ({ 7, "Rain", 3 });
+    struct Case { const char* name; std::function<std::unique_ptr<juce::DocumentWindow>()> make; };
+    const Case cases[] = {
+        { "Library Weighting", [] { return std::make_unique<QLLibraryWeighting> (pickerLibraries ({ "B", "A" })); } },
+        { "Playlist Picker", [&entries] { return std::make_unique<QLPlaylistImportPicker> (entries); } },
+        { "Database Indexes", [] { return std::make_unique<QLOptionWindow> ("Database Indexes", pickerOptions ({ "Description", "Category" })); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto window = c.make();
+        int result = -1;
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([&result] (int r) { result = r; }), false);
+        const bool closed = qltest::waitUntil ([&]
+        {
+            if (result >= 0)
+                return true;
+            window->toFront (true);
+            qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "Escape" });
+            return qltest::waitUntil ([&] { return result >= 0; }, 2.0);
+        });
+        EXPECT_TRUE (closed);
+        EXPECT_EQ (result, 0);
+        if (window->isCurrentlyModal())
+            window->exitModalState (-1);
+    }
+}
