@@ -238,6 +238,9 @@ TEST (RackRecallProgram, TheRackComesBackAtEveryStartAfterCtrlQ)
             }, 60000));
         apptest::keepShot (qltest::captureScreen (display), "rack-recall-start-" + juce::String (start));
 
+        // What the quit leaves is written at the quit, from the rack the program holds.
+        ASSERT_TRUE (last.deleteFile());
+
         const bool ended = qltest::waitFor ([&]
         {
             xdotoolOn (display, { "windowactivate", "--sync", window });

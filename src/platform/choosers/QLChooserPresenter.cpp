@@ -134,6 +134,27 @@ juce::Array<juce::File> QLJuceChooserPresenter::chooseInOwnDialog (const QLChoos
         };
     }
 
+    // A typed path to a file answers the box with that file, as a typed name does: the browser
+    // itself only shows the file's folder with the name selected, and waits for a second Return.
+    if (! folders && field != nullptr && ! field->isReadOnly())
+    {
+        const bool saving = request.mode == QLChooserRequest::Mode::save;
+        auto browsersOwn = field->onReturnKey;
+        field->onReturnKey = [&browser, field, browsersOwn, saving]
+        {
+            const auto typed = field->getText().trim();
+            const auto target = browser.getRoot().getChildFile (typed);
+            const bool aPathToAFile = typed.containsChar (juce::File::getSeparatorChar()) && ! target.isDirectory()
+                                      && (saving ? target.getParentDirectory().isDirectory() : target.existsAsFile());
+            if (browsersOwn)
+            {
+                browsersOwn();
+                if (aPathToAFile && field->getText() == target.getFileName())
+                    browsersOwn();
+            }
+        };
+    }
+
     box.centreWithDefaultSize (nullptr);
     const bool chosen = box.runModalLoop() != 0;
     box.setVisible (false);

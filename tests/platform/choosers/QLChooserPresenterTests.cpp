@@ -1,6 +1,12 @@
 #include "platform/choosers/QLChooserPresenter.h"
 
+#include "ExternalTool.h"
+#include "QLTestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -27,5 +33,64 @@ namespace
         EXPECT_TRUE (recorder.requests()[0].multiple);
         EXPECT_FALSE (recorder.requests()[1].multiple);
         EXPECT_NE (&QLChooserPresenter::current(), &recorder);
+    }
+
+    // The program's own chooser, answered at the keyboard: a whole path typed into the name field
+    // and one Return give that file, to open as to save (the framework's browser alone only shows
+    // the file's folder at the first Return). The keys are typed again while the box has not
+    // taken them yet, over what an earlier try left in the field.
+    TEST (QLJuceChooserPresenter, AWholePathTypedToAFileAnswersWithOneReturn)
+    {
+        qltest::prepareXServer();
+        juce::ScopedJuceInitialiser_GUI gui;
+        qltest::TempFolder folder;
+        const auto sounds = folder.get().getChildFile ("sounds");
+        ASSERT_TRUE (sounds.createDirectory());
+        const auto rain = sounds.getChildFile ("rain.txt");
+        ASSERT_TRUE (rain.replaceWithText ("rain"));
+
+        struct Case { const char* name; QLChooserRequest::Mode mode; juce::File answer; };
+        const Case cases[] = {
+            { "open", QLChooserRequest::Mode::openFiles, rain },
+            { "save", QLChooserRequest::Mode::save, sounds.getChildFile ("new.txt") },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            QLChooserRequest request;
+            request.title = juce::String ("Chooser keys ") + c.name;
+            request.initialLocation = folder.get();
+            request.patterns = "*.txt";
+            request.mode = c.mode;
+            request.native = false;
+
+            std::atomic<bool> answered { false };
+            std::thread keys ([&]
+            {
+                const auto deadline = juce::Time::getMillisecondCounterHiRes() + qltest::waitMilliseconds;
+                while (! answered && juce::Time::getMillisecondCounterHiRes() < deadline)
+                {
+                    qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "ctrl+a", "type", "--delay", "20",
+                                               c.answer.getFullPathName() });
+                    qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "Return" });
+                    for (int i = 0; i < 40 && ! answered; ++i)
+                        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                }
+                // A box that never answered is closed, so that the test ends and says so.
+                while (! answered)
+                {
+                    qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "Escape" });
+                    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+                }
+            });
+            QLJuceChooserPresenter presenter;
+            const auto chosen = presenter.choose (request);
+            answered = true;
+            keys.join();
+            juce::StringArray paths;
+            for (const auto& file : chosen)
+                paths.add (file.getFullPathName());
+            EXPECT_EQ (paths.joinIntoString (";"), c.answer.getFullPathName());
+        }
     }
 }
