@@ -12,14 +12,18 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 //==============================================================================
 /** One format writer behind its own single-producer, single-consumer buffer, served by the
-    writer thread. The buffer holds the samples as the format writer takes them (integers, or the
-    bits of floats for a floating-point format), converted as they are pushed, so the thread only
-    encodes and writes. Each time slice writes everything buffered; a slice that finds nothing
-    marks the file idle and sleeps until the producer has a quarter of the buffer ready for it. */
+    writer thread. For a file of integers narrower than 32 bits the buffer holds the bits of the
+    floats as pushed, and the thread converts each piece in place just before it encodes it: the
+    producer (the transfer's own thread, which also reads and renders) only copies. For any other
+    file it holds the samples as the format writer takes them (32-bit integers, or the bits of
+    floats for a floating-point format), converted as they are pushed. Each time slice writes
+    everything buffered; a slice that finds nothing marks the file idle and sleeps until the
+    producer has a quarter of the buffer ready for it. */
 class ThreadedPCMWriter::BufferedFile : public juce::TimeSliceClient
 {
 public:
@@ -29,7 +33,8 @@ public:
           numChannels (juce::jmax (1, w->getNumChannels())),
           samples ((size_t) numChannels * (size_t) framesBuffered),   // not cleared: only pushed samples are written
           channelStarts ((size_t) numChannels + 1, nullptr),
-          bytesPerFrame (juce::jmax (1, w->getNumChannels()) * juce::jmax (1, w->getBitsPerSample() / 8))
+          bytesPerFrame (juce::jmax (1, w->getNumChannels()) * juce::jmax (1, w->getBitsPerSample() / 8)),
+          convertsWhenWriting (! w->isFloatingPoint() && w->getBitsPerSample() < 32)
     {
         if (path.isNotEmpty())
             writebackFile = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
@@ -137,7 +142,10 @@ private:
 
     void store (int c, int start, const float* from, int count) noexcept
     {
-        QLSampleConversion::floatsForWriter (*writer, from, channel (c) + start, count);
+        if (convertsWhenWriting)
+            std::memcpy (channel (c) + start, from, sizeof (float) * (size_t) count);
+        else
+            QLSampleConversion::floatsForWriter (*writer, from, channel (c) + start, count);
     }
 
     /** Integers go to a 32-bit integer file as they are; any other file gets them as floats
@@ -152,14 +160,24 @@ private:
         }
         auto* floats = reinterpret_cast<float*> (to);
         QLSampleConversion::integersToFloats (from, floats, count);
-        QLSampleConversion::floatsForWriter (*writer, floats, to, count);
+        if (! convertsWhenWriting)
+            QLSampleConversion::floatsForWriter (*writer, floats, to, count);
     }
 
     void writeStored (int start, int count)
     {
         // The format writers read the channel list up to its first null entry.
         for (int c = 0; c < numChannels; ++c)
+        {
+            if (convertsWhenWriting)
+            {
+                // Each stored sample is converted once: the piece is handed back right after.
+                int* samplesOfPiece = channel (c) + start;
+                QLSampleConversion::floatsToIntegers (reinterpret_cast<const float*> (samplesOfPiece), samplesOfPiece, count,
+                                                      writer->getBitsPerSample());
+            }
             channelStarts[(size_t) c] = channel (c) + start;
+        }
         channelStarts[(size_t) numChannels] = nullptr;
         if (! status->failed() && ! writer->write (channelStarts.data(), count))
             status->fail ("writing " + (filePath.isNotEmpty() ? filePath : juce::String ("the file")) + " failed");
@@ -176,11 +194,21 @@ private:
             return;
         unwrittenBytes = 0;
        #if JUCE_LINUX
-        ::sync_file_range (writebackFile, 0, 0, SYNC_FILE_RANGE_WRITE);
+        // Only from the page where the file ended at the last call: the system walks every page
+        // of the range it is given, and a range from the file's start made each call cost more
+        // than the last (a long file spent most of this thread's time there). The format writers
+        // only append while they write (headers are completed when the file closes), so what was
+        // written since lies past that end, whatever the encoding makes of the samples' size.
+        struct stat info {};
+        if (::fstat (writebackFile, &info) != 0)
+            return;
+        ::sync_file_range (writebackFile, writebackFrom, 0, SYNC_FILE_RANGE_WRITE);
+        writebackFrom = (juce::int64) info.st_size & ~(juce::int64) (writebackPage - 1);
        #endif
     }
 
     static constexpr juce::int64 writebackBytes = 8 * 1024 * 1024;
+    static constexpr juce::int64 writebackPage = 4096;
 
     // An idle file is written at least this often, whatever the producer does.
     static constexpr int idleMilliseconds = 20;
@@ -196,8 +224,10 @@ private:
     std::vector<const int*> channelStarts;
     std::atomic<bool> idle { false };
     const juce::int64 bytesPerFrame;
+    /** The producer's floats are converted here on the writer's side (see the class). */
+    const bool convertsWhenWriting;
     int writebackFile = -1;
-    juce::int64 unwrittenBytes = 0;
+    juce::int64 unwrittenBytes = 0, writebackFrom = 0;
 
     JUCE_DECLARE_NON_COPYABLE (BufferedFile)
 };

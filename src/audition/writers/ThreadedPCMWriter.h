@@ -11,10 +11,11 @@
     Hands blocks to the background thread "pcmwriterthread", which writes them through one
     juce::AudioFormatWriter per file, each behind a buffer of 65536 frames per channel, so that
     conversion speed does not wait on the disk. A block is converted into the format writer's
-    samples as it goes into the buffer, by the program's one rule (QLSampleConversion: the same
-    2^(bits-1) scale as the decoders', rounded to the nearest step and clipped), so a sound
-    written at the depth it was read at keeps every sample. The conversion engine owns one per
-    output.
+    samples by the program's one rule (QLSampleConversion: the same 2^(bits-1) scale as the
+    decoders', rounded to the nearest step and clipped), so a sound written at the depth it was
+    read at keeps every sample; for integers of fewer than 32 bits the thread converts them just
+    before it encodes them, so that the producer's share is a copy. The conversion engine owns
+    one per output.
     prepareToWrite starts the thread; write hands blocks over in pieces and waits while a buffer
     is full; finishWriting stops the thread, and close (or destruction) writes what is still
     buffered and closes the files. A format writer that fails, or a stream whose status records a

@@ -115,6 +115,14 @@ void SplitAudioSource::readSources (const juce::AudioSourceChannelInfo& info)
         return;
     }
 
+    if (sources.size() == 1 && info.startSample == 0 && outChannels == mixBuffer.getNumChannels())
+    {
+        // One file, asked for a block of the mix's own shape: it is decoded straight into the
+        // caller's buffer, which a pass through the mix would only copy.
+        sources.getUnchecked (0)->getNextAudioBlock (info);
+        return;
+    }
+
     for (int i = 0; i < sources.size(); ++i)
     {
         sources.getUnchecked (i)->getNextAudioBlock (mix);

@@ -3,6 +3,7 @@
 #include "audition/chain/SampleRateProcessor.h"
 #include "audition/decoders/QTAudioProcessor.h"
 #include "audition/decoders/QTManager.h"
+#include "foundation/audio/QLSampleConversion.h"
 #include "transfer/conversion/QLFinalAudioSource.h"
 #include "transfer/conversion/SplitAudioSource.h"
 #include "transfer/derived/SplitSourceResampled.h"
@@ -101,6 +102,69 @@ TEST (SplitAudioSource, SkipSilenceDiscardsALeadInAndKeepsTheFirstSoundPosition)
     everything.setSkipSilence (true);
     auditiontest::render (everything, 1, 512);
     EXPECT_EQ (everything.getFirstSoundPosition(), 512);   // the first block counts as sound
+}
+
+TEST (SplitAudioSource, ASingleFileGivesItsOwnSamplesWhateverTheCallersBlock)
+{
+    // A block of the mix's own shape is decoded straight into the caller's buffer; one at an
+    // offset, or of another width than the mix, goes through the mix. Every way gives the file's
+    // samples by the program's one conversion, silence in channels past the file's and after
+    // its end.
+    auditiontest::AuditionEnvironment environment;
+    const auto file = environment.folder.child ("noise.wav");
+    juce::Random random (5);
+    constexpr int frames = 3 * 512 + 77;
+    ASSERT_TRUE (auditiontest::writeSound (file, 2, 48000.0, 24, frames,
+                                           [&random] (int c, int) { return (random.nextFloat() - 0.5f) * (c == 0 ? 1.0f : 0.25f); }));
+
+    juce::AudioBuffer<float> expected (2, frames);
+    {
+        auto reader = std::unique_ptr<juce::AudioFormatReader> (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+        ASSERT_NE (nullptr, reader);
+        std::vector<int> integers ((size_t) (2 * frames));
+        int* channels[] = { integers.data(), integers.data() + frames };
+        ASSERT_TRUE (reader->read (channels, 2, 0, frames, false));
+        for (int c = 0; c < 2; ++c)
+            QLSampleConversion::integersToFloats (channels[c], expected.getWritePointer (c), frames);
+    }
+
+    struct Case { int channels, start; };
+    for (const auto& c : { Case { 2, 0 }, Case { 2, 100 }, Case { 4, 0 }, Case { 1, 0 } })
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " channels from " + juce::String (c.start));
+        SplitAudioSource split;
+        split.addSource (openDecoder (file));
+        split.prepareToPlay (512, 48000.0);
+        juce::AudioBuffer<float> block (c.channels, c.start + 512);
+        for (int done = 0; done < frames + 512; done += 512)
+        {
+            // Whatever the buffer held before is no part of the sound.
+            for (int ch = 0; ch < c.channels; ++ch)
+                juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.75f, block.getNumSamples());
+            split.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, c.start, 512));
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const float want = ch < 2 && done + i < frames ? expected.getSample (ch, done + i) : 0.0f;
+                    ASSERT_EQ (want, block.getSample (ch, c.start + i)) << "channel " << ch << " frame " << done + i;
+                }
+        }
+    }
+
+    // After a wider block the mix keeps its width: a block of the file's width then goes
+    // through it, and still gives the same samples.
+    SplitAudioSource split;
+    split.addSource (openDecoder (file));
+    split.prepareToPlay (512, 48000.0);
+    juce::AudioBuffer<float> wide (4, 512), narrow (2, 512);
+    split.getNextAudioBlock (juce::AudioSourceChannelInfo (&wide, 0, 512));
+    split.getNextAudioBlock (juce::AudioSourceChannelInfo (&narrow, 0, 512));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+        {
+            ASSERT_EQ (expected.getSample (ch, i), wide.getSample (ch, i)) << ch << " " << i;
+            ASSERT_EQ (expected.getSample (ch, 512 + i), narrow.getSample (ch, i)) << ch << " " << i;
+        }
 }
 
 TEST (QLFinalAudioSource, GainFoldAndSignedPeak)
