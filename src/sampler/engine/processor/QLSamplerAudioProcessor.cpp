@@ -1161,6 +1161,7 @@ void QLSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     for (auto* slot : slots)
     {
+        slot->markInUse();
         auto& holder = slot->getHolder();
         if (holder.pendingCurves[QLLayerParameterHolder::lfoOneCurve].commit (holder.curves[QLLayerParameterHolder::lfoOneCurve]))
             holder.lfoOneClock.sampleRate = (float) currentSampleRate;

@@ -73,7 +73,9 @@ public:
         the state last loaded (a new uuid when it had none) and one container per slot. */
     void getStateInformation (juce::MemoryBlock& destData) override;
     /** Message thread: replaces the whole sampler by the state the bytes hold (8 slots at the
-        least). Bytes that do not parse change nothing. */
+        least). Bytes that do not parse change nothing. A slot nothing has changed since it was
+        made (QLSynthesiser::isAsNew) serves as the new slot at its index, and the new slots take
+        the voices no note has used from the slots that go. */
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 

@@ -3,11 +3,15 @@
 
 #include "protocol/codec/QLProtoCodec.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
+#include "sampler/engine/voice/QLSamplerVoice.h"
 #include "sampler/pages/window/QLSamplerMainPage.h"
 
 #include "sampler.pb.h"
 #include "sampler.ql.h"
 #include "platform/text/QLUTF8Text.h"
+
+#include <map>
+#include <memory>
 
 // The processor's saved forms: its whole state as one SamplerPreset and the files it is written
 // to, the preset's identity fields, and the slots' own state (a container, the current slot's
@@ -65,7 +69,30 @@ void QLSamplerAudioProcessor::setStateInformation (const void* data, int sizeInB
         editor->resetSlots (false);
 
     const juce::SpinLock::ScopedLockType sl (slotLock);
-    slots.clear();
+    // A slot nothing has changed since it was made stands in for a new one at its index, and
+    // the voices no note has used of the slots that go serve the new slots: each new slot would
+    // otherwise allocate 48 voices (a third of a megabyte each) and its effect chain, and a
+    // restore makes eight slots or more. The other slots go now, as every slot did before.
+    QLSynthesiser::SpareVoices spares;
+    std::map<int, std::unique_ptr<QLSynthesiser>> asNew;
+    while (! slots.isEmpty())
+    {
+        std::unique_ptr<QLSynthesiser> slot (slots.removeAndReturn (slots.size() - 1));
+        if (slot->isAsNew())
+            asNew[slot->getSlotIndex()] = std::move (slot);
+        else
+            slot->releaseUnusedVoices (spares);
+    }
+    auto makeSlot = [&asNew, &spares, this] (int index)
+    {
+        if (const auto kept = asNew.find (index); kept != asNew.end())
+        {
+            auto* slot = kept->second.release();
+            asNew.erase (kept);
+            return slot;
+        }
+        return new QLSynthesiser (index, controlQueue.get(), &spares);
+    };
     queue.clear();
     preset = std::move (parsed);
     masterGain = preset->has_output_gain() ? preset->output_gain() : 1.0f;
@@ -77,7 +104,7 @@ void QLSamplerAudioProcessor::setStateInformation (const void* data, int sizeInB
     static const int soloHash = juce::String ("layer_solo").hashCode();
     for (int i = 0; i < preset->slots_size(); ++i)
     {
-        auto* slot = new QLSynthesiser (i, controlQueue.get());
+        auto* slot = makeSlot (i);
         // The slot lock is held: a posted message that wants it must not run in between.
         slot->yieldDuringRestore = false;
         slot->restoreFromContainer (*preset, preset->slots (i), sources, true);
@@ -98,10 +125,11 @@ void QLSamplerAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     for (int i = slots.size(); i < defaultSlots; ++i)
     {
-        auto* slot = slots.add (new QLSynthesiser (i, controlQueue.get()));
+        auto* slot = slots.add (makeSlot (i));
         if (editor != nullptr)
             editor->createLayerComponent (slot);
     }
+    asNew.clear();
 
     slotCount = slots.size();
     valueChanged (slotCount);

@@ -53,30 +53,44 @@ QLLayerParameterHolder::QLLayerParameterHolder (int index, QLSynthesiser* ownerS
     modulation = std::make_unique<QLModulationHandler> (modSettings);
     effects = std::make_unique<QLSamplerFX>();
 
-    effects->createParamsTree (effectTree);
-    // The tree holds every layer parameter of the table, also those no unit of the chain holds
-    // (the processor reads and writes some of them on the tree itself).
-    for (int i = 0; i < getNumSamplerParameters(); ++i)
+    // Every new layer starts from the same trees: made once, from the first layer's new chain,
+    // and copied for each layer after (making them names each of the table's ids again).
+    struct DefaultTrees
     {
-        const auto& row = getSamplerParameterTable()[i];
-        const juce::Identifier name (row.id.c_str());
-        if (! effectTree.hasProperty (name))
-            effectTree.setProperty (name, (double) samplerParameterToNormalised (row, row.defaultValue), nullptr);
-    }
-    for (const auto* name : layerTimedEnvelopeNames)
+        juce::ValueTree effect, audio;
+    };
+    static const DefaultTrees defaults = [] (const QLSamplerFX& chain)
     {
-        const juce::String prefix (name);
-        effectTree.setProperty (prefix + "loop", false, nullptr);
-        effectTree.setProperty (prefix + "duration", 5, nullptr);
-    }
-    effectTree.setProperty ("tsepitchrange", 0, nullptr);
-    effectTree.setProperty ("tsedopplerrange", 8, nullptr);
+        DefaultTrees made;
+        chain.createParamsTree (made.effect);
+        // The tree holds every layer parameter of the table, also those no unit of the chain
+        // holds (the processor reads and writes some of them on the tree itself).
+        for (int i = 0; i < getNumSamplerParameters(); ++i)
+        {
+            const auto& row = getSamplerParameterTable()[i];
+            const juce::Identifier name (row.id.c_str());
+            if (! made.effect.hasProperty (name))
+                made.effect.setProperty (name, (double) samplerParameterToNormalised (row, row.defaultValue), nullptr);
+        }
+        for (const auto* name : layerTimedEnvelopeNames)
+        {
+            const juce::String prefix (name);
+            made.effect.setProperty (prefix + "loop", false, nullptr);
+            made.effect.setProperty (prefix + "duration", 5, nullptr);
+        }
+        made.effect.setProperty ("tsepitchrange", 0, nullptr);
+        made.effect.setProperty ("tsedopplerrange", 8, nullptr);
 
-    audioTree = effectTree.createCopy();
+        made.audio = made.effect.createCopy();
 
-    const auto curve = getDefaultLfoCurveText();
-    effectTree.setProperty ("lfoone", curve, nullptr);
-    effectTree.setProperty ("lfotwo", curve, nullptr);
+        const auto curve = getDefaultLfoCurveText();
+        made.effect.setProperty ("lfoone", curve, nullptr);
+        made.effect.setProperty ("lfotwo", curve, nullptr);
+        return made;
+    } (*effects);
+
+    effectTree = defaults.effect.createCopy();
+    audioTree = defaults.audio.createCopy();
 
     idLookup = effects->getIdsByHash();
 

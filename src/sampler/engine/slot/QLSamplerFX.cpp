@@ -121,40 +121,85 @@ const juce::StringArray& QLSamplerFX::getPluginEffectNames()
     return names;
 }
 
+QLSamplerFX::Layout::Layout()
+{
+    // The units' places are those the constructor gives them: the sound parameters, the effects,
+    // the plug-in slots, the recorder and the master fader.
+    int unit = 0;
+    auto add = [this] (int place, const juce::String& id, int index)
+    {
+        const auto& row = findSamplerParameterInfo (id);
+        jassert (! row.id.empty());   // every id of the chain has its row in the parameter table
+        registrations.push_back ({ place, index, row.id.empty() ? nullptr : &row, juce::Identifier (id) });
+        positions.set (id, (int) registrations.size());
+        idsByHash[id.hashCode()] = id;
+        ids.add (id);
+    };
+
+    for (int i = 0; i < QLSoundParams::numSoundParameters; ++i)
+        if (qlSoundParameterIds[i] != nullptr)
+            add (unit, qlSoundParameterIds[i], i);
+    for (const auto& spec : qlEffectUnits)
+    {
+        ++unit;
+        for (const auto& p : spec.ids)
+            add (unit, p.id, p.index);
+    }
+    for (const auto& slot : getPluginEffectNames())
+    {
+        ++unit;
+        for (const auto& p : qlPluginSlotIds)
+            add (unit, slot + p.id, p.index);
+    }
+    add (++unit, "record_on", 0);
+    ++unit;
+    add (unit, "masterfade_on", 0);
+    add (unit, "masterfade_vol", 1);
+}
+
+const QLSamplerFX::Layout& QLSamplerFX::getLayout()
+{
+    static const Layout layout;
+    return layout;
+}
+
+const std::map<int32_t, juce::String>& QLSamplerFX::getIdsByHash() const noexcept  { return getLayout().idsByHash; }
+int QLSamplerFX::getNumParameters() const noexcept  { return getLayout().ids.size(); }
+
 QLSamplerFX::QLSamplerFX()
 {
+    // The units in the layout's places.
     auto* sound = new QLSoundParams();
     chain.add (sound);
     sound->setName ("soundparams");
-    for (int i = 0; i < QLSoundParams::numSoundParameters; ++i)
-        if (qlSoundParameterIds[i] != nullptr)
-            registerParameter (sound, qlSoundParameterIds[i], i);
     soundParams = sound;
-    setParameter ("layer_currentnote", samplerParameterToNormalised ("layer_currentnote", 0.0f));
-
     for (const auto& spec : qlEffectUnits)
     {
         auto* unit = chain.add (spec.create());
         if (spec.name != nullptr)
             unit->setName (spec.name);
-        for (const auto& p : spec.ids)
-            registerParameter (unit, p.id, p.index);
-        setParameter (spec.ids.begin()->id, 0.0f);
     }
-
-    for (const auto& slot : getPluginEffectNames())
-    {
-        auto* unit = chain.add (new QLSamplerPluginEffect());
-        for (const auto& p : qlPluginSlotIds)
-            registerParameter (unit, slot + p.id, p.index);
-    }
-
-    registerParameter (chain.add (new QLSamplerRecord()), "record_on", 0);
-
+    for (int i = 0; i < getPluginEffectNames().size(); ++i)
+        chain.add (new QLSamplerPluginEffect());
+    chain.add (new QLSamplerRecord());
     auto* fader = chain.add (new QLMasterFader());
     fader->setName ("masterfade");
-    registerParameter (fader, "masterfade_on", 0);
-    registerParameter (fader, "masterfade_vol", 1);
+
+    // Each unit starts at the table's defaults of its ids; the chain then switches the effects
+    // off and the master fader on.
+    const auto& layout = getLayout();
+    entries.reserve (layout.registrations.size());
+    for (const auto& r : layout.registrations)
+    {
+        auto* unit = chain[r.unit];
+        entries.push_back ({ unit, r.index, r.row, r.name });
+        if (r.row != nullptr)
+            unit->setParameter (r.index, r.row->defaultValue);
+    }
+
+    setParameter ("layer_currentnote", samplerParameterToNormalised ("layer_currentnote", 0.0f));
+    for (const auto& spec : qlEffectUnits)
+        setParameter (spec.ids.begin()->id, 0.0f);
     setParameter ("masterfade_on", 1.0f);
 }
 
@@ -162,35 +207,20 @@ QLSamplerFX::~QLSamplerFX()
 {
     for (int i = chain.size(); --i >= 0;)
         chain.remove (i);
-    registry.clear();
-    idsByHash.clear();
+    entries.clear();
     // `orders` frees every order, the pending one included.
     pendingOrder.store (nullptr);
 }
 
-void QLSamplerFX::registerParameter (QLSamplerProcessor* unit, const juce::String& id, int index)
-{
-    const auto& row = findSamplerParameterInfo (id);
-    jassert (! row.id.empty());   // every id of the chain has its row in the parameter table
-    registry.set (id, { unit, index, row.id.empty() ? nullptr : &row, juce::Identifier (id) });
-    idsByHash[id.hashCode()] = id;
-    ids.add (id);
-
-    // The unit starts at the table's default (the chain then switches the effects off).
-    if (! row.id.empty())
-        unit->setParameter (index, row.defaultValue);
-}
-
 const QLSamplerFX::Entry* QLSamplerFX::find (const juce::String& id) const
 {
-    if (! registry.contains (id))
-        return nullptr;
-    return &registry.getReference (id);
+    const int position = getLayout().positions[id];
+    return position > 0 ? &entries[(size_t) position - 1] : nullptr;
 }
 
 bool QLSamplerFX::containsParameter (const juce::String& id) const
 {
-    return registry.contains (id);
+    return find (id) != nullptr;
 }
 
 void QLSamplerFX::setParameter (const juce::String& id, float normalised)
@@ -248,7 +278,7 @@ float QLSamplerFX::getMeterOutput (const juce::String& name, int index) const
 void QLSamplerFX::createParamsTree (juce::ValueTree& tree) const
 {
     tree = juce::ValueTree ("params");
-    for (const auto& id : ids)
+    for (const auto& id : getLayout().ids)
         tree.setProperty (id, (double) getParameterNormalised (id), nullptr);
 }
 
@@ -285,6 +315,16 @@ void QLSamplerFX::restorePluginParams (const juce::ValueTree& tree)
         if (auto* plugin = getPluginEffect (target))
             plugin->restoreState (child);
     }
+}
+
+bool QLSamplerFX::isAsNew() const
+{
+    if (nextSequence != 0)
+        return false;
+    for (const auto& slot : getPluginEffectNames())
+        if (auto* plugin = getPluginEffect (slot); plugin != nullptr && plugin->isPluginLoaded())
+            return false;
+    return true;
 }
 
 //==============================================================================

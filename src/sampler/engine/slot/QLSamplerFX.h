@@ -63,13 +63,17 @@ public:
         the audio thread, which applies it at the start of its next block. Message thread. */
     void setEffectOrder (const juce::ValueTree& order);
 
+    /** No effect order was ever handed over and no plug-in slot holds a plug-in: the units
+        are in the order of a new chain. */
+    bool isAsNew() const;
+
     /** The units in processing order (for inspection). */
     int getNumProcessors() const noexcept  { return chain.size(); }
     QLSamplerProcessor* getProcessor (int position) const noexcept  { return chain[position]; }
 
     QLSoundParams* getSoundParams() const noexcept  { return soundParams; }
-    const std::map<int32_t, juce::String>& getIdsByHash() const noexcept  { return idsByHash; }
-    int getNumParameters() const noexcept  { return ids.size(); }
+    const std::map<int32_t, juce::String>& getIdsByHash() const noexcept;
+    int getNumParameters() const noexcept;
 
     // Plug-in slots "plugina" to "plugind" (message thread).
     void unloadPlugin (const juce::String& name);
@@ -91,6 +95,30 @@ public:
     static const juce::StringArray& getPluginEffectNames();
 
 private:
+    /** Where an id lives: the unit's place in a new chain, its index there, its table row and
+        the id as a property name. */
+    struct Registration
+    {
+        int unit = 0;
+        int index = 0;
+        const SamplerParameterInfo* row = nullptr;
+        juce::Identifier name;
+    };
+
+    /** The registry every chain shares: which unit of a new chain holds each id, in
+        registration order. Made once per process (ids, rows and identifiers are the same for
+        every chain; making the identifiers takes the string pool's lock for each), read-only
+        after. */
+    struct Layout
+    {
+        Layout();
+        /** One more than the id's (last) registration; 0 for an unknown id. */
+        juce::HashMap<juce::String, int> positions { 101 };
+        std::vector<Registration> registrations;
+        std::map<int32_t, juce::String> idsByHash;
+        juce::StringArray ids;
+    };
+
     struct Entry
     {
         QLSamplerProcessor* unit = nullptr;
@@ -98,6 +126,8 @@ private:
         const SamplerParameterInfo* row = nullptr;
         juce::Identifier name;
     };
+
+    static const Layout& getLayout();
 
     /** An effect order resolved on the message thread: the units to move, in the tree's order. */
     struct PendingOrder
@@ -108,14 +138,12 @@ private:
 
     const Entry* find (const juce::String& id) const;
     QLSamplerPluginEffect* getPluginEffect (const juce::String& name) const;
-    void registerParameter (QLSamplerProcessor* unit, const juce::String& id, int index);
     void applyPendingOrder();
     void freeRetiredOrders();
 
-    std::map<int32_t, juce::String> idsByHash;
     juce::OwnedArray<QLSamplerProcessor> chain;
-    mutable juce::HashMap<juce::String, Entry> registry { 101 };   // getReference is not const
-    juce::StringArray ids;
+    /** The layout's entries with this chain's units, by the layout's positions. */
+    std::vector<Entry> entries;
     QLSoundParams* soundParams = nullptr;
 
     // The order hand-over: the message thread publishes a complete order through `pendingOrder`;

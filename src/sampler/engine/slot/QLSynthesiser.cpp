@@ -37,15 +37,29 @@ QLSharedAttributes toStd (const boost::shared_ptr<playerAttributes>& p)
 
 }
 
-QLSynthesiser::QLSynthesiser (int slotIndex, QLSamplerControlQueue* queue)
+QLSynthesiser::QLSynthesiser (int slotIndex, QLSamplerControlQueue* queue, SpareVoices* spares)
     : holder (slotIndex, this, queue)
 {
     for (int i = 0; i < initialVoices; ++i)
-        synth.addVoice (new QLSamplerVoice());
+    {
+        if (spares != nullptr && ! spares->empty())
+        {
+            synth.addVoice (spares->back().release());
+            spares->pop_back();
+        }
+        else
+        {
+            synth.addVoice (new QLSamplerVoice());
+        }
+    }
 
     holder.effectTree.addListener (this);
     parameterView = holder.audioTree;
     parameterView.addListener (this);
+    // Only so that a change of them counts as a use of the slot (isAsNew).
+    holder.miscTree.addListener (this);
+    holder.modSettings.addListener (this);
+    holder.loadHistory.addListener (this);
 
     // The slot's speaker model goes to its panner before the first block, in single-source mode.
     panner.setPendingModel (boost::make_shared<QLSurroundPanner>());
@@ -58,6 +72,9 @@ QLSynthesiser::QLSynthesiser (int slotIndex, QLSamplerControlQueue* queue)
 
 QLSynthesiser::~QLSynthesiser()
 {
+    holder.loadHistory.removeListener (this);
+    holder.modSettings.removeListener (this);
+    holder.miscTree.removeListener (this);
     parameterView.removeListener (this);
     holder.effectTree.removeListener (this);
     masterReference.clear();
@@ -83,6 +100,7 @@ void QLSynthesiser::prepareToPlay (double sampleRate, int blockSize)
 void QLSynthesiser::renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midiIn, juce::AudioPlayHead* playHead,
                                  const juce::uint8* velocityCurve)
 {
+    touched = true;
     const int n = buffer.getNumSamples();
     const bool releaseTrigger = holder.isReleaseTrigger();
     const bool withSound = hasSound();
@@ -187,6 +205,7 @@ void QLSynthesiser::renderBlock (juce::AudioBuffer<float>& buffer, const juce::M
 
 void QLSynthesiser::applyPanner (const juce::AudioBuffer<float>& slotAudio, juce::AudioBuffer<float>& output)
 {
+    touched = true;
     static const juce::String spanOn ("layer_spanon"), spanTheta ("layer_spantheta"), spanRadius ("layer_spanradius");
     if (holder.getRawParameterValue (spanOn) > 0.5f)
     {
@@ -216,6 +235,7 @@ void QLSynthesiser::resetRetrigger() noexcept
 
 void QLSynthesiser::allNotesOffAllChannels()
 {
+    touched = true;
     for (int channel = 1; channel <= 16; ++channel)
         synth.allNotesOff (channel, false);
     samplesSinceTrigger = samplesSinceRelease = 0.0;
@@ -295,9 +315,46 @@ QLSamplerSound* QLSynthesiser::getCurrentSound() const
 
 void QLSynthesiser::setVoiceCount (int n)
 {
-    synth.clearVoices();
-    for (int i = 0; i <= n; ++i)
+    touched = true;
+    // Voices that no note has used yet are as good as new ones: they stay, and only the
+    // difference is made or dropped (a restore sets the count of a slot just made).
+    bool unused = true;
+    for (int i = 0; i < synth.getNumVoices() && unused; ++i)
+    {
+        auto* voice = dynamic_cast<QLSamplerVoice*> (synth.getVoice (i));
+        unused = voice != nullptr && ! voice->hasBeenUsed();
+    }
+    if (! unused)
+        synth.clearVoices();
+
+    const int wanted = juce::jmax (0, n + 1);
+    while (synth.getNumVoices() > wanted)
+        synth.removeVoice (synth.getNumVoices() - 1);
+    while (synth.getNumVoices() < wanted)
         synth.addVoice (new QLSamplerVoice());
+}
+
+void QLSynthesiser::releaseUnusedVoices (SpareVoices& spares)
+{
+    for (int i = synth.getNumVoices(); --i >= 0;)
+        if (auto* voice = dynamic_cast<QLSamplerVoice*> (synth.getVoice (i)); voice != nullptr && ! voice->hasBeenUsed())
+            spares.emplace_back (static_cast<QLSamplerVoice*> (synth.releaseVoice (i)));
+}
+
+bool QLSynthesiser::isAsNew() const
+{
+    if (touched || numRestores > 0 || synth.getNumSounds() > 0 || ! processorState.isVoid() || synth.getNumVoices() != initialVoices)
+        return false;
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+    {
+        auto* voice = dynamic_cast<QLSamplerVoice*> (synth.getVoice (i));
+        if (voice == nullptr || voice->hasBeenUsed())
+            return false;
+    }
+    return holder.audible && ! holder.muted && ! (bool) holder.hasSoundValue.getValue()
+        && (int) holder.loadHistoryDepth.getValue() == 0 && ! (bool) holder.secondValue.getValue()
+        && holder.getNumPendingChanges() == 0 && holder.getNumDroppedChanges() == 0 && holder.currentVoice.load() == nullptr
+        && ! holder.isUpdatePending() && holder.getEffectChain()->isAsNew();
 }
 
 void QLSynthesiser::setSlotCount (int n)
@@ -314,6 +371,7 @@ float QLSynthesiser::workingValue (const char* parameterId, float fallback) cons
 QLSamplerSound* QLSynthesiser::addSound (QLSharedAttributes attributes, QLSharedAudio audio, unsigned sourceSampleRate,
                                          const juce::BigInteger& midiNotes, int rootNote, int midiChannel, bool resetParameters)
 {
+    touched = true;
     synth.allNotesOff (1, false);
 
     {
@@ -434,6 +492,7 @@ QLSamplerSound* QLSynthesiser::addSound (QLSharedAttributes attributes, QLShared
 
 void QLSynthesiser::clearSound()
 {
+    touched = true;
     processorState = juce::var();
     synth.clearSounds();
     holder.effectTree.setProperty ("layer_hassound", 0, nullptr);
@@ -780,6 +839,11 @@ bool QLSynthesiser::applySoundSetting (const juce::String& name, const juce::var
 
 void QLSynthesiser::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    // Every restore sets the slot count of every slot: that alone leaves a slot as new.
+    static const juce::Identifier slotCountId ("slotcount");
+    if (! (tree == holder.modSettings && property == slotCountId))
+        touched = true;
+
     const auto& value = tree.getProperty (property);
 
     if (tree == parameterView)

@@ -9,9 +9,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLSamplerControlQueue;
 class QLSamplerSound;
+class QLSamplerVoice;
 class SamplerPreset;
 class SamplerContainer;
 
@@ -34,10 +36,17 @@ class QLSynthesiser : private juce::ValueTree::Listener
 public:
     static constexpr int initialVoices = 48;
 
+    /** Voices no note has used, which a slot that goes hands to the slots made after it. */
+    using SpareVoices = std::vector<std::unique_ptr<QLSamplerVoice>>;
+
     /** `queue` is the owning processor's control queue (none: the shared queue of slots on
-        their own). */
-    explicit QLSynthesiser (int slotIndex, QLSamplerControlQueue* queue = nullptr);
+        their own). The slot's voices come from `spares` while it has any (a voice no note has
+        used is as good as a new one), the others are made. */
+    explicit QLSynthesiser (int slotIndex, QLSamplerControlQueue* queue = nullptr, SpareVoices* spares = nullptr);
     ~QLSynthesiser() override;
+
+    /** Moves the voices no note has used into spares. Message thread, while no block runs. */
+    void releaseUnusedVoices (SpareVoices& spares);
 
     QLLayerParameterHolder& getHolder() noexcept  { return holder; }
     QLPannerProcessor& getPanner() noexcept       { return panner; }
@@ -150,13 +159,20 @@ public:
     int getNumRestores() const noexcept  { return numRestores; }
     const QLSamplerSoundSources& getLastRestoreSources() const noexcept  { return lastRestoreSources; }
 
+    /** Nothing has changed the slot since it was made: no block rendered, no sound taken, no
+        restore, no change to its layer's trees, no voice used and the effect chain as new. A
+        restore keeps such a slot in place of a new one at its index. Message thread. */
+    bool isAsNew() const;
+    /** The audio thread rendered a block with the slot: it is no longer as new. */
+    void markInUse() noexcept  { touched = true; }
+
     void selectCurrentNoteSound()  { publishCurrentSoundDisplay(); }
 
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override  { touched = true; }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override  { touched = true; }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override  { touched = true; }
     void valueTreeParentChanged (juce::ValueTree&) override {}
 
     bool applySwitch (const juce::String& name, float v);
@@ -168,8 +184,18 @@ private:
     void postSoundDisplay();
     template <class Function> void editCurrentSound (Function&& edit);
 
+    /** The synthesiser, which can give up a voice without deleting it. */
+    struct Synth : juce::Synthesiser
+    {
+        juce::SynthesiserVoice* releaseVoice (int index)
+        {
+            const juce::ScopedLock sl (lock);
+            return voices.removeAndReturn (index);
+        }
+    };
+
     QLLayerParameterHolder holder;
-    juce::Synthesiser synth;
+    Synth synth;
     QLEnvelopeExtractor levelFollower;
     QLPannerProcessor panner;
 
@@ -186,6 +212,9 @@ private:
 
     int numRestores = 0;
     QLSamplerSoundSources lastRestoreSources;
+    /** Set by every change isAsNew cannot see in the slot's state (the trees' listeners, sounds,
+        restores, blocks); never cleared. */
+    std::atomic<bool> touched { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QLSynthesiser)
     JUCE_DECLARE_NON_COPYABLE (QLSynthesiser)

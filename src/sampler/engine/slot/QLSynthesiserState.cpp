@@ -120,6 +120,7 @@ void QLSynthesiser::restoreFromContainer (const SamplerPreset& preset, const Sam
 {
     JUCE_ASSERT_MESSAGE_THREAD
     ++numRestores;
+    touched = true;
 
     if (clearFirst)
         synth.clearSounds();
@@ -303,6 +304,7 @@ void QLSynthesiser::createStateTree (juce::ValueTree& parent)
 
 void QLSynthesiser::restoreFromStateTree (const juce::ValueTree& synthTree)
 {
+    touched = true;
     for (const auto& child : synthTree)
     {
         if (child.hasType ("sounds"))

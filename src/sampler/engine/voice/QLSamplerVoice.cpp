@@ -210,6 +210,7 @@ void QLSamplerVoice::updatePitchRatio() noexcept
 
 void QLSamplerVoice::pitchWheelMoved (int value)
 {
+    used = true;
     if ((float) value != wheelSmoother.getTargetValue())
         wheelSmoother.setTargetValue ((float) value);
 }
@@ -232,6 +233,7 @@ void QLSamplerVoice::placeCrossfadeHeads (double at) noexcept
 
 void QLSamplerVoice::startNote (int midiNoteNumber, float vel, juce::SynthesiserSound* s, int pitchWheel)
 {
+    used = true;
     random.setSeedRandomly();
     auto* samplerSound = dynamic_cast<QLSamplerSound*> (s);
     if (vel <= 0.0f || samplerSound == nullptr)

@@ -48,6 +48,9 @@ public:
     bool isInRelease() const noexcept;
     /** Reverses the travel through a direction crossfade (at once while one runs). */
     void flipDirection() noexcept;
+    /** A note started on the voice or bent it: it is no longer as it was made. (A voice no
+        note started stops as it is: the synthesiser stops every voice when its rate changes.) */
+    bool hasBeenUsed() const noexcept  { return used; }
 
     //==============================================================================
     // The sample reader.
@@ -196,6 +199,7 @@ private:
 
     juce::Random random;
     QLVoiceAuxiliary auxiliary { 1.0, 0.05, 0.002 };
+    bool used = false;
 
     JUCE_DECLARE_NON_COPYABLE (QLSamplerVoice)
 };

@@ -2,14 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void LookaheadLimiter::setSampleRate (uint32_t rate)
 {
     sampleRate = rate;
     overallSize = channels + (int) (0.1 * rate * channels);
-    buffer.assign ((size_t) overallSize, 0.0f);
-    nextDeltas.assign ((size_t) overallSize, 0.0f);
-    nextPositions.assign ((size_t) overallSize, -1);
+    const auto size = (size_t) overallSize;
+    if (buffer.size() == size && nextDeltas.size() == size && nextPositions.size() == size)
+    {
+        // Again at the same rate (every restore prepares every slot): cleared in place, by
+        // memset, which no build turns into a loop of a call a sample. Bytes of 0xff are -1.
+        std::memset (buffer.data(), 0, size * sizeof (float));
+        std::memset (nextDeltas.data(), 0, size * sizeof (float));
+        std::memset (nextPositions.data(), 0xff, size * sizeof (int));
+    }
+    else
+    {
+        buffer.assign (size, 0.0f);
+        nextDeltas.assign (size, 0.0f);
+        nextPositions.assign (size, -1);
+    }
     position = 0;
     reset();
 }

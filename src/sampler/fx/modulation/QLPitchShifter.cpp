@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -30,10 +31,11 @@ void QLPitchShifter::initialise()
     ratio = 1.0f;
     placeReadHead = true;
 
-    // Same size: cleared in place, so switching on again costs no allocation.
+    // Same size: cleared in place, so switching on again (and the prepare of every restore)
+    // costs no allocation; by memset, which no build turns into a loop of a call a sample.
     const int n = rate + 1000;
     if ((int) delay.size() == 2 * n)
-        std::fill (delay.begin(), delay.end(), 0.0f);
+        std::memset (delay.data(), 0, delay.size() * sizeof (float));
     else
         delay.assign ((size_t) (2 * n), 0.0f);
     length = n;

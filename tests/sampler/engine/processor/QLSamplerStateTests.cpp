@@ -1,6 +1,7 @@
 #include "SamplerProcessorTestSupport.h"
 
 #include "protocol/codec/QLProtoCodec.h"
+#include "sampler/engine/slot/QLSamplerFX.h"
 
 #include "sampler.pb.h"
 #include "sampler.ql.h"
@@ -172,6 +173,125 @@ TEST_F (SamplerStateTest, ARestoredSoloSlotIsSoloedAfterTheFirstBlock)
     onAudioThread ([&] { processor->processBlock (buffer, midi); });
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (processor->getSlot (i)->getHolder().audible.load(), i == 2) << i;
+}
+
+TEST_F (SamplerStateTest, ARestoreKeepsTheSlotsNothingHasChangedAndMakesTheOthersAnew)
+{
+    auto slotsNow = [this]
+    {
+        std::vector<juce::WeakReference<QLSynthesiser>> made;
+        for (int i = 0; i < processor->getNumSlots(); ++i)
+            made.emplace_back (processor->getSlot (i));
+        return made;
+    };
+    auto kept = [this] (const std::vector<juce::WeakReference<QLSynthesiser>>& before, int i)
+    {
+        return before[(size_t) i].get() != nullptr && before[(size_t) i].get() == processor->getSlot (i);
+    };
+
+    // The fixture's slots are as made: the first restore keeps them all, restored or not.
+    auto before = slotsNow();
+    setState (*processor, containers (2));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE (kept (before, i)) << i;
+
+    // A restored slot, and one whose trees, voices or effects anything changed, is made anew.
+    before = slotsNow();
+    processor->getSlot (3)->getHolder().miscTree.setProperty ("x", 1, nullptr);
+    processor->getSlot (4)->getHolder().effectTree.setProperty ("layer_gain", 0.123, nullptr);
+    processor->getSlot (5)->getSynth().getVoice (7)->startNote (60, 1.0f, nullptr, 8192);
+    processor->getSlot (6)->getHolder().getEffectChain()->setEffectOrder (juce::ValueTree ("fxorder"));
+    setState (*processor, containers (1));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (kept (before, i), i == 2 || i == 7) << i;
+    EXPECT_NEAR (gainOf (0), 0.01, 1.0e-9);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_EQ (processor->getSlot (i)->getNumRestores(), 0) << i;
+
+    // A block puts every slot in use.
+    before = slotsNow();
+    processor->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    onAudioThread ([&] { processor->processBlock (buffer, midi); });
+    setState (*processor, containers (0));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE (kept (before, i)) << i;
+}
+
+TEST_F (SamplerStateTest, AStateRestoredOverAnotherSoundsAndSavesAsInANewProcessor)
+{
+    // Two slots with a sound by reference and settings of their own, one of them with fewer
+    // voices.
+    auto audio = std::make_shared<juce::AudioBuffer<float>> (2, 24000);
+    for (int i = 0; i < audio->getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            audio->setSample (c, i, 0.5f * std::sin (0.05f * (float) (i * (c + 1))));
+    auto source = std::make_shared<playerAttributes> (makeRequest());
+
+    SamplerPreset state;
+    state.set_version (1);
+    state.set_uuid ("0123456789abcdef0123456789abcdef");
+    for (int i = 0; i < 2; ++i)
+    {
+        QLSynthesiser slot (i);
+        juce::BigInteger notes;
+        notes.setRange (0, 128, true);
+        slot.addSound (source, audio, 48000, notes, 60, i + 1, true);
+        auto& tree = slot.getHolder().effectTree;
+        tree.setProperty ("layer_gain", 0.3 + 0.2 * i, nullptr);
+        tree.setProperty ("reverb_on", 1.0, nullptr);
+        tree.setProperty ("layer_voices", i == 0 ? 0.1 : 0.5, nullptr);
+        slot.writeToContainer (*state.add_slots(), false);
+        state.mutable_slots (i)->mutable_sound_list (0)->set_audio_hash ("sine");
+    }
+
+    QLSamplerAudioProcessor fresh;
+    for (auto* engine : { processor.get(), &fresh })
+        engine->referenceProvider = [audio] (const juce::String& reference) { return reference == "sine" ? audio : QLSharedAudio(); };
+
+    // This processor restored another state first and keeps its slots 3 to 7 as they were made.
+    setState (*processor, containers (3));
+    setState (*processor, state);
+    setState (fresh, state);
+
+    juce::MemoryBlock restored, expected;
+    processor->getStateInformation (restored);
+    fresh.getStateInformation (expected);
+    EXPECT_EQ (restored, expected);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        auto* a = processor->getSlot (i);
+        auto* b = fresh.getSlot (i);
+        EXPECT_EQ (a->getSynth().getNumVoices(), b->getSynth().getNumVoices()) << i;
+        EXPECT_TRUE (a->getHolder().effectTree.isEquivalentTo (b->getHolder().effectTree)) << i;
+        EXPECT_TRUE (a->getHolder().audioTree.isEquivalentTo (b->getHolder().audioTree)) << i;
+        EXPECT_TRUE (a->getHolder().modSettings.isEquivalentTo (b->getHolder().modSettings)) << i;
+    }
+
+    // Both play the same notes the same.
+    for (auto* engine : { processor.get(), &fresh })
+        engine->prepareToPlay (48000.0, 512);
+    float loudest = 0.0f;
+    for (int block = 0; block < 6; ++block)
+    {
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        a.clear();
+        b.clear();
+        juce::MidiBuffer midiA, midiB;
+        if (block == 0)
+            for (auto* midi : { &midiA, &midiB })
+                for (int channel = 1; channel <= 2; ++channel)
+                    midi->addEvent (juce::MidiMessage::noteOn (channel, 64, (juce::uint8) 100), 10);
+        onAudioThread ([&] { processor->processBlock (a, midiA); fresh.processBlock (b, midiB); });
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << block << " " << c << " " << n;
+        loudest = juce::jmax (loudest, a.getMagnitude (0, 512));
+    }
+    EXPECT_GT (loudest, 0.01f);
 }
 
 TEST_F (SamplerStateTest, TheRackStateFiles)
