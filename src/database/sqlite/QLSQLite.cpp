@@ -4,6 +4,7 @@
 #include "database/sqlite/QLExceptions.h"
 #include "database/sqlite/SQLiteLock.h"
 #include "database/sqlite/SQLiteQuoting.h"
+#include "database/sqlite/SQLiteYieldingReads.h"
 
 #include <sqlite3.h>
 
@@ -88,8 +89,22 @@ void QLSQLite::setEncryptionKey (const juce::String& key)
 
 juce::String QLSQLite::open (const juce::String& path, bool encrypted)
 {
+    return openThrough (path, encrypted, false);
+}
+
+juce::String QLSQLite::openYielding (const juce::String& path)
+{
+    return openThrough (path, false, true);
+}
+
+juce::String QLSQLite::openThrough (const juce::String& path, bool encrypted, bool yielding)
+{
     const SQLiteLock::ScopedLockType sl (getSQLiteLock());
     configureSQLiteOnce();
+    const char* const layer = yielding ? SQLiteYieldingReads::layerName() : nullptr;
+
+    if (yielding && layer == nullptr)
+        return "Error Code:" + juce::String (SQLITE_ERROR);
 
     if (connection->handle != nullptr)
     {
@@ -108,7 +123,7 @@ juce::String QLSQLite::open (const juce::String& path, bool encrypted)
         flags |= SQLITE_OPEN_URI;
 
     sqlite3* handle = nullptr;
-    int outcome = sqlite3_open_v2 (path.toRawUTF8(), &handle, flags, nullptr);
+    int outcome = sqlite3_open_v2 (path.toRawUTF8(), &handle, flags, layer);
 
     if (outcome != SQLITE_OK)
     {

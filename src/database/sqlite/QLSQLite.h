@@ -29,6 +29,9 @@ public:
         Every connection waits up to busyTimeoutMilliseconds for a lock another connection
         holds before a statement fails as busy. */
     juce::String open (const juce::String& path, bool encrypted);
+    /** Opens an existing or new plain file as open does, for a long read nobody waits for: its
+        page reads give way to the program's searches (SQLiteYieldingReads.h). */
+    juce::String openYielding (const juce::String& path);
     static constexpr int busyTimeoutMilliseconds = SQLiteConnection::defaultBusyTimeoutMs;
     /** This connection's bound on a wait for a lock, in place of busyTimeoutMilliseconds. */
     void setBusyTimeout (int milliseconds);
@@ -122,6 +125,7 @@ public:
     juce::CriticalSection connectionLock;
 
 private:
+    juce::String openThrough (const juce::String& path, bool encrypted, bool yielding);
     void close();
     int executeLogging (const juce::String& sql, const juce::String& textForLog);
 

@@ -105,7 +105,9 @@ bool QLBackgroundReads::openConnection()
     getSQLiteLock().exit();   // held once, by sl
     connection = std::make_unique<QLSQLite>();
 
-    if (! file.existsAsFile() || connection->open (file.getFullPathName(), false).isNotEmpty())
+    // A read nobody waits for gives way to the program's searches at every page it reads.
+    if (! file.existsAsFile()
+        || (pace == Pace::leftover ? connection->openYielding (file.getFullPathName()) : connection->open (file.getFullPathName(), false)).isNotEmpty())
         return false;
 
     // Damage it meets is the user's to know, as on the library's own connection.

@@ -31,9 +31,10 @@ public:
     enum class Pace
     {
         normal,
-        /** At the lowest priority a thread can take without privileges: for reads nobody waits
-            for (the whole-file check), which then cost a search made meanwhile no processor
-            time, only what the machine's processors leave over. */
+        /** At the lowest priority a thread can take without privileges, on a connection whose
+            page reads wait while one of the program's searches runs (QLSQLite::openYielding):
+            for reads nobody waits for (the whole-file check), which then cost a search made
+            meanwhile neither processor time nor the file, only what the machine leaves over. */
         leftover
     };
 

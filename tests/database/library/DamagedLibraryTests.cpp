@@ -8,6 +8,7 @@
 #include "QLOutsideLock.h"
 
 #include "database/sqlite/SQLiteLock.h"
+#include "database/sqlite/SQLiteYieldingReads.h"
 #include "database/sqlite_controller/maintenance/QLLibraryFileCheck.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
@@ -234,6 +235,49 @@ TEST_F (DamagedLibrary, ACheckOfTheWholeFileAfterOpeningTellsOfDamageNoReadMetAn
     ASSERT_TRUE (aCheckEnds (wholeChecks));
     EXPECT_EQ (alerts.count(), 1);
     EXPECT_FALSE (log.contains (checkLogLine)) << log.lines().joinIntoString ("\n");
+}
+
+// While a search runs the check reads nothing of the file (it would share the processors and the
+// file with the search); it goes on where it stood once the search has run, and still finds the
+// damage.
+TEST_F (DamagedLibrary, TheWholeFileCheckWaitsWhileASearchRunsAndStillTellsOfTheDamageAfter)
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter scoped (alerts);
+
+    create ("Checked");
+    controller->beginTransaction();
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_GT (add ("/Lib/" + juce::String::repeatedString ("deep folder/", 12) + "waited" + juce::String (i) + ".wav",
+                        { { "Description", "door slam" } }), 0);
+    controller->endTransaction();
+    controller = std::make_unique<QLSQLiteController>();
+
+    const auto file = libraryFile ("Checked");
+    const auto leaves = juce::StringArray::fromLines (sqlite3Says (file, "SELECT pageno FROM dbstat WHERE name = 'VorlanfilePathindex' "
+                                                                          "AND pagetype = 'leaf' ORDER BY pageno"));
+    ASSERT_GE (leaves.size(), 2);
+    juce::MemoryBlock garbage ((size_t) sqlite3Says (file, "PRAGMA page_size").getIntValue());
+    juce::Random random (127);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+    overwriteBytes (file, pageOffset (file, leaves[0].getIntValue()), garbage);
+
+    const int checks = QLLibraryFileCheck::wholeFileChecksEnded();
+    const int waits = SQLiteYieldingReads::waitsBegun();
+    {
+        const SQLiteYieldingReads::Search search;
+        ASSERT_TRUE (controller->selectDatabase ("Checked").wasOk());
+        ASSERT_TRUE (qltest::waitUntil ([&] { return SQLiteYieldingReads::waitsBegun() > waits; })) << "the check never waited";
+        EXPECT_EQ (QLLibraryFileCheck::wholeFileChecksEnded(), checks);
+
+        // The search itself waits for nothing of the check's.
+        controller->searchOrderedByLibrary (juce::JSON::parse (R"({"terms":[{"term":"door"}]})"));
+        EXPECT_EQ ((int) controller->results.size(), 1500);
+    }
+
+    ASSERT_TRUE (aCheckEnds (checks));
+    ASSERT_GT (alerts.count(), 0) << "the damage was never told";
+    EXPECT_TRUE (alerts.alerts()[0].text.contains (file.getFullPathName())) << alerts.alerts()[0].text;
 }
 
 // The check reads a table without the program's SQLite lock: a search made meanwhile runs, a

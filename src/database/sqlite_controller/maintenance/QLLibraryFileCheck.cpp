@@ -2,6 +2,7 @@
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteQuoting.h"
+#include "database/sqlite/SQLiteYieldingReads.h"
 #include "database/sqlite_controller/queries/QLControllerQuery.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
@@ -232,6 +233,8 @@ struct TableCheck
                     checkObserver() (check.table, ++check.progressCalls == 1);
                 }
             }
+            // The row-by-row part stays where it is while a search runs, as the page reads do.
+            SQLiteYieldingReads::waitWhileSearching();
             if (juce::Thread::currentThreadShouldExit())
                 return 1;
             if (! QLSQLite::wasBusyWaitedForWithin (writerWaitMs))

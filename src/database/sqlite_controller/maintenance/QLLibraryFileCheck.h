@@ -49,7 +49,8 @@ void reportDamage (const juce::File& file, const juce::String& message);
     it only reads, on a connection of its own, and SQLite's own file locks keep it and the
     program's other connections apart, so a search made meanwhile does not wait for it. It lets
     go of the file (and checks the table again later) as soon as one of the program's writes
-    waits for it, and ends at once when its reads are ended. */
+    waits for it, and ends at once when its reads are ended. On reads of Pace::leftover it stays
+    where it stands while one of the program's searches runs (SQLiteYieldingReads). */
 QLBackgroundReads::Step wholeFileCheck (const juce::File& file);
 
 /** Called, for tests, on the checking thread each time a table's check is under way, without

@@ -2,6 +2,7 @@
 
 #include "database/search/findparsesqlite.h"
 #include "database/sqlite/SQLiteQuoting.h"
+#include "database/sqlite/SQLiteYieldingReads.h"
 #include "database/sqlite_controller/QLBackgroundReads.h"
 #include "database/sqlite_controller/queries/QLCriteriaClauses.h"
 #include "database/sqlite_controller/queries/QLIdTables.h"
@@ -839,6 +840,8 @@ void QLSearchQuery::sortByVector (std::vector<int>& ids, const std::vector<int>&
 
 void QLSearchQuery::searchOrderedByLibrary (const juce::var& request)
 {
+    // The whole-file check of a library just opened reads on once the search has run.
+    const SQLiteYieldingReads::Search underWay;
     const auto terms = getSearchTerms (request);
     const auto prefix = library.getTablePrefix();
     const auto M = quoteName (prefix + "metadata");
