@@ -25,6 +25,7 @@
 #include "app/preferences/QLApplication.h"
 #include "BenchSupport.h"
 #include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteYieldingReads.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 
 #include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
@@ -196,9 +197,12 @@ double secondsSince (juce::int64 start)
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
 }
 
-/** The best of three runs of a raw query on a connection, in seconds. */
+/** The best of three runs of a raw query on a connection, in seconds. It counts as a search of
+    the process, as the program's own does, so that reads which give way to searches (the
+    whole-file check of a library just opened) give way to it too. */
 double rawBestOfThree (QLSQLite& db, const char* sql)
 {
+    const SQLiteYieldingReads::Search underWay;
     size_t rows = 0;
 
     return timeBest ([&db, sql]
