@@ -5,6 +5,7 @@
 #include "app/hooks/QLStartupHooks.h"
 #include "app/hooks/TrellisContentHooks.h"
 #include "app/content/TrellisContent.h"
+#include "scanning/dialogs/QLScannerDialog.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "network/QLBlockingHTTPServer.h"
@@ -55,7 +56,13 @@ void QLAppController::installProgramHooks()
             return nullptr;
         return controller->getContent();
     };
-    hooks.deleteController = [] { QLAppController::deleteInstance(); };
+    hooks.deleteController = []
+    {
+        // A cancelled scan may have left a read hanging on a mount that stopped answering: the
+        // exit waits a little for it, then leaves its thread to the end of the process.
+        QLScannerDialog::waitForAbandonedPools (3000);
+        QLAppController::deleteInstance();
+    };
     hooks.openLocalDatabase = [] (const juce::String& name)
     {
         auto* controller = QLAppController::getInstance();

@@ -6,6 +6,7 @@
 #include "scanning/dialogs/QLScannerDialog.h"
 #include "scanning/gateway/MetadataIO.h"
 #include "scanning/dialogs/QLScanArtwork.h"
+#include "scanning/dialogs/QLScanRunLink.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "widgets/native/QLPathComponents.h"
 
@@ -13,10 +14,10 @@
 
 QLScanJob::QLScanJob (QLScannerDialog& owner, const juce::File& f, QLScannerCollector::Record initial,
                       bool shouldReadMetadata, QLScannerCollector::Handle c)
-    : juce::ThreadPoolJob ("QLScannerJob"), dialog (owner), file (f), initialMetadata (initial),
-      readMetadata (shouldReadMetadata), collector (std::move (c))
+    : juce::ThreadPoolJob ("QLScannerJob"), run (owner.getRunLink()), file (f), logScans (owner.shouldLogScans()),
+      initialMetadata (initial), readMetadata (shouldReadMetadata), collector (std::move (c))
 {
-    dialog.jobStarted();
+    owner.jobStarted();
 }
 
 QLScanJob::~QLScanJob()
@@ -27,12 +28,13 @@ QLScanJob::~QLScanJob()
         collector->settle (file.getFullPathName());
     collector.reset();
     // The pool takes a finished job off its list before it deletes it.
-    dialog.jobEnded();
+    if (const auto dialog = run->use())
+        dialog->jobEnded();
 }
 
 juce::ThreadPoolJob::JobStatus QLScanJob::runJob()
 {
-    if (shouldExit() || dialog.jobsHaveStopped())
+    if (shouldExit() || run->jobsHaveStopped())
         return jobHasFinished;
 
     try
@@ -51,31 +53,44 @@ void QLScanJob::scanFile()
     const auto path = file.getFullPathName();
     if (path.isEmpty())
         return;
-    if (dialog.shouldLogScans())
+    if (logScans)
         juce::Logger::writeToLog (path);
 
     // Reading a file is where a damaged one can take the process down: while it is read the crash
     // marker names it.
     struct ReadingNote
     {
-        ReadingNote (QLScannerDialog& d, const juce::String& p) : dialog (d), path (p)  { dialog.startedReading (path); }
-        ~ReadingNote()                                                                   { dialog.finishedReading (path); }
-        QLScannerDialog& dialog;
+        ReadingNote (QLScanRunLink& r, const juce::String& p) : run (r), path (p)
+        {
+            if (const auto dialog = run.use())
+                dialog->startedReading (path);
+        }
+        ~ReadingNote()
+        {
+            if (const auto dialog = run.use())
+                dialog->finishedReading (path);
+        }
+        QLScanRunLink& run;
         juce::String path;
     };
     std::unique_ptr<MetadataIO> reader;
     {
-        const ReadingNote reading (dialog, path);
+        const ReadingNote reading (*run, path);
         QLAudioScanner scanner (file);
         reader.reset (scanner.openMetadataIODefault (readMetadata));
     }
+    // A read that returns after the run gave up on it is dropped here.
+    if (! run->use())
+        return;
     if (reader == nullptr || reader->getTotalFrames() <= 0)
     {
-        dialog.reportUnreadable (path);
+        if (const auto dialog = run->use())
+            dialog->reportUnreadable (path);
         return;
     }
-    for (const auto& note : reader->getReadNotes())
-        dialog.writeToImportLog (note);
+    if (const auto dialog = run->use())
+        for (const auto& note : reader->getReadNotes())
+            dialog->writeToImportLog (note);
 
     auto record = reader->getMetadata();
     if (record == nullptr)
@@ -91,8 +106,9 @@ void QLScanJob::scanFile()
             {
                 record->removeValue ("Picture");
                 if (embedded->getSize() > QLScanArtwork::maxPictureBytes)
-                    dialog.writeToImportLog ("Embedded picture left out, larger than " + juce::String ((int) (QLScanArtwork::maxPictureBytes >> 20))
-                                             + " MB (" + juce::String ((juce::int64) embedded->getSize()) + " bytes): " + path);
+                    if (const auto dialog = run->use())
+                        dialog->writeToImportLog ("Embedded picture left out, larger than " + juce::String ((int) (QLScanArtwork::maxPictureBytes >> 20))
+                                                  + " MB (" + juce::String ((juce::int64) embedded->getSize()) + " bytes): " + path);
             }
         }
 
@@ -103,8 +119,14 @@ void QLScanJob::scanFile()
     const bool mayBeSplitSet = ! finishedByGateway || record->hasKey ("Split");
 
     if (! record->hasKey ("Picture") || record->isNull ("Picture"))
-        if (auto picture = dialog.findFolderArtwork (file.getParentDirectory()))
+    {
+        juce::StringArray notRead;
+        if (auto picture = run->folderArtwork().find (file.getParentDirectory(), run->jobsStoppedFlag(), notRead))
             record->setData (*picture, "Picture");
+        if (const auto dialog = run->use())
+            for (const auto& line : notRead)
+                dialog->writeToImportLog (line);
+    }
 
     if (initialMetadata != nullptr)
         record->addEntriesFrom (*initialMetadata);
@@ -119,7 +141,10 @@ void QLScanJob::scanFile()
 
     // The duplicate test by library path is the adder's, made just before it writes: asked from
     // every pool thread, the library's lock made each of the adder's writes queue behind them.
+    if (! run->use())
+        return;
     collector->add (path, record, folderPath + "/" + file.getFileName());
 
-    dialog.countScanned();
+    if (const auto dialog = run->use())
+        dialog->countScanned();
 }

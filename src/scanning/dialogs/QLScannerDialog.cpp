@@ -8,24 +8,21 @@
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "platform/files/RegularFileRead.h"
-#include "scanning/dialogs/ArtFinderCache.h"
 #include "scanning/dialogs/CrashWatcher.h"
 #include "scanning/dialogs/DatabaseAdder.h"
 #include "scanning/dialogs/QLImportLogFile.h"
 #include "scanning/dialogs/QLLogViewer.h"
 #include "scanning/dialogs/QLScanJob.h"
+#include "scanning/dialogs/QLScanRunLink.h"
 #include "scanning/gateway/QLAudioScanner.h"
-#include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include "foundation/files/FileNameHelpers.h"
 #include "platform/threads/QLProcessorCount.h"
 
-#include <boost/make_shared.hpp>
-
 #include <algorithm>
-#include <chrono>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -35,6 +32,12 @@ bool isBrokenLink (const juce::File& file)
     struct stat info {};
     const auto path = file.getFullPathName().toRawUTF8();
     return ::lstat (path, &info) == 0 && S_ISLNK (info.st_mode) && ::stat (path, &info) != 0;
+}
+
+std::atomic<int>& abandonedPools()
+{
+    static std::atomic<int> count { 0 };
+    return count;
 }
 
 int scannerPoolSize()
@@ -120,7 +123,7 @@ QLScannerDialog::QLScannerDialog (QLDatabaseController* db, bool shouldLogScans)
 
     importLog = std::make_unique<QLImportLogFile> (importLogFile());
     errorCount = 0;
-    artCache = std::make_shared<ArtFinderCache> (100);
+    runLink = std::make_shared<QLScanRunLink> (*this);
 
     pool = std::make_unique<juce::ThreadPool> (scannerPoolSize(), 0, juceThreadPriority (8));
 }
@@ -133,6 +136,9 @@ QLScannerDialog::~QLScannerDialog()
     if (pool != nullptr)
         pool->removeAllJobs (false, -1);
     pool.reset();
+    // Jobs of this run still alive (abandoned in a read) find the link severed from here on, and
+    // none is in the middle of a call: what follows takes the adder and the import log away.
+    runLink->sever();
     // A failed write or commit has ended the transaction already.
     if (database != nullptr && ! writeFailed)
         database->endTransaction();
@@ -147,7 +153,6 @@ QLScannerDialog::~QLScannerDialog()
     }
 
     adder.reset();
-    artCache.reset();
     importLog.reset();
 }
 
@@ -158,24 +163,81 @@ juce::File QLScannerDialog::importLogFile()
 
 QLScannerCollector::Handle QLScannerDialog::makeCollector()
 {
-    auto* target = adder.get();
-    auto* open = &openCollectors;
-    auto* wake = &loopWake;
+    // An abandoned job may hold the last handle and let go of it after the run has ended: its
+    // records then go nowhere.
     ++openCollectors;
-    return QLScannerCollector::makeShared ([target, open, wake] (const QLScannerCollector::RecordMap& records)
+    return QLScannerCollector::makeShared ([run = runLink] (const QLScannerCollector::RecordMap& records)
     {
-        jassert (target != nullptr);
-        if (target != nullptr && ! records.empty())
-            target->addBatch (records);
-        --*open;
-        wake->signal();
+        if (const auto dialog = run->use())
+        {
+            jassert (dialog->adder != nullptr);
+            if (dialog->adder != nullptr && ! records.empty())
+                dialog->adder->addBatch (records);
+            --dialog->openCollectors;
+            dialog->loopWake.signal();
+        }
     },
-    [target] (const QLScannerCollector::RecordMap& part)
+    [run = runLink] (const QLScannerCollector::RecordMap& part)
     {
         // The records of a folder's first files go to the library while the rest are read.
-        if (target != nullptr && ! part.empty())
-            target->addBatch (part);
+        if (const auto dialog = run->use())
+            if (dialog->adder != nullptr && ! part.empty())
+                dialog->adder->addBatch (part);
     });
+}
+
+bool QLScannerDialog::jobsHaveStopped() const noexcept
+{
+    return runLink->jobsHaveStopped();
+}
+
+int QLScannerDialog::abandonedPoolsInProgress() noexcept
+{
+    return abandonedPools().load();
+}
+
+bool QLScannerDialog::waitForAbandonedPools (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    while (abandonedPools().load() > 0)
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+        {
+            juce::Logger::writeToLog ("Scan reads of cancelled runs still hang: " + juce::String (abandonedPools().load())
+                                      + " pool(s) left behind");
+            return false;
+        }
+        juce::Thread::sleep (10);
+    }
+    return true;
+}
+
+void QLScannerDialog::abandonRunningJobs()
+{
+    // The queued jobs go now; the running ones are told to stop, which they see once their
+    // read returns.
+    pool->removeAllJobs (true, 0);
+    runLink->sever();
+    juce::Logger::writeToLog ("Scan cancelled with " + juce::String (pool->getNumJobs()) + " files still being read; their results are dropped");
+    // Its jobs hold the link and the collectors, never the dialog: the pool may outlive the run.
+    auto* abandoned = pool.release();
+    ++abandonedPools();
+    try
+    {
+        std::thread ([abandoned]
+        {
+            abandoned->removeAllJobs (true, -1);
+            delete abandoned;
+            --abandonedPools();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to wait for it: the pool is left to the end of the process, which is all a
+        // job that may never return allows.
+        --abandonedPools();
+        juce::Logger::writeToLog ("No thread for the pool of a cancelled scan: left as it is");
+    }
 }
 
 juce::String QLScannerDialog::progressText() const
@@ -194,7 +256,7 @@ bool QLScannerDialog::runScan()
 
     crashWatcher = std::make_unique<CrashWatcher> (database != nullptr ? database->getDatabaseUUID() : juce::String());
 
-    jobsStopped = 0;
+    runLink->setJobsStopped (false);
     startThread();
 
     if (! userCancelled())
@@ -216,7 +278,7 @@ bool QLScannerDialog::runScan()
     // Once the library takes no more records, files still to come are not read at all.
     if (adder->hasFailed())
     {
-        jobsStopped = 1;
+        runLink->setJobsStopped (true);
         signalThreadShouldExit();
     }
 
@@ -224,15 +286,32 @@ bool QLScannerDialog::runScan()
     const bool producerStillRunning = isThreadRunning();
     stopThread (-1);
 
-    jobsStopped = 1;
-    while (pool->getNumJobs() > 0 && pool->getNumThreads() > 0 && [this] {
-               for (int i = 0; i < pool->getNumJobs(); ++i)
-                   if (auto* job = pool->getJob (i))
-                       if (job->isRunning())
-                           return true;
-               return false; }())
+    runLink->setJobsStopped (true);
+    // Asked of the pool under its lock: a job pointer taken from it may be deleted by the thread
+    // that finishes the job before it is looked at.
+    const auto jobsRunning = [this]
+    {
+        return pool->getNumThreads() > 0 && ! pool->getNamesOfAllJobs (true).isEmpty();
+    };
+    // A cancelled run waits a while for the jobs still reading; one whose read hangs in the
+    // kernel is not waited for.
+    juce::uint32 giveUpAt = 0;
+    while (jobsRunning())
+    {
+        if (userCancelled())
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            if (giveUpAt == 0)
+                giveUpAt = now + (juce::uint32) cancelledJobsGraceMs;
+            else if (now >= giveUpAt)
+                break;
+        }
         runScannerMessageLoop (loopWake, 33);
-    pool->removeAllJobs (false, -1);
+    }
+    if (jobsRunning())
+        abandonRunningJobs();
+    else
+        pool->removeAllJobs (false, -1);
 
     const bool cancelled = userCancelled();
     // A finished job leaves the pool's queue before it is deleted, and with it its handle of the
@@ -419,9 +498,11 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
         }
         if (QLAudioScanner::shouldSkipFile (child, true))
             continue;
-        // Only a regular file is opened; one named like a sound that the gateway cannot read
-        // (empty, cut short, of no form it knows, or no file at all) is reported, not passed over.
-        if (QLAudioScanner::isRegularFile (child) && QLAudioScanner::detectFileType (child).isNotEmpty())
+        // Only a regular file is opened, and not here: its header is its job's to read, so that a
+        // read that hangs (a mount that stopped answering) holds a pool thread, which a Cancel can
+        // leave, rather than the walk. One named like a sound that the gateway cannot read (empty,
+        // cut short, of no form it knows, or no file at all) is reported, not passed over.
+        if (QLAudioScanner::isRegularFile (child) && QLAudioScanner::mayBeSound (child))
         {
             collector->expect (child.getFullPathName());
             pending.push_back (new QLScanJob (*this, child, {}, true, collector));
@@ -491,61 +572,11 @@ void QLScannerDialog::writeToImportLog (const juce::String& text)
 
 boost::shared_ptr<juce::MemoryBlock> QLScannerDialog::findFolderArtwork (const juce::File& folder)
 {
-    const auto key = folder.getFullPathName();
-    {
-        // One job reads a folder's picture while the others of that folder wait for its answer;
-        // the lock is not held over the read, so a slow one holds no job of another folder.
-        std::unique_lock<std::mutex> sl (artLock);
-        for (;;)
-        {
-            if (auto cached = artCache->get (key))
-                return cached->getSize() > 0 ? cached : boost::shared_ptr<juce::MemoryBlock>();
-            if (artBeingRead.count (key) == 0)
-                break;
-            if (jobsHaveStopped())
-                return {};
-            artRead.wait_for (sl, std::chrono::milliseconds (50));
-        }
-        artBeingRead.insert (key);
-    }
-
-    boost::shared_ptr<juce::MemoryBlock> block;
-    for (const auto& image : folder.findChildFiles (juce::File::findFiles, false, "*.jpg;*.png;*.jpeg"))
-    {
-        // A name is no promise: only a regular file of a picture's size is read.
-        juce::MemoryBlock bytes;
-        const auto outcome = qlfiles::readRegularFile (image, maxFolderPictureBytes, bytes);
-        if (outcome != qlfiles::ReadOutcome::read)
-        {
-            if (outcome != qlfiles::ReadOutcome::missing)
-                writeToImportLog ("Folder picture not read: " + image.getFullPathName() + " "
-                                  + qlfiles::describe (outcome, maxFolderPictureBytes));
-            continue;
-        }
-
-        const auto decoded = decodeImage (bytes.getData(), bytes.getSize());
-        if (decoded.isValid() && decoded.getWidth() <= 512 && decoded.getHeight() <= 512)
-        {
-            block = boost::make_shared<juce::MemoryBlock> (std::move (bytes));
-        }
-        else
-        {
-            const auto scaled = decodeAndScaleImage (bytes, 512, 512);
-            if (scaled.isValid())
-                if (auto jpeg = imageToJPEGData (scaled))
-                    block = boost::make_shared<juce::MemoryBlock> (*jpeg);
-        }
-        break;   // the folder's first picture is its picture, usable or not
-    }
-
-    {
-        const std::lock_guard<std::mutex> sl (artLock);
-        // A folder without a picture is remembered too, so that its other files do not search again.
-        artCache->put (key, block != nullptr && block->getSize() > 0 ? block : boost::make_shared<juce::MemoryBlock>());
-        artBeingRead.erase (key);
-    }
-    artRead.notify_all();
-    return block != nullptr && block->getSize() > 0 ? block : boost::shared_ptr<juce::MemoryBlock>();
+    juce::StringArray notRead;
+    auto picture = runLink->folderArtwork().find (folder, runLink->jobsStoppedFlag(), notRead);
+    for (const auto& line : notRead)
+        writeToImportLog (line);
+    return picture;
 }
 
 void QLScannerDialog::noteTruncation (const juce::String& field, int length)

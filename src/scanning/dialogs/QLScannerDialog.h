@@ -1,21 +1,20 @@
 #pragma once
 
+#include "scanning/dialogs/FolderArtworkSearch.h"
 #include "scanning/dialogs/QLScannerCollector.h"
 
 #include "QLJuce.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <utility>
 
-class ArtFinderCache;
 class CrashWatcher;
 class DatabaseAdder;
 class QLImportLogFile;
 class QLDatabaseController;
+class QLScanRunLink;
 
 /** The frame of every modal import run (files and folders, text exports, remerges, iTunes
     playlists): a progress window on the message thread, a producer thread ("ScanningThread",
@@ -27,7 +26,13 @@ class QLDatabaseController;
 
     The controller makes a dialog for one run, calls runScan on the message thread and deletes it
     right after; the transaction is begun at construction and ended at destruction, and the adder
-    commits and begins it again between its steps. */
+    commits and begins it again between its steps.
+
+    A Cancel waits for the jobs still reading, but only for a while: jobs still running after that
+    (a read that hangs in the kernel, on a mount that stopped answering) are abandoned. The run's
+    link to them is severed, so that they drop their results and touch nothing of the run, and
+    their pool goes to a thread of its own that deletes it once they return; the run ends at once,
+    with the records written so far. */
 class QLScannerDialog : public juce::Thread
 {
 public:
@@ -54,7 +59,9 @@ public:
     QLDatabaseController* getDatabase() const noexcept  { return database; }
     juce::ThreadPool& getPool() noexcept                 { return *pool; }
     bool shouldLogScans() const noexcept                 { return logScans; }
-    bool jobsHaveStopped() const noexcept                { return jobsStopped.load() != 0; }
+    bool jobsHaveStopped() const noexcept;
+    /** What the pool jobs hold of the run (see QLScanRunLink). */
+    const std::shared_ptr<QLScanRunLink>& getRunLink() const noexcept  { return runLink; }
 
     /** A new collector whose records reach the database adder when its last handle goes. */
     QLScannerCollector::Handle makeCollector();
@@ -83,7 +90,16 @@ public:
         maxFolderPictureBytes is read (a FIFO, a device or a larger file is passed over with one
         import-log line), and a stopped run's jobs stop waiting for it. */
     boost::shared_ptr<juce::MemoryBlock> findFolderArtwork (const juce::File& folder);
-    static constexpr juce::int64 maxFolderPictureBytes = 64 * 1024 * 1024;
+    static constexpr juce::int64 maxFolderPictureBytes = FolderArtworkSearch::maxPictureBytes;
+
+    /** Pools of cancelled runs whose abandoned jobs have not returned yet (any thread). */
+    static int abandonedPoolsInProgress() noexcept;
+    /** At program exit: waits at most timeoutMs for those pools to go, so that no late job is
+        still winding down while the program's statics are destroyed; false when some still
+        hang (their threads are left to the end of the process). */
+    static bool waitForAbandonedPools (int timeoutMs);
+    /** How long a Cancel waits for the jobs still running before it abandons them. */
+    static constexpr int cancelledJobsGraceMs = 2000;
 
     /** Keeps the longest too-long value length per field for the run's truncation summary. */
     void noteTruncation (const juce::String& field, int length);
@@ -113,6 +129,9 @@ protected:
 
 private:
     void showMessage (const juce::String& text);
+    /** Severs the run's link and hands the pool, with the jobs that still run, to a thread that
+        deletes it once they return (message thread). */
+    void abandonRunningJobs();
     /** The user closed or cancelled the progress window (never, for a dialog without one). */
     bool userCancelled() const;
 
@@ -129,18 +148,12 @@ private:
     juce::String lastError;
     std::unique_ptr<QLImportLogFile> importLog;
     int errorCount = 0;
-    std::shared_ptr<ArtFinderCache> artCache;
-    // Every job takes it: a plain mutex, since a juce::CriticalSection hands itself over to each
-    // waiter in turn, which queued the jobs one behind another.
-    std::mutex artLock;
-    std::set<juce::String> artBeingRead;   // folders whose picture a job is reading, under artLock
-    std::condition_variable artRead;       // one of them has been read
+    std::shared_ptr<QLScanRunLink> runLink;
     juce::HashMap<juce::String, int> truncations;
     juce::CriticalSection truncationLock;
     std::unique_ptr<DatabaseAdder> adder;
     bool writeFailed = false;   // a write or commit failed: the run stopped and its transaction ended
     int startTime = 0;
-    std::atomic<int> jobsStopped { 0 };
     std::atomic<int> liveJobs { 0 };         // scan jobs made and not yet deleted
     std::atomic<int> wakeProducerAt { -1 };  // a waiting producer is woken when liveJobs falls to this
     std::unique_ptr<CrashWatcher> crashWatcher;   // while runScan runs

@@ -96,6 +96,12 @@ bool QLAudioScanner::isRegularFile (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+bool QLAudioScanner::mayBeSound (const juce::File& file)
+{
+    const auto ext = file.getFileExtension().toLowerCase();
+    return ext.isNotEmpty() && (scannerTypeFromExtension (ext).isNotEmpty() || knownAudioExtensions().contains (ext, true));
+}
+
 juce::String QLAudioScanner::detectFileType (const juce::File& file)
 {
     if (! isRegularFile (file))

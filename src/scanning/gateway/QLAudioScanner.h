@@ -39,6 +39,9 @@ public:
     MetadataIO* openIXmlOnly();
 
     static juce::String detectFileType (const juce::File& file);
+    /** Whether detectFileType may find a type, by the name alone: what a folder walk queues
+        without reading the file, so that a read that hangs holds the job, not the walk. */
+    static bool mayBeSound (const juce::File& file);
     /** True for a regular file (a link followed to one): the only kind the gateway opens. A FIFO,
         socket or device named like a sound would block the reader or never end. */
     static bool isRegularFile (const juce::File& file);

@@ -1,0 +1,68 @@
+#include "scanning/dialogs/FolderArtworkSearch.h"
+
+#include "platform/files/RegularFileRead.h"
+#include "widgets/picturecodec/QLFreeImageCodec.h"
+
+#include <boost/make_shared.hpp>
+
+#include <chrono>
+
+FolderArtworkSearch::FolderArtworkSearch() : cache (100) {}
+
+boost::shared_ptr<juce::MemoryBlock> FolderArtworkSearch::find (const juce::File& folder, const std::atomic<bool>& stopped,
+                                                                juce::StringArray& notRead)
+{
+    const auto key = folder.getFullPathName();
+    {
+        std::unique_lock<std::mutex> sl (lock);
+        for (;;)
+        {
+            if (auto cached = cache.get (key))
+                return cached->getSize() > 0 ? cached : boost::shared_ptr<juce::MemoryBlock>();
+            if (beingRead.count (key) == 0)
+                break;
+            if (stopped.load())
+                return {};
+            read.wait_for (sl, std::chrono::milliseconds (50));
+        }
+        beingRead.insert (key);
+    }
+
+    boost::shared_ptr<juce::MemoryBlock> block;
+    for (const auto& image : folder.findChildFiles (juce::File::findFiles, false, "*.jpg;*.png;*.jpeg"))
+    {
+        // A name is no promise: only a regular file of a picture's size is read.
+        juce::MemoryBlock bytes;
+        const auto outcome = qlfiles::readRegularFile (image, maxPictureBytes, bytes);
+        if (outcome != qlfiles::ReadOutcome::read)
+        {
+            if (outcome != qlfiles::ReadOutcome::missing)
+                notRead.add ("Folder picture not read: " + image.getFullPathName() + " "
+                             + qlfiles::describe (outcome, maxPictureBytes));
+            continue;
+        }
+
+        const auto decoded = decodeImage (bytes.getData(), bytes.getSize());
+        if (decoded.isValid() && decoded.getWidth() <= 512 && decoded.getHeight() <= 512)
+        {
+            block = boost::make_shared<juce::MemoryBlock> (std::move (bytes));
+        }
+        else
+        {
+            const auto scaled = decodeAndScaleImage (bytes, 512, 512);
+            if (scaled.isValid())
+                if (auto jpeg = imageToJPEGData (scaled))
+                    block = boost::make_shared<juce::MemoryBlock> (*jpeg);
+        }
+        break;   // the folder's first picture is its picture, usable or not
+    }
+
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        // A folder without a picture is remembered too, so that its other files do not search again.
+        cache.put (key, block != nullptr && block->getSize() > 0 ? block : boost::make_shared<juce::MemoryBlock>());
+        beingRead.erase (key);
+    }
+    read.notify_all();
+    return block != nullptr && block->getSize() > 0 ? block : boost::shared_ptr<juce::MemoryBlock>();
+}

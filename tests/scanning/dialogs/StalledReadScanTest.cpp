@@ -1,0 +1,253 @@
+// A scan cancelled while one file's read hangs in the kernel, as on a network mount that stopped
+// answering: the file lies on a FUSE file system of the suite's own (fixtures/QLStalledReadFS.c)
+// whose reads wait until the test lets them go. The run ends at the Cancel with the records
+// written before, the program goes on, and the late job, once its read returns, writes nothing.
+#include "../ScanningTestSupport.h"
+
+#include "ExternalTool.h"
+#include "QLTestChild.h"
+
+#include "scanning/dialogs/QLFileScannerDialog.h"
+
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using StalledReadScanTest = qlscantest::ImportFixture;
+
+/** The fixture file system mounted on a folder of its own, holding one file, "stalled.wav", with
+    the bytes of a source file. Destruction lets every read go and unmounts, whatever the test
+    did before. */
+class StalledMount
+{
+public:
+    StalledMount (const juce::File& place, const juce::File& source)
+        : folder (place.getChildFile ("mount")), release (place.getChildFile ("release"))
+    {
+        folder.createDirectory();
+        if (::access ("/dev/fuse", R_OK | W_OK) != 0)
+        {
+            whyNot = "/dev/fuse cannot be opened here";
+            return;
+        }
+        const auto program = juce::File (qltest::testPath ("binary")).getChildFile ("fixtures/QLStalledReadFS");
+        if (! process.start ({ program.getFullPathName(), folder.getFullPathName(), release.getFullPathName(), "stalled.wav",
+                               source.getFullPathName() }, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        {
+            whyNot = "the file system program did not start: " + program.getFullPathName();
+            return;
+        }
+        qltest::waitUntil ([this] { return isMounted() || ! process.isRunning(); });
+        if (! isMounted())
+            whyNot = "FUSE did not mount here: " + (process.isRunning() ? juce::String ("no mount within the deadline")
+                                                                          : process.readAllProcessOutput().trim());
+    }
+
+    ~StalledMount()
+    {
+        letReadsGo();
+        // A file still open (a job winding down) keeps the mount busy for a moment.
+        if (isMounted() && ! qltest::waitUntil ([this] { return unmount ("-u"); }, 20.0))
+            unmount ("-uz");
+        if (process.isRunning() && ! process.waitForProcessToFinish (10000))
+            process.kill();
+    }
+
+    bool isMounted() const
+    {
+        const auto mounts = juce::StringArray::fromLines (juce::File ("/proc/self/mounts").loadFileAsString());
+        for (const auto& line : mounts)
+            if (juce::StringArray::fromTokens (line, " ", {})[1] == folder.getFullPathName())
+                return true;
+        return false;
+    }
+
+    /** A read is waiting in the file system. */
+    bool readIsHanging() const      { return juce::File (release.getFullPathName() + ".reading").exists(); }
+    void letReadsGo()               { release.create(); }
+
+    const juce::File folder;
+    juce::String whyNot;
+
+private:
+    bool unmount (const char* option)
+    {
+        qltest::runExternalTool ({ "fusermount3", option, folder.getFullPathName() }, juce::ChildProcess::wantStdErr, 10000);
+        return ! isMounted();
+    }
+
+    const juce::File release;
+    juce::ChildProcess process;
+};
+
+/** Lets the reads go should the run still be going a minute on, so that a run that waits for
+    the read ends (and fails the test) rather than hang it. */
+class ReadReleaseDeadline
+{
+public:
+    explicit ReadReleaseDeadline (StalledMount& m) : mount (m), watcher ([this]
+    {
+        std::unique_lock<std::mutex> sl (lock);
+        if (! stop.wait_for (sl, qltest::waitDuration, [this] { return stopped; }))
+        {
+            fired = true;
+            mount.letReadsGo();
+        }
+    }) {}
+
+    ~ReadReleaseDeadline()
+    {
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            stopped = true;
+        }
+        stop.notify_all();
+        watcher.join();
+    }
+
+    std::atomic<bool> fired { false };
+
+private:
+    StalledMount& mount;
+    std::mutex lock;
+    std::condition_variable stop;
+    bool stopped = false;
+    std::thread watcher;
+};
+
+/** Presses Cancel in the run's progress window once a read hangs and the run has written the
+    records of the earlier files (a Cancel drops those still waiting for the library). */
+struct CancelOnceReadHangs : public juce::Timer
+{
+    CancelOnceReadHangs (QLScannerDialog& d, const StalledMount& m, int written) : dialog (d), mount (m), recordsWritten (written)
+    {
+        startTimer (5);
+    }
+    ~CancelOnceReadHangs() override  { stopTimer(); }
+
+    void timerCallback() override
+    {
+        auto* window = dialog.getProgressWindow();
+        if (window != nullptr && window->isCurrentlyModal() && mount.readIsHanging() && dialog.getAddedCount() >= recordsWritten)
+        {
+            stopTimer();
+            pressed = true;
+            window->exitModalState (0);
+        }
+    }
+
+    QLScannerDialog& dialog;
+    const StalledMount& mount;
+    const int recordsWritten;
+    bool pressed = false;
+};
+
+juce::String libraryQuery (const juce::File& library, const juce::String& sql)
+{
+    const auto run = qltest::runExternalTool ({ "sqlite3", library.getFullPathName(), sql }, juce::ChildProcess::wantStdOut, 60000);
+    return run.finished && run.exitCode == 0 ? run.output.trim() : "<sqlite3 failed>";
+}
+
+const char* const storedNames = "SELECT group_concat (Filename) FROM (SELECT Filename FROM Vorlanmetadata ORDER BY Filename)";
+}
+
+TEST_F (StalledReadScanTest, CancelEndsARunWhoseReadHangsKeepsTheEarlierRecordsAndTheLateJobWritesNothing)
+{
+    const auto earlier = files.child ("Earlier");
+    for (auto* name : { "a.wav", "b.wav", "c.wav" })
+        qlscantest::writeWav (earlier.getChildFile (name), 1000);
+    // The hung file is a sound the gateway reads once its read returns.
+    StalledMount mount (files.child ("Stalled"), qlscantest::writeWav (files.child ("source/late.wav"), 1000));
+    if (! mount.isMounted())
+        GTEST_SKIP() << mount.whyNot;
+    const auto library = support.child ("Databases/Imports.sqlite");
+
+    {
+        // The folders are walked one after the other: the earlier one's records are written
+        // before the mount's file is read.
+        ReadReleaseDeadline deadline (mount);
+        qlscantest::LogViewerCloser closer;
+        QLFileScannerDialog dialog (controller.get(), { earlier.getFullPathName(), mount.folder.getFullPathName() }, false);
+        CancelOnceReadHangs cancel (dialog, mount, 3);
+        dialog.runScan();
+        EXPECT_TRUE (cancel.pressed);
+        EXPECT_FALSE (deadline.fired) << "the run waited for the hung read";
+    }
+    EXPECT_TRUE (mount.readIsHanging());
+    EXPECT_EQ (QLScannerDialog::abandonedPoolsInProgress(), 1);
+    EXPECT_EQ (controller->ends.load(), controller->begins.load());
+    EXPECT_EQ (libraryQuery (library, storedNames), "a.wav,b.wav,c.wav");
+
+    // The program goes on while the read still hangs: another run reads and writes as ever.
+    const auto later = files.child ("Later");
+    qlscantest::writeWav (later.getChildFile ("d.wav"), 1000);
+    {
+        QLFileScannerDialog dialog (controller.get(), { later.getFullPathName() }, false);
+        EXPECT_TRUE (dialog.runScan());
+    }
+    EXPECT_EQ (libraryQuery (library, storedNames), "a.wav,b.wav,c.wav,d.wav");
+
+    // Once the read returns, the late job drops what it read and its pool goes.
+    mount.letReadsGo();
+    EXPECT_TRUE (qltest::waitUntil ([] { return QLScannerDialog::abandonedPoolsInProgress() == 0; }));
+    EXPECT_EQ (libraryQuery (library, storedNames), "a.wav,b.wav,c.wav,d.wav");
+    EXPECT_EQ (controller->getTotalRecordCount(), 4);
+    EXPECT_FALSE (importLog().contains ("stalled.wav"));
+}
+
+// Scans the folder arguments[2] into the library arguments[1] (support folder arguments[0]),
+// cancels once a read hangs, then ends the process as the program's exit does.
+QLTEST_CHILD_PROCESS (cancelledScanLeavingAHungRead)
+{
+    const qlscantest::ChildScanEnvironment environment { juce::File (arguments[0]) };
+    QLSQLiteController controller;
+    if (! controller.openDatabaseFile (juce::File (arguments[1])).wasOk())
+        return 2;
+    {
+        QLFileScannerDialog dialog (&controller, { arguments[2] }, false);
+        bool pressed = false;
+        std::function<void()> press = [&]
+        {
+            auto* window = dialog.getProgressWindow();
+            if (window != nullptr && window->isCurrentlyModal() && juce::File (arguments[3] + ".reading").exists())
+            {
+                pressed = true;
+                window->exitModalState (0);
+            }
+            else if (! pressed)
+            {
+                juce::Timer::callAfterDelay (5, press);
+            }
+        };
+        juce::Timer::callAfterDelay (5, press);
+        dialog.runScan();
+    }
+    std::cout << "run ended, pools left " << QLScannerDialog::abandonedPoolsInProgress() << std::endl;
+    std::cout << (QLScannerDialog::waitForAbandonedPools (300) ? "pools gone" : "pools left behind") << std::endl;
+    return 0;
+}
+
+TEST_F (StalledReadScanTest, TheProgramExitsWhileACancelledRunsReadStillHangs)
+{
+    StalledMount mount (files.child ("Stalled"), qlscantest::writeWav (files.child ("source/late.wav"), 1000));
+    if (! mount.isMounted())
+        GTEST_SKIP() << mount.whyNot;
+    const auto library = support.child ("Databases/Imports.sqlite");
+    controller.reset();   // the child alone has the library open
+
+    qltest::ChildProcess child ("cancelledScanLeavingAHungRead", { support.get().getFullPathName(), library.getFullPathName(),
+                                                                   mount.folder.getFullPathName(),
+                                                                   mount.folder.getSiblingFile ("release").getFullPathName() });
+    ASSERT_TRUE (child.isStarted());
+    juce::StringArray lines;
+    for (juce::String line; child.readLine (line, qltest::waitMilliseconds);)
+        lines.add (line);
+    // Neither a hang nor a crash: the process ends by itself while the read still hangs (the
+    // kernel interrupts it only as the process goes).
+    EXPECT_EQ (lines.joinIntoString ("\n"), "run ended, pools left 1\npools left behind");
+    EXPECT_EQ (child.waitForExit (qltest::waitMilliseconds), 0);
+}
