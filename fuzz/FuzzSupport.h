@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 /** What every fuzz target shares: a logger that swallows the messages a failed parse writes (a
@@ -145,12 +146,34 @@ inline juce::File scratchFolder (const char* target)
     return folder;
 }
 
+/** Makes the bytes the whole of the file, in place: one open that truncates it and one write
+    (a loop only when the system writes less), with no temporary file beside it and no rename.
+    False when the file cannot be opened or written. */
+inline bool overwriteFile (const juce::File& file, const uint8_t* data, size_t size)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < size;)
+    {
+        const auto written = ::write (fd, data + done, size - done);
+        ok = written > 0;
+        done += ok ? (size_t) written : 0;
+    }
+    return ::close (fd) == 0 && ok;
+}
+
 /** The bytes as the whole of a file of that name in the target's scratch folder: how the file
-    parsers of the program get their input. */
+    parsers of the program get their input. The same path is written over for every input; no
+    bytes leave no file (as the parsers have always been given them). */
 inline juce::File scratchFile (const char* target, const juce::String& name, const uint8_t* data, size_t size)
 {
     auto file = scratchFolder (target).getChildFile (name);
-    file.replaceWithData (data, size);
+    if (size == 0)
+        file.deleteFile();
+    else
+        overwriteFile (file, data, size);
     return file;
 }
 }

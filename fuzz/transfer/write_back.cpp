@@ -63,18 +63,17 @@ boost::shared_ptr<QLCFDictionary> writeBackRecord()
     return record;
 }
 
-/** The sound bytes of a WAV or AIFF file as the chunk walk indexes them; empty without any. */
-juce::MemoryBlock writeBackAudio (const juce::File& file, const juce::String& type)
+/** The sound bytes of a WAV or AIFF image as a walk of it indexes them, read from the same
+    bytes; empty without any. */
+juce::MemoryBlock writeBackAudio (const PCMReader& walk, juce::InputStream& in)
 {
-    PCMReader reader (file, type);
-    const auto key = reader.getFormType() == 0x57415645u ? "data" : "SSND";
-    const auto offset = reader.getChunkOffset (key), size = reader.getChunkSize (key);
+    const auto key = walk.getFormType() == 0x57415645u ? "data" : "SSND";
+    const auto offset = walk.getChunkOffset (key), size = walk.getChunkSize (key);
     juce::MemoryBlock bytes;
     if (offset == 0 || size <= 0 || size > 64 * 1024 * 1024)
         return bytes;
-    juce::FileInputStream in (file);
     bytes.setSize ((size_t) size);
-    if (! in.openedOk() || ! in.setPosition (offset + 8) || in.read (bytes.getData(), (int) size) != (int) size)
+    if (! in.setPosition (offset + 8) || in.read (bytes.getData(), (int) size) != (int) size)
         bytes.reset();
     return bytes;
 }
@@ -97,9 +96,15 @@ bool writeBackLeftSomething (const juce::File& file)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    qlfuzz::silenceLogging();
-    static const bool installed = [] { QLMetadataChunkReaders::install(); return true; }();
-    juce::ignoreUnused (installed);
+    // Once per process: the readers, the silent logger and the folder the inputs are written in.
+    static const juce::File folder = []
+    {
+        qlfuzz::silenceLogging();
+        QLMetadataChunkReaders::install();
+        auto made = qlfuzz::scratchFolder ("write-back").getChildFile ("case");
+        made.createDirectory();
+        return made;
+    }();
     // The preferences the conversion and the embedder read, held for the whole run: the model
     // goes with its last holder, and each input made it (and read its file) again.
     static auto* app = []
@@ -118,18 +123,25 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const bool readOnly = (input.selector & 16) != 0;
     const bool chunkEditor = juce::String (kind.type) == "WAVE" || juce::String (kind.type) == "AIFF";
 
-    const auto folder = qlfuzz::scratchFolder ("write-back").getChildFile ("case");
-    folder.deleteRecursively();
-    folder.createDirectory();
+    // Every input leaves the folder holding its file alone (anything else aborts below): the
+    // file of another name that the last one left goes, and this one is written over in place.
+    static juce::File last;
     const auto file = folder.getChildFile (kind.name);
-    if (input.length == 0)
-        file.create();   // replaceWithData deletes the file for no bytes
-    else
-        file.replaceWithData (input.bytes, input.length);
+    if (last != file && last != juce::File())
+        last.deleteFile();
+    last = file;
+    if (! qlfuzz::overwriteFile (file, input.bytes, input.length))
+        writeBackFailure ("the input could not be written to its file");
     juce::MemoryBlock before;
     if (input.length > 0)
         before.append (input.bytes, input.length);
-    const auto audioBefore = chunkEditor ? writeBackAudio (file, kind.type) : juce::MemoryBlock();
+    // The sound bytes before the write, from the input in memory: the same walk as over the file.
+    juce::MemoryBlock audioBefore;
+    if (chunkEditor)
+    {
+        juce::MemoryInputStream in (input.bytes, input.length, false);
+        audioBefore = writeBackAudio (PCMReader (std::make_shared<juce::MemoryInputStream> (input.bytes, input.length, false)), in);
+    }
     if (readOnly)
         ::chmod (file.getFullPathName().toRawUTF8(), 0444);
 
@@ -177,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         PCMReader walk (file, kind.type);
         if (walk.getWalkFailed() != 0)
             writeBackFailure ("a written WAV or AIFF file has a chunk list that cannot be walked");
-        if (audioBefore.getSize() > 0 && ! writeBackSame (writeBackAudio (file, kind.type), audioBefore))
+        juce::FileInputStream in (file);
+        if (audioBefore.getSize() > 0 && ! (in.openedOk() && writeBackSame (writeBackAudio (walk, in), audioBefore)))
             writeBackFailure ("a write changed the sound bytes");
     }
     return 0;

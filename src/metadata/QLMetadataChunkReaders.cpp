@@ -132,6 +132,7 @@ void QLMetadataChunkReaders::buildMarkerList (Record r)                         
 void QLMetadataChunkReaders::writeXmp (Record r, KeyedMemoryBlock& c)        { QLMetadataParser::writeXmp (r, c); }
 void QLMetadataChunkReaders::writeQledChunk (Record r, KeyedMemoryBlock& c)  { QLMetadataParser::writeQledChunk (r, c); }
 void QLMetadataChunkReaders::writeQlgzChunk (Record r, KeyedMemoryBlock& c)  { QLMetadataParser::writeQlgzChunk (r, c); }
+void QLMetadataChunkReaders::writeOwnChunks (Record r, KeyedMemoryBlock& c)  { QLMetadataParser::writeOwnChunks (r, c); }
 void QLMetadataChunkReaders::writeAxml (Record r, KeyedMemoryBlock& c)       { QLMetadataParser::writeAxml (r, c); }
 void QLMetadataChunkReaders::writeID3Chunk (Record r, KeyedMemoryBlock& c)   { QLMetadataParser::writeID3Chunk (r, c); }
 void QLMetadataChunkReaders::readID3Frames (const KeyedMemoryBlock& c, Record r) { QLMetadataParser::readID3Frames (c, r); }

@@ -27,6 +27,7 @@ public:
     void writeXmp (Record, KeyedMemoryBlock&) override;
     void writeQledChunk (Record, KeyedMemoryBlock&) override;
     void writeQlgzChunk (Record, KeyedMemoryBlock&) override;
+    void writeOwnChunks (Record, KeyedMemoryBlock&) override;
     void writeAxml (Record, KeyedMemoryBlock&) override;
     void writeID3Chunk (Record, KeyedMemoryBlock&) override;
     void readID3Frames (const KeyedMemoryBlock&, Record) override;

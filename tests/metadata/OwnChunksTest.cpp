@@ -211,3 +211,29 @@ TEST (QLMetadataParser, OwnChunkKeyIsASettingWithTheBuiltInDefault)
     EXPECT_NE ("built in", builtInUnderSetting->getString ("Description"));
     EXPECT_EQ ("built in", builtIn->getString ("Description"));
 }
+
+TEST (QLMetadataParser, OwnChunksWrittenTogetherAreTheChunksWrittenOneByOne)
+{
+    // A key no element can carry is left out of both, as each writer alone leaves it out.
+    auto record = recordWith (juce::CharPointer_UTF8 ("Door slam \xc3\xa9 <&>"));
+    record->setString ("DOORS", "Category");
+    record->setString ("kept out", juce::CharPointer_UTF8 ("Comment \xc3\xa9"));
+
+    KeyedMemoryBlock together, apart;
+    QLMetadataParser::writeOwnChunks (record, together);
+    QLMetadataParser::writeQledChunk (record, apart);
+    QLMetadataParser::writeQlgzChunk (record, apart);
+
+    for (auto* id : { "QLED", "QLGZ" })
+    {
+        SCOPED_TRACE (id);
+        ASSERT_NE (nullptr, together.get (id));
+        ASSERT_NE (nullptr, apart.get (id));
+        EXPECT_TRUE (*together.get (id) == *apart.get (id));
+    }
+
+    auto readBack = boost::make_shared<QLCFDictionary>();
+    QLMetadataParser::readOwnChunks (together, readBack);
+    EXPECT_EQ (record->getString ("Description"), readBack->getString ("Description"));
+    EXPECT_EQ ("DOORS", readBack->getString ("Category"));
+}

@@ -15,17 +15,21 @@ public:
         : MetadataIO (f, type), reader (std::make_unique<Reader> (f))
     {
         readNotes = reader->getReadNotes();
-        if (readAudioProperties() && readMetadata)
+        audioPropertiesRead = readAudioProperties();
+        if (audioPropertiesRead && readMetadata)
             reader->loadOwnChunks (chunks);
     }
 
     void readNativeMetadata() override;
     bool readAudioProperties() override;
+    /** Whether the constructor found the file's audio values (they are in getTechnicalValues). */
+    bool hasAudioProperties() const noexcept  { return audioPropertiesRead; }
 
     Reader& getReader() noexcept  { return *reader; }
 
 private:
     std::unique_ptr<Reader> reader;
+    bool audioPropertiesRead = false;
 };
 
 class TagLibID3Reader;

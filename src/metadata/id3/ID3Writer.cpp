@@ -22,8 +22,10 @@ template <class Impl>
 ID3Writer<Impl>::ID3Writer (const juce::File& f, const juce::String& type)
     : MetadataIO (f, type), impl (std::make_unique<Impl> (f))
 {
+    // The reader's constructor has read the audio values (the whole stream's length scan among
+    // them); they are taken from it rather than read a second time.
     ID3Reader<TagLibID3Reader> values (f, false, "MP3 ");
-    if (values.readAudioProperties())
+    if (values.hasAudioProperties())
         metadataValues = values.getTechnicalValues().createCopy();
 }
 

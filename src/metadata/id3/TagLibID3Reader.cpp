@@ -57,6 +57,20 @@ double mpegShareHeld (TagLib::File* tagFile, TagLib::AudioProperties* properties
     return available / (double) xing->totalSize();
 }
 
+/** The program's formats, registered once for every MP3 file read: the manager only picks a
+    format by the file's name and hands the stream on, which readers on several threads may do
+    at once (each reader is their own). Never destroyed: readers may still be made at exit. */
+juce::AudioFormatManager& tagReaderFormats()
+{
+    static auto* formats = []
+    {
+        auto* made = new juce::AudioFormatManager();
+        QLAudioFormats::registerFormats (*made);
+        return made;
+    }();
+    return *formats;
+}
+
 juce::String tagLibText (const TagLib::String& s)
 {
     return QLUTF8Text::toString (s.toCString (true));
@@ -154,11 +168,7 @@ juce::ValueTree TagLibID3Reader::getAudioProperties()
     auto framework = [this, &fallback]() -> juce::AudioFormatReader*
     {
         if (fallback == nullptr)
-        {
-            juce::AudioFormatManager formats;
-            QLAudioFormats::registerFormats (formats);
-            fallback.reset (formats.createReaderFor (file));
-        }
+            fallback.reset (tagReaderFormats().createReaderFor (file));
         return fallback.get();
     };
 

@@ -45,6 +45,8 @@ public:
     static void mergeOwnXml (const juce::String& text, Record record);
     static void writeQledChunk (Record record, KeyedMemoryBlock& chunks);
     static void writeQlgzChunk (Record record, KeyedMemoryBlock& chunks);
+    /** Both: QLED, then QLGZ, from one text of the record. */
+    static void writeOwnChunks (Record record, KeyedMemoryBlock& chunks);
     /** The record's text as the own chunks carry it. */
     static juce::String ownChunkText (const QLCFDictionary& record);
 

@@ -86,21 +86,44 @@ juce::String QLMetadataParser::ownChunkText (const QLCFDictionary& record)
     return kept.toXmlString ("MAGIC", false);
 }
 
+namespace
+{
+void setQledChunk (const juce::String& text, KeyedMemoryBlock& chunks)
+{
+    chunks.set ("QLED", JUCEBlowFish::encryptWithBuiltInKey (text));
+}
+
+void setQlgzChunk (const juce::String& text, KeyedMemoryBlock& chunks)
+{
+    const auto compressed = ownChunkDeflate (text);
+    if (compressed.isEmpty())
+        return;
+    chunks.set ("QLGZ", JUCEBlowFish::encryptBytesWithBuiltInKey (compressed));
+}
+}
+
 void QLMetadataParser::writeQledChunk (Record record, KeyedMemoryBlock& chunks)
 {
     if (record == nullptr)
         return;
-    chunks.set ("QLED", JUCEBlowFish::encryptWithBuiltInKey (ownChunkText (*record)));
+    setQledChunk (ownChunkText (*record), chunks);
 }
 
 void QLMetadataParser::writeQlgzChunk (Record record, KeyedMemoryBlock& chunks)
 {
     if (record == nullptr)
         return;
-    const auto compressed = ownChunkDeflate (ownChunkText (*record));
-    if (compressed.isEmpty())
+    setQlgzChunk (ownChunkText (*record), chunks);
+}
+
+void QLMetadataParser::writeOwnChunks (Record record, KeyedMemoryBlock& chunks)
+{
+    if (record == nullptr)
         return;
-    chunks.set ("QLGZ", JUCEBlowFish::encryptBytesWithBuiltInKey (compressed));
+    // Both chunks carry the same text: the record is written out as XML once, not once each.
+    const auto text = ownChunkText (*record);
+    setQledChunk (text, chunks);
+    setQlgzChunk (text, chunks);
 }
 
 void QLMetadataParser::readOwnChunks (const KeyedMemoryBlock& chunks, Record record)

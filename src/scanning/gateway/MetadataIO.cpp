@@ -133,8 +133,8 @@ void MetadataIO::applySourceField()
 
 void MetadataIO::finishRecord()
 {
+    // The path fields, the path's hash among them.
     QLAudioScanner::setPathFields (file, metadata);
-    metadata->setString (sha1OfString (metadata->getString ("FilePath")), "_FilePathHash");
 
     metadata->setString (fileType, "AudioFileType");
     metadata->setString (fileType, "FileType");
@@ -209,8 +209,7 @@ void MetadataIO::prepareChunks()
 
     auto writers = getMetadataChunkReaders();
     writers->writeXmp (metadata, chunks);
-    writers->writeQledChunk (metadata, chunks);
-    writers->writeQlgzChunk (metadata, chunks);
+    writers->writeOwnChunks (metadata, chunks);
 }
 
 bool MetadataIO::writeRecord (boost::shared_ptr<QLCFDictionary> record, bool write, bool option,

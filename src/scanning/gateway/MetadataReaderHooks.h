@@ -75,6 +75,13 @@ public:
     virtual void writeXmp (Record, KeyedMemoryBlock&) {}
     virtual void writeQledChunk (Record, KeyedMemoryBlock&) {}
     virtual void writeQlgzChunk (Record, KeyedMemoryBlock&) {}
+    /** Both own chunks, as prepareChunks writes them; readers that make both from one text
+        override it. */
+    virtual void writeOwnChunks (Record record, KeyedMemoryBlock& chunks)
+    {
+        writeQledChunk (record, chunks);
+        writeQlgzChunk (record, chunks);
+    }
 
     // What the embedding functions of metadata scripts build and read; the defaults do nothing.
     virtual void writeAxml (Record, KeyedMemoryBlock&) {}
