@@ -88,7 +88,7 @@ function databaseOptions:buildIXMLFields () end
         runs = 0;
     }
 
-    /** Called before each input: every 64 runs the library and the files start afresh. */
+    /** Called before each import run: every 64 runs the library and the files start afresh. */
     void beforeRun()
     {
         if (++runs >= 64)

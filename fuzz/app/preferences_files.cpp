@@ -37,9 +37,17 @@ struct PreferencesFuzzWorld
         QLApplication::setSupportFolderOverride (support);
         manager.registerAllCommandsForTarget (&commands);
         app = QLApplication::getInstance();
+        for (auto* name : { "QLHQPrefsWinBeta.xml", "facilityprefs.xml", "metatags.json", "keymappings.xml" })
+            inputFiles.add (support.getChildFile (name));
+        leftFiles = inputFiles;
+        leftFiles.add (inputFiles[0].getSiblingFile (inputFiles[0].getFileName() + ".unreadable"));
     }
 
     juce::File support;
+    /** The files an input can be, picked by its first byte (modulo 4). */
+    juce::Array<juce::File> inputFiles;
+    /** Those and what the model can leave beside them: the preferences file set aside as unreadable. */
+    juce::Array<juce::File> leftFiles;
     FuzzCommands commands;
     juce::ApplicationCommandManager manager;
     QLApplication::Ptr app;
@@ -66,13 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& fuzz = world();
     const qlfuzz::Split input (data, size);
 
-    // Only the input's file is there: what the last input left (a file set aside as unreadable)
-    // goes, the model's own files (the crash marker, the key file) stay.
-    static const char* const names[] = { "QLHQPrefsWinBeta.xml", "facilityprefs.xml", "metatags.json", "keymappings.xml" };
-    for (const auto& file : fuzz.support.findChildFiles (juce::File::findFiles, false, "*"))
-        if (! file.getFileName().startsWithChar ('.'))
-            file.deleteFile();
-    fuzz.support.getChildFile (names[input.selector % 4]).replaceWithData (input.bytes, input.length);
+    // Only the input's file is there: what the last input left (its file, one set aside as
+    // unreadable) goes, the model's own files (the crash marker, the key file) stay. The names
+    // are made once and the file written in place: a folder listing, a path parsed per name and a
+    // temporary file renamed over the input's took a tenth of every input.
+    for (const auto& file : fuzz.leftFiles)
+        file.deleteFile();
+    {
+        juce::FileOutputStream out (fuzz.inputFiles.getReference (input.selector % 4));
+        out.write (input.bytes, input.length);
+    }
 
     auto& app = *fuzz.app;
     app.readStoredFiles();

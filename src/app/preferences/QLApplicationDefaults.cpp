@@ -43,11 +43,13 @@ void QLApplication::setPropertyIfMissing (juce::ValueTree& tree, const juce::Ide
 void QLApplication::setDefaults()
 {
     const juce::var yes (true), no (false);
+    // Looked up once: the documents folder is read from the desktop's folder settings file.
+    const auto documents = documentsPath();
 
     applyDefaultKeys (valuePrefs, {
         { "bitDepth", 16, false }, { "sampleRate", 48000, false }, { "daw", "Pro Tools", false },
         { "referenceOriginal", no, false }, { "fileType", "wav", false }, { "interleaved", yes, false },
-        { "filenameLimit", 31, false }, { "useIXMLChannelNames", no, false }, { "xferPath", documentsPath(), false },
+        { "filenameLimit", 31, false }, { "useIXMLChannelNames", no, false }, { "xferPath", documents, false },
         { "auditionVolume", defaultAuditionVolume, false }, { "filenameScheme", "<Filename:1>", false },
         { "regionNameScheme", "<Filename:1>", false }, { "sumToMono", no, false }, { "buildFolderStructure", no, false },
         { "useMonoExtension", yes, false }, { "checkIllegals", yes, false }, { "spotIntoStreams", yes, false },
@@ -177,6 +179,6 @@ void QLApplication::setDefaults()
 
     auto composite = v5Prefs.getOrCreateChildWithName ("composite", nullptr);
     applyDefaultKeys (composite, {
-        { "filenameScheme", "<Filename:1>", false }, { "fileType", "wav", false }, { "xferPath", documentsPath(), false },
+        { "filenameScheme", "<Filename:1>", false }, { "fileType", "wav", false }, { "xferPath", documents, false },
         { "filenameLimit", 62, false }, { "spacing", 0.2, false }, { "active", "m", false } });
 }

@@ -42,50 +42,73 @@ juce::String QLITunesScannerDialog::localPathForLocation (const juce::String& lo
     return path;
 }
 
-void QLITunesScannerDialog::run()
+boost::shared_ptr<SQLiteStatement> QLITunesScannerDialog::selectPlaylistTracks (QLSQLite& library, const juce::String& playlistID)
 {
     // The id comes from the parsed library file: it reaches SQL only as a bound value, and only
     // when it is a decimal number.
-    if (playlistID.isEmpty() || ! playlistID.containsOnly ("0123456789") || itunesLibrary == nullptr)
-        return;
+    if (playlistID.isEmpty() || ! playlistID.containsOnly ("0123456789"))
+        return {};
 
-    auto count = itunesLibrary->prepare (juce::String ("select count(*)") + itunesPlaylistTracks);
+    auto count = library.prepare (juce::String ("select count(*)") + itunesPlaylistTracks);
     if (count == nullptr)
-        return;
+        return {};
     count->bind (1, (juce::int64) playlistID.getLargeIntValue());
     const auto countRow = count->executeAndFetchRow();
     if (countRow.empty() || sqliteRowGetInt (countRow, 0) <= 0)
-        return;
+        return {};
 
-    auto select = itunesLibrary->prepare (juce::String ("select `Location`,`Name`, `Album Rating`,`Artist`,`Genre`,`Album`,`Composer`,`BPM`,`Year`,`Comments`")
-                                          + itunesPlaylistTracks);
+    auto select = library.prepare (juce::String ("select `Location`,`Name`, `Album Rating`,`Artist`,`Genre`,`Album`,`Composer`,`BPM`,`Year`,`Comments`")
+                                   + itunesPlaylistTracks);
     if (select == nullptr)
-        return;
+        return {};
     select->bind (1, (juce::int64) playlistID.getLargeIntValue());
     if (select->execute().isNotEmpty())
-        return;
+        return {};
+    return select;
+}
 
+QLITunesScannerDialog::Track QLITunesScannerDialog::readTrack (const SQLiteRow& row, const juce::String& playlistName)
+{
     static const char* const keys[] = { nullptr, "TrackTitle", "Rating", "Artist", "Category", "CDTitle",
                                         "Composer", "BPM", "TrackYear", "Description" };
+    Track track;
+    track.location = sqliteRowGetString (row, 0);
+    const auto path = localPathForLocation (track.location);
+    if (path.isEmpty())
+        return track;
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return track;
+
+    track.file = file;
+    track.record = boost::make_shared<QLCFDictionary>();
+    for (int column = 1; column < 10 && column < (int) row.size(); ++column)
+        track.record->setString (sqliteRowGetString (row, column), keys[column]);
+    track.record->setString (playlistName, "Show");
+    return track;
+}
+
+void QLITunesScannerDialog::run()
+{
+    if (itunesLibrary == nullptr)
+        return;
+    auto select = selectPlaylistTracks (*itunesLibrary, playlistID);
+    if (select == nullptr)
+        return;
+
     auto collector = makeCollector();
     for (auto row = select->fetchRow(); ! row.empty() && ! threadShouldExit(); row = select->fetchRow())
     {
-        const auto location = sqliteRowGetString (row, 0);
-        const auto path = localPathForLocation (location);
-        const juce::File file (path.isNotEmpty() ? juce::File (path) : juce::File());
-        if (path.isNotEmpty() && file.existsAsFile())
+        const auto track = readTrack (row, playlistName);
+        if (track.record != nullptr)
         {
-            auto record = boost::make_shared<QLCFDictionary>();
-            for (int column = 1; column < 10 && column < (int) row.size(); ++column)
-                record->setString (sqliteRowGetString (row, column), keys[column]);
-            record->setString (playlistName, "Show");
-            getPool().addJob (new QLScanJob (*this, file, record, true, collector), true);
+            getPool().addJob (new QLScanJob (*this, track.file, track.record, true, collector), true);
         }
         else
         {
             // Written to the import log too: the log viewer opens after a run with failures, and
             // it should not open on a log that leaves them out.
-            reportFailure ("Scan Failure(Unable to locate soundfile)" + location, true);
+            reportFailure ("Scan Failure(Unable to locate soundfile)" + track.location, true);
         }
         waitWhilePoolHolds (maxQueuedJobs + 1, 8000);
     }
