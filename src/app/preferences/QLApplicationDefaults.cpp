@@ -1,5 +1,6 @@
 #include "app/preferences/QLApplication.h"
 
+#include "platform/files/RegularFileRead.h"
 #include "platform/system/QLSystemFolders.h"
 #include "search/documents/QLMetatagTree.h"
 
@@ -174,8 +175,14 @@ void QLApplication::setDefaults()
     auto metatags = temp.getOrCreateChildWithName ("metatags", nullptr);
     auto metatagFile = supportFolder.getChildFile ("metatags.json");
 
-    if (metatagFile.existsAsFile() && ! metatagsFromJSON (metatagFile.loadFileAsString(), metatags))
-        juce::Logger::writeToLog ("Unable to parse metatags");
+    if (metatagFile.existsAsFile())
+    {
+        juce::MemoryBlock bytes;
+        const auto outcome = qlfiles::readRegularFile (metatagFile, qlfiles::maxSettingsFileBytes, bytes);
+        if (outcome != qlfiles::ReadOutcome::read
+            || ! metatagsFromJSON (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()), metatags))
+            juce::Logger::writeToLog ("Unable to parse metatags");
+    }
 
     auto composite = v5Prefs.getOrCreateChildWithName ("composite", nullptr);
     applyDefaultKeys (composite, {

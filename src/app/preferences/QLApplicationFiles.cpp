@@ -1,5 +1,6 @@
 #include "app/preferences/QLApplication.h"
 #include "app/preferences/QLPreferenceTreeXml.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/text/QLJSONReader.h"
 
 #include "platform/system/QLSystemFolders.h"
@@ -95,15 +96,25 @@ void QLApplication::loadFacilityPreferences()
         return;
 
     // The properties file reads the same text with the framework's reader below: only once the
-    // walk has passed it, and only when that reader has no complaint about it.
-    const auto text = file.loadFileAsString();
+    // walk has passed it (a regular file within the bound, whose text it walked), and only when
+    // that reader has no complaint about it.
     const QLXmlSource source (file.getFullPathName());
     const auto refusal = jucePropertiesFileRefusal (file);
     if (refusal.isNotEmpty())
+    {
         QLXmlSource::logRefusal (refusal);
+        juce::Logger::writeToLog ("Unable to parse facility prefs");
+        return;
+    }
 
-    juce::XmlDocument document (text);
-    if (refusal.isNotEmpty() || document.getDocumentElement() == nullptr || document.getLastParseError().isNotEmpty())
+    juce::MemoryBlock bytes;
+    if (qlfiles::readRegularFile (file, qlfiles::maxSettingsFileBytes, bytes) != qlfiles::ReadOutcome::read)
+    {
+        juce::Logger::writeToLog ("Unable to parse facility prefs");
+        return;
+    }
+    juce::XmlDocument document (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
+    if (document.getDocumentElement() == nullptr || document.getLastParseError().isNotEmpty())
     {
         juce::Logger::writeToLog ("Unable to parse facility prefs");
         return;
@@ -211,7 +222,11 @@ void QLApplication::loadApplicationKey()
         }
     }
 
-    auto text = file.loadFileAsString();
+    juce::MemoryBlock keyBytes;
+    const auto keyRead = qlfiles::readRegularFile (file, qlfiles::maxSettingsFileBytes, keyBytes);
+    if (keyRead != qlfiles::ReadOutcome::read && keyRead != qlfiles::ReadOutcome::missing)
+        juce::Logger::writeToLog ("Key file not read: " + file.getFullPathName() + " " + qlfiles::describe (keyRead, qlfiles::maxSettingsFileBytes));
+    auto text = juce::String::fromUTF8 (static_cast<const char*> (keyBytes.getData()), (int) keyBytes.getSize());
     juce::var parsed;
 
     if (text.isNotEmpty() && QLJSONReader::read (text, parsed).wasOk() && parsed.isObject())

@@ -1,5 +1,6 @@
 #include "app/preferences/QLPreferenceTreeXml.h"
 #include "app/preferences/QLPrivateFile.h"
+#include "platform/files/RegularFileRead.h"
 
 #include <functional>
 #include <string>
@@ -208,7 +209,12 @@ bool QLPreferenceTreeXml::upgradeStoredFile (const juce::File& file)
     if (! file.existsAsFile())
         return true;
 
-    auto text = file.loadFileAsString();
+    // Anything but a bounded regular file is left for the check that follows, which sets it aside.
+    juce::MemoryBlock bytes;
+    if (qlfiles::readRegularFile (file, qlfiles::maxSettingsFileBytes, bytes) != qlfiles::ReadOutcome::read)
+        return true;
+
+    auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
     if (! upgradeStoredText (text))
         return true;
 

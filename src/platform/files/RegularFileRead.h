@@ -22,6 +22,10 @@ enum class ReadOutcome
     failed        // it could not be opened or read
 };
 
+/** The bound for a settings file of the program's own (preferences, key maps, the facility's
+    settings, metatags): far above what the program writes, far below what fills memory. */
+constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
+
 /** Reads the whole file into bytes when it is a regular file of at most maxBytes; bytes are
     empty otherwise. */
 ReadOutcome readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);

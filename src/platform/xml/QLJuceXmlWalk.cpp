@@ -1,4 +1,5 @@
 #include "platform/xml/QLJuceXmlWalk.h"
+#include "platform/files/RegularFileRead.h"
 
 #include "platform/xml/QLOutsideXml.h"
 #include "platform/xml/QLXmlSource.h"
@@ -528,8 +529,11 @@ juce::String juceXmlWalkRefusal (const juce::String& text)
 juce::String juceXmlFileWalkRefusal (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return "the file cannot be read";
+    if (const auto outcome = qlfiles::readRegularFile (file, qlfiles::maxSettingsFileBytes, bytes);
+        outcome != qlfiles::ReadOutcome::read)
+        return outcome == qlfiles::ReadOutcome::failed || outcome == qlfiles::ReadOutcome::missing
+                   ? juce::String ("the file cannot be read")
+                   : "the file " + qlfiles::describe (outcome, qlfiles::maxSettingsFileBytes);
     if (! QLUTF8Text::isValid (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
         return "the text is not valid UTF-8";
     return juceXmlWalkRefusal (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));

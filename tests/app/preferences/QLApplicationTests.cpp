@@ -607,6 +607,40 @@ TEST (QLApplicationSupportFolder, AReadOnlyFolderShowsWriteErrorAndQuits)
     EXPECT_TRUE (lines.contains ("quit:1"));
 }
 
+// Starts the model on the support folder arguments[0] and says so.
+QLTEST_CHILD_PROCESS (startOnSupportFolder)
+{
+    TestApplication test;
+    QLApplication::setSupportFolderOverride (juce::File (arguments[0]));
+    test.start();
+    std::printf ("started\n");
+    std::fflush (stdout);
+    return 0;
+}
+
+// A settings file that is not what its name says (a FIFO, which blocks whoever opens it to read
+// until someone writes; a link to /dev/zero, which never ends) does not hold up the start, nor
+// fill memory: each is passed over.
+TEST (QLApplicationSupportFolder, SettingsFilesThatAreNoFilesDoNotHoldUpTheStart)
+{
+    for (auto* name : { "QLHQPrefsWinBeta.xml", "metatags.json", ".keyfile", "facilityprefs.xml" })
+        for (bool fifo : { true, false })
+        {
+            SCOPED_TRACE (juce::String (name) + (fifo ? " as a FIFO" : " linked to /dev/zero"));
+            qltest::TempFolder support;
+            const auto path = support.get().getChildFile (name).getFullPathName();
+            ASSERT_EQ (fifo ? ::mkfifo (path.toRawUTF8(), 0600) : ::symlink ("/dev/zero", path.toRawUTF8()), 0);
+
+            qltest::ChildProcess child ("startOnSupportFolder", { support.get().getFullPathName() });
+            juce::StringArray lines;
+            juce::String line;
+            while (child.readLine (line, qltest::waitMilliseconds))
+                lines.add (line);
+            EXPECT_TRUE (lines.contains ("started")) << lines.joinIntoString ("\n");
+            EXPECT_EQ (child.waitForExit (qltest::waitMilliseconds), 0);
+        }
+}
+
 TEST (QLApplicationSupportFolder, ASharedModuleFolderIsSearchedOnlyWhenOthersCannotWriteIt)
 {
     for (auto mode : { 0755, 0777 })
