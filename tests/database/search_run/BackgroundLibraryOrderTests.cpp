@@ -58,9 +58,10 @@ size_t spanOfIds (SearchLibrary& library)
 }
 
 /** Holds the SQLite lock from a moment at which the read in the background of the just reopened
-    library has read part of the listing but not all, reopening until such a moment is caught:
-    the reading thread then waits before its next step until the lock goes. */
-std::unique_ptr<SQLiteLock::ScopedLockType> holdWhileTheReadIsUnderWay (SearchLibrary& library)
+    library has read part of the listing but not all (leastLeft records or more are left),
+    reopening until such a moment is caught: the reading thread then waits before its next step
+    until the lock goes. */
+std::unique_ptr<SQLiteLock::ScopedLockType> holdWhileTheReadIsUnderWay (SearchLibrary& library, size_t leastLeft = 1)
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
@@ -77,7 +78,9 @@ std::unique_ptr<SQLiteLock::ScopedLockType> holdWhileTheReadIsUnderWay (SearchLi
 
             const auto left = library.libraryOrderCache->recordsLeftToRead (library.db, library.tablePrefix, span);
 
-            if (left > 0 && left < span)
+            // A read caught with less left than asked for is let go on, and caught anew after
+            // another opening: on a busy machine it may run far before it is first seen.
+            if (left >= leastLeft && left < span)
                 return held;
 
             held.reset();
@@ -419,7 +422,7 @@ TEST (BackgroundLibraryOrder, ASearchWhileMuchIsLeftToReadGoesOnFromTheWeighting
     for (size_t i = 0; i < std::size (searches); ++i)
     {
         ASSERT_TRUE (qltest::waitUntil ([&] { return ! library.isReadingLibraryOrder(); }));
-        auto held = holdWhileTheReadIsUnderWay (library);
+        auto held = holdWhileTheReadIsUnderWay (library, 32768);
         ASSERT_NE (held, nullptr);
         EXPECT_GE (library.libraryOrderCache->recordsLeftToRead (library.db, library.tablePrefix, spanOfIds (library)), (size_t) 32768);
         EXPECT_EQ (qltest::searchInLibraryOrder (library, searches[i]), expected[i]) << "during " << searches[i];
