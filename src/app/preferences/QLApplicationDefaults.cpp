@@ -177,10 +177,9 @@ void QLApplication::setDefaults()
 
     if (metatagFile.existsAsFile())
     {
-        juce::MemoryBlock bytes;
-        const auto outcome = qlfiles::readRegularFile (metatagFile, qlfiles::maxSettingsFileBytes, bytes);
-        if (outcome != qlfiles::ReadOutcome::read
-            || ! metatagsFromJSON (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()), metatags))
+        juce::String text;
+        if (qlfiles::readRegularText (metatagFile, qlfiles::maxSettingsFileBytes, text) != qlfiles::ReadOutcome::read
+            || ! metatagsFromJSON (text, metatags))
             juce::Logger::writeToLog ("Unable to parse metatags");
     }
 

@@ -101,20 +101,13 @@ void QLApplication::loadFacilityPreferences()
     const QLXmlSource source (file.getFullPathName());
     const auto refusal = jucePropertiesFileRefusal (file);
     if (refusal.isNotEmpty())
-    {
         QLXmlSource::logRefusal (refusal);
-        juce::Logger::writeToLog ("Unable to parse facility prefs");
-        return;
-    }
 
-    juce::MemoryBlock bytes;
-    if (qlfiles::readRegularFile (file, qlfiles::maxSettingsFileBytes, bytes) != qlfiles::ReadOutcome::read)
-    {
-        juce::Logger::writeToLog ("Unable to parse facility prefs");
-        return;
-    }
-    juce::XmlDocument document (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
-    if (document.getDocumentElement() == nullptr || document.getLastParseError().isNotEmpty())
+    juce::String text;
+    const bool readable = refusal.isEmpty()
+                          && qlfiles::readRegularText (file, qlfiles::maxSettingsFileBytes, text) == qlfiles::ReadOutcome::read;
+    juce::XmlDocument document (text);
+    if (! readable || document.getDocumentElement() == nullptr || document.getLastParseError().isNotEmpty())
     {
         juce::Logger::writeToLog ("Unable to parse facility prefs");
         return;
@@ -222,11 +215,10 @@ void QLApplication::loadApplicationKey()
         }
     }
 
-    juce::MemoryBlock keyBytes;
-    const auto keyRead = qlfiles::readRegularFile (file, qlfiles::maxSettingsFileBytes, keyBytes);
+    juce::String text;
+    const auto keyRead = qlfiles::readRegularText (file, qlfiles::maxSettingsFileBytes, text);
     if (keyRead != qlfiles::ReadOutcome::read && keyRead != qlfiles::ReadOutcome::missing)
         juce::Logger::writeToLog ("Key file not read: " + file.getFullPathName() + " " + qlfiles::describe (keyRead, qlfiles::maxSettingsFileBytes));
-    auto text = juce::String::fromUTF8 (static_cast<const char*> (keyBytes.getData()), (int) keyBytes.getSize());
     juce::var parsed;
 
     if (text.isNotEmpty() && QLJSONReader::read (text, parsed).wasOk() && parsed.isObject())

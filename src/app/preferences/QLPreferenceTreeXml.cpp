@@ -210,11 +210,10 @@ bool QLPreferenceTreeXml::upgradeStoredFile (const juce::File& file)
         return true;
 
     // Anything but a bounded regular file is left for the check that follows, which sets it aside.
-    juce::MemoryBlock bytes;
-    if (qlfiles::readRegularFile (file, qlfiles::maxSettingsFileBytes, bytes) != qlfiles::ReadOutcome::read)
+    juce::String text;
+    if (qlfiles::readRegularText (file, qlfiles::maxSettingsFileBytes, text) != qlfiles::ReadOutcome::read)
         return true;
 
-    auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
     if (! upgradeStoredText (text))
         return true;
 

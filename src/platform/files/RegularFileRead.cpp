@@ -61,6 +61,14 @@ ReadOutcome readRegularFile (const juce::File& file, juce::int64 maxBytes, juce:
     return outcome;
 }
 
+ReadOutcome readRegularText (const juce::File& file, juce::int64 maxBytes, juce::String& text)
+{
+    juce::MemoryBlock bytes;
+    const auto outcome = readRegularFile (file, maxBytes, bytes);
+    text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    return outcome;
+}
+
 juce::String describe (ReadOutcome outcome, juce::int64 maxBytes)
 {
     switch (outcome)

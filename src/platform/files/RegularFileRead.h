@@ -30,6 +30,9 @@ constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
     empty otherwise. */
 ReadOutcome readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);
 
+/** readRegularFile for a file of text: the bytes as UTF-8, empty unless the outcome is `read`. */
+ReadOutcome readRegularText (const juce::File& file, juce::int64 maxBytes, juce::String& text);
+
 /** Why the outcome left the file unread, in words for a log line ("is not a regular file", ...);
     empty for `read`. */
 juce::String describe (ReadOutcome outcome, juce::int64 maxBytes);

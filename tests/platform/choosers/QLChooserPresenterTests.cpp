@@ -67,21 +67,16 @@ namespace
             std::atomic<bool> answered { false };
             std::thread keys ([&]
             {
-                const auto deadline = juce::Time::getMillisecondCounterHiRes() + qltest::waitMilliseconds;
-                while (! answered && juce::Time::getMillisecondCounterHiRes() < deadline)
+                auto isAnswered = [&answered] { return answered.load(); };
+                qltest::repeatUntil ([&c]
                 {
                     qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "ctrl+a", "type", "--delay", "20",
                                                c.answer.getFullPathName() });
                     qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "Return" });
-                    for (int i = 0; i < 40 && ! answered; ++i)
-                        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-                }
+                }, isAnswered);
                 // A box that never answered is closed, so that the test ends and says so.
                 while (! answered)
-                {
-                    qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "Escape" });
-                    std::this_thread::sleep_for (std::chrono::milliseconds (500));
-                }
+                    qltest::repeatUntil ([] { qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "Escape" }); }, isAnswered);
             });
             QLJuceChooserPresenter presenter;
             const auto chosen = presenter.choose (request);
