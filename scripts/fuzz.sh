@@ -58,7 +58,7 @@ run_target() {
   # A target whose every input is a whole modal import run gives its own limit in fuzz/<subsystem>/<name>.options.
   # One whose world keeps memory from input to input by design (a Lua state's garbage, caches)
   # says "detect_leaks=0" there: libFuzzer would otherwise rerun almost every input and scan the
-  # whole heap after it, tens of milliseconds each; LeakSanitizer still checks each job at its exit.
+  # whole heap after it, tens of milliseconds each; LeakSanitizer still checks the process at its exit.
   # A target whose inputs must stay small (their claims decode to buffers many times their size)
   # gives "max_len=<bytes>" there too.
   local limit=1 leaks=1 length=65536 options given
@@ -71,12 +71,28 @@ run_target() {
     given=$(sed -n 's/^max_len=\([0-9]\+\)$/\1/p' "$options")
     [[ -n "$given" ]] && length=$given
   done
-  # Under a virtual X display: the workflow lane and the imports are components and windows. -fork keeps the run going after a finding (each finding is saved and counted); -timeout
-  # makes any input that takes longer (a second unless the target says otherwise) a finding; -rss_limit_mb catches unbounded memory.
-  # The outer timeout ends a run whose child hangs outside libFuzzer's own alarm.
-  (cd "$findings" && timeout --kill-after=30 $((seconds + 300)) xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$build/fuzz/fuzz_$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-      -max_total_time="$seconds" -timeout="${limit:-1}" -detect_leaks="${leaks:-1}" -rss_limit_mb=2048 -max_len="$length" -print_final_stats=1 \
-      -artifact_prefix="$findings/" "$corpus" "${seeds[@]}") > "$build/logs/$name.log" 2>&1 || true
+  # Under a virtual X display: the workflow lane and the imports are components and windows.
+  # -timeout makes any input that takes longer (a second unless the target says otherwise) a
+  # finding; -rss_limit_mb catches unbounded memory. One process fuzzes until the time is up; one
+  # that ends at a finding (saved in the findings folder) starts again for the time left, from
+  # the corpus as it has grown. (libFuzzer's fork mode starts a new process every few seconds,
+  # each paying the target's whole set-up and the rerun of its seeds again: for the targets that
+  # build an engine or a world that took most of a short run.) The outer timeout ends a run whose
+  # process hangs outside libFuzzer's own alarm. Each process's log goes to <target>.<n>.log
+  # and all of them, one after another, to <target>.log.
+  local log="$build/logs/$name.log" deadline=$((SECONDS + seconds)) left started part=0
+  rm -f "$build/logs/$name".*.log
+  : > "$log"
+  while left=$((deadline - SECONDS)); (( left > 0 )); do
+    part=$((part + 1))
+    started=$SECONDS
+    (cd "$findings" && timeout --kill-after=30 $((left + 300)) xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$build/fuzz/fuzz_$name" \
+        -max_total_time="$left" -timeout="${limit:-1}" -detect_leaks="${leaks:-1}" -rss_limit_mb=2048 -max_len="$length" -print_final_stats=1 \
+        -artifact_prefix="$findings/" "$corpus" "${seeds[@]}") > "$build/logs/$name.$part.log" 2>&1 || true
+    cat "$build/logs/$name.$part.log" >> "$log"
+    # A process that cannot even start (a finding in its set-up) is not started again at once.
+    (( SECONDS - started < 2 )) && sleep 1
+  done
 }
 
 pids=()
@@ -101,15 +117,25 @@ done
 
 printf '%-22s %12s %8s %10s %9s\n' target executions edges features findings
 for name in "${targets[@]}"; do
-  log="$build/logs/$name.log"
-  # Fork mode reports "#<execs>: cov: <edges> ft: <features> corp: ..." lines; the last one counts.
-  last=$(grep -a -E '^#[0-9]+: cov: [0-9]+ ft: [0-9]+' "$log" | tail -1 || true)
-  execs=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$last")
-  cov=$(sed -E 's/.* cov: ([0-9]+).*/\1/' <<<"$last")
-  ft=$(sed -E 's/.* ft: ([0-9]+).*/\1/' <<<"$last")
+  execs=0 ended=0 cov='?' ft='?'
+  for part in "$build/logs/$name".*.log; do
+    [[ -f "$part" ]] || continue
+    # A process counts the inputs it ran in its last "#<execs> ..." line (pulse, NEW, DONE) and,
+    # when it ends at a finding, in its final statistics.
+    n=$(grep -a -E -o '^#[0-9]+' "$part" | tail -1 | tr -d '#' || true)
+    stat=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]\+\)$/\1/p' "$part" | tail -1)
+    (( ${stat:-0} > ${n:-0} )) && n=$stat
+    execs=$((execs + ${n:-0}))
+    grep -a -q -E '^#[0-9]+[[:space:]]+DONE ' "$part" || ended=$((ended + 1))
+    last=$(grep -a -E ' cov: [0-9]+ ft: [0-9]+' "$part" | tail -1 || true)
+    if [[ -n "$last" ]]; then
+      cov=$(sed -E 's/.* cov: ([0-9]+).*/\1/' <<<"$last")
+      ft=$(sed -E 's/.* ft: ([0-9]+).*/\1/' <<<"$last")
+    fi
+  done
   found=$(find "$build/findings/$name" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
-  # A child that dies before its first input (in its set-up) leaves no file, only its count.
-  counted=$(sed -nE 's#.*oom/timeout/crash: ([0-9]+)/([0-9]+)/([0-9]+).*#\1 \2 \3#p' <<<"$last" | awk '{ print $1 + $2 + $3 }')
-  (( ${counted:-0} > found )) && found=$counted
-  printf '%-22s %12s %8s %10s %9s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$found"
+  # Every process that ended before its time did so at a finding, also one that died in its
+  # set-up and so left no input behind.
+  (( ended > found )) && found=$ended
+  printf '%-22s %12s %8s %10s %9s\n' "$name" "$execs" "$cov" "$ft" "$found"
 done

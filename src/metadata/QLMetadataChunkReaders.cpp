@@ -88,6 +88,7 @@ void QLMetadataChunkReaders::install()
 
 juce::Result QLMetadataChunkReaders::embedRecord (const juce::File& file, const QLCFDictionary& record)
 {
+    bool checked = false;
     {
         QLAudioScanner scanner (file);
         std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, false, true));
@@ -96,12 +97,13 @@ juce::Result QLMetadataChunkReaders::embedRecord (const juce::File& file, const 
 
         if (! io->writeRecord (boost::make_shared<QLCFDictionary> (record), true, false, nullptr, false, false))
             return juce::Result::fail ("Unable to write the record into " + file.getFullPathName());
+        checked = io->checksItsWrites();
     }   // the writer is closed before the file is read back
 
     // The record's embedding date must read back from the file: a write that did not arrive is
-    // never taken for one that did.
+    // never taken for one that did. A writer that read the file back itself has judged it so.
     const auto date = record.getString ("EmbedDate");
-    if (date.isNotEmpty())
+    if (date.isNotEmpty() && ! checked)
     {
         const auto written = QLAudioScanner (file).getMetadata();
         if (written == nullptr || written->getString ("EmbedDate") != date)

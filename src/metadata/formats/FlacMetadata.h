@@ -24,6 +24,7 @@ public:
     void readNativeMetadata() override;
     bool readAudioProperties() override;
     void writeMetadata (bool option, bool finish) override;
+    OwnChunks ownChunksWritten() const noexcept override  { return OwnChunks::qlgz; }
 
     /** The record's markers as chapters; "not open" without a chain or a marker list. */
     juce::String writeMarkers();

@@ -60,6 +60,9 @@ public:
         refused otherwise, as is a file the program may not write. Any failure leaves the file as
         it was and is the write's (didWriteFail, MetadataIO::writeRecord). */
     void writeMetadata (bool option, bool finish) override;
+    OwnChunks ownChunksWritten() const noexcept override  { return OwnChunks::qled; }
+    /** writeMetadata reads the file again before it keeps the edit (writtenRecordReadsBack). */
+    bool checksItsWrites() const noexcept override  { return true; }
 
     /** Overwrites a chunk of the same size where it lies (a bext may shrink; it is zero-padded). */
     bool replaceChunk (const juce::String& key, const juce::MemoryBlock& body);

@@ -25,6 +25,7 @@ public:
     void readNativeMetadata() override;
     /** option is the unicode flag of the text rules. */
     void writeMetadata (bool option, bool finish) override;
+    OwnChunks ownChunksWritten() const noexcept override  { return OwnChunks::qled; }
 
     void setTextFrameByName (const juce::String& name, const juce::String& text, bool unicode);
     void setObjectFrameByName (const juce::String& name, const juce::MemoryBlock& block);

@@ -209,7 +209,12 @@ void MetadataIO::prepareChunks()
 
     auto writers = getMetadataChunkReaders();
     writers->writeXmp (metadata, chunks);
-    writers->writeOwnChunks (metadata, chunks);
+    switch (ownChunksWritten())
+    {
+        case OwnChunks::qled: writers->writeQledChunk (metadata, chunks); break;
+        case OwnChunks::qlgz: writers->writeQlgzChunk (metadata, chunks); break;
+        case OwnChunks::both: writers->writeOwnChunks (metadata, chunks); break;
+    }
 }
 
 bool MetadataIO::writeRecord (boost::shared_ptr<QLCFDictionary> record, bool write, bool option,

@@ -44,8 +44,22 @@ public:
     /** Track, Index and Volume from the record's Source. */
     void applySourceField();
 
+    /** The program's own chunks a format's writeMetadata puts into its files. */
+    enum class OwnChunks
+    {
+        both,
+        qled,   // the encrypted text ("QLED")
+        qlgz    // the compressed one ("QLGZ")
+    };
+    virtual OwnChunks ownChunksWritten() const noexcept  { return OwnChunks::both; }
+    /** True when a true from writeRecord means the file was read again as the gateway reads it and
+        gave the record's QLVersion and EmbedDate back (the chunk editor does): a caller need not
+        read it back once more. */
+    virtual bool checksItsWrites() const noexcept  { return false; }
+
     //==============================================================================
-    /** Fresh XMP ("_PMX"/"APPL"), "QLED" and "QLGZ" bodies from the record, into the chunk store. */
+    /** Fresh XMP ("_PMX"/"APPL") and own chunk bodies (those ownChunksWritten names) from the
+        record, into the chunk store. */
     void prepareChunks();
     /** Merges the edited record into this file's record (QLAudioScanner::buildScanRecord, with
         write as keepAll) and, with write, builds the chunks and writes them into the file.

@@ -276,8 +276,11 @@ juce::Result embedMetadataInFiles (const juce::File& file, const QLCFDictionary&
             continue;
         }
 
-        writer->writeRecord (values, true, save, &keys, markers, geo);
+        // A writer that read the file back itself has judged its write by the same values.
+        const bool checked = writer->writeRecord (values, true, save, &keys, markers, geo) && writer->checksItsWrites();
         writer.reset();   // closed before the file is read back
+        if (checked)
+            continue;
 
         const auto readBack = QLAudioScanner (stem).getMetadata();
         if (readBack == nullptr || readBack->getString ("EmbedDate") != embedDate)

@@ -15,8 +15,10 @@ QLFlanger::QLFlanger() : QLSamplerProcessor (numFlangerParameters)
     const float defaults[numFlangerParameters] = { 0.0f, 5.0f, 0.5f, 0.0f, 0.01f, 0.5f, 0.0f, 0.0f };
     for (int i = 0; i < numFlangerParameters; ++i)
         parameters[i] = defaults[i];
-    for (auto& line : lines)
-        line.buffer.assign ((size_t) lineLength + 10, 0.0f);
+    constexpr size_t perLine = (size_t) lineLength + 10;
+    storage.allocate (perLine * numLines);
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+        lines[i].buffer = storage.data() + i * perLine;
 }
 
 void QLFlanger::prepare (double, int)
@@ -60,7 +62,7 @@ void QLFlanger::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, vo
 
 float QLFlanger::processSample (Line& line, float x) noexcept
 {
-    float* L = line.buffer.data();
+    float* L = line.buffer;
     float b = (float) writeIndex - line.delaySamples;
     if (b < 0.0f)
         b += (float) lineLength;

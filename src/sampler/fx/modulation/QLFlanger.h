@@ -1,8 +1,7 @@
 #pragma once
 
 #include "sampler/engine/effectbase/QLSamplerProcessor.h"
-
-#include <vector>
+#include "sampler/fx/modulation/ZeroedSamples.h"
 
 /**
     The layer's alternative flanger: per channel (0 and 1) a 16384-sample delay line read with
@@ -36,7 +35,7 @@ public:
 private:
     struct Line
     {
-        std::vector<float> buffer;   // 16384 circular slots and 10 that stay 0
+        float* buffer = nullptr;   // 16384 circular slots and 10 that stay 0, in the unit's storage
         float delayMs = 5.0f, delaySamples = 0.0f;
         bool rising = true;
     };
@@ -45,6 +44,7 @@ private:
     float processSample (Line& line, float x) noexcept;
     void setDelaySamples (Line& line) const noexcept;
 
+    ZeroedSamples storage;   // the lines one after another
     Line lines[numLines];
     int writeIndex = 0;
     float centre = 5.0f, feedback = 0.0f, sweep = 0.0f, speed = 0.01f, mix = 0.5f, offset = 0.0f;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -32,12 +31,12 @@ void QLPitchShifter::initialise()
     placeReadHead = true;
 
     // Same size: cleared in place, so switching on again (and the prepare of every restore)
-    // costs no allocation; by memset, which no build turns into a loop of a call a sample.
+    // costs no allocation, and nothing while the unit has not run since.
     const int n = rate + 1000;
     if ((int) delay.size() == 2 * n)
-        std::memset (delay.data(), 0, delay.size() * sizeof (float));
+        delay.clear();
     else
-        delay.assign ((size_t) (2 * n), 0.0f);
+        delay.allocate ((size_t) (2 * n));
     length = n;
     for (auto& f : filters)
         f = {};
@@ -120,6 +119,7 @@ void QLPitchShifter::processUnit (juce::AudioBuffer<float>& buffer)
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
+    delay.markWritten();
     float* bufL = delay.data();
     float* bufR = delay.data() + length;
     const float w = window, p = crossfade;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sampler/engine/effectbase/QLSamplerProcessor.h"
+#include "sampler/fx/modulation/ZeroedSamples.h"
 
-#include <vector>
 
 /**
     The layer's pitch shifter: a two-channel delay-line shifter. A read head moves through a
@@ -49,7 +49,7 @@ private:
     void initialise();
     float lowPass (FilterState& s, float x) noexcept;
 
-    std::vector<float> delay;   // left at 0 .. length-1, right at length .. 2 length-1
+    ZeroedSamples delay;   // left at 0 .. length-1, right at length .. 2 length-1
     int length = 0;
     float window = 0.0f, crossfade = 100.0f;
     int writeIndex = 0;
