@@ -91,7 +91,7 @@ run_target() {
         -artifact_prefix="$findings/" "$corpus" "${seeds[@]}") > "$build/logs/$name.$part.log" 2>&1 || true
     cat "$build/logs/$name.$part.log" >> "$log"
     # A process that cannot even start (a finding in its set-up) is not started again at once.
-    (( SECONDS - started < 2 )) && sleep 1
+    if (( SECONDS - started < 2 )); then sleep 1; fi
   done
 }
 
