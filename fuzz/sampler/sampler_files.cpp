@@ -66,12 +66,19 @@ bool samplerFilesBuildPreset (const juce::File& file, const uint8_t* data, size_
                     samples.emplace_back (name, sound);
             }
 
-    // A store that grows with every reference ever named is made again now and then.
+    // One store for many inputs, open from one to the next as a user's store stays open (opening
+    // it and making its schema took a fifth of each input); one that grows with every reference
+    // ever named is made again now and then.
+    // (Never destroyed at exit, after the statics its connection uses.)
+    static QLFerriteDatabase* store = nullptr;
     static int saves = 0;
-    if (++saves % 256 == 0)
+    if (++saves % 256 == 0 || store == nullptr || ! store->isOpen())
+    {
+        delete store;
         file.deleteFile();
-    QLFerriteDatabase store (file.getParentDirectory(), file.getFileName());
-    return store.isOpen() && store.savePreset (QLFerriteDatabase::presetRowName, message, samples).wasOk();
+        store = new QLFerriteDatabase (file.getParentDirectory(), file.getFileName());
+    }
+    return store->isOpen() && store->savePreset (QLFerriteDatabase::presetRowName, message, samples).wasOk();
 }
 
 // The engine (voices, effect chains, the application's preferences) takes seconds to make under
