@@ -11,9 +11,61 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace
 {
+/** The change-queue storages of layers that went, zeroed again where they were written, for the
+    next layers made: a restore replaces the layers of its slots by the handful, and each storage
+    is 2.6 MB that calloc would map and the system clear anew. A few are kept; never destroyed, as
+    layers may still go while the program's statics are destroyed. */
+struct ChangeStoragePool
+{
+    static constexpr size_t maxKept = 8;
+    std::mutex lock;
+    std::vector<LayerParameterChange*> kept;
+};
+
+ChangeStoragePool& changeStoragePool()
+{
+    static auto* pool = new ChangeStoragePool();
+    return *pool;
+}
+
+LayerParameterChange* takeChangeStorage (size_t capacity)
+{
+    {
+        auto& pool = changeStoragePool();
+        const std::lock_guard<std::mutex> hold (pool.lock);
+        if (! pool.kept.empty())
+        {
+            auto* storage = pool.kept.back();
+            pool.kept.pop_back();
+            return storage;
+        }
+    }
+    return static_cast<LayerParameterChange*> (std::calloc (capacity, sizeof (LayerParameterChange)));
+}
+
+/** written: how many records from the start were written (the queue fills its storage in order). */
+void returnChangeStorage (LayerParameterChange* storage, size_t written)
+{
+    if (storage == nullptr)
+        return;
+    std::memset (static_cast<void*> (storage), 0, written * sizeof (LayerParameterChange));
+    {
+        auto& pool = changeStoragePool();
+        const std::lock_guard<std::mutex> hold (pool.lock);
+        if (pool.kept.size() < ChangeStoragePool::maxKept)
+        {
+            pool.kept.push_back (storage);
+            return;
+        }
+    }
+    std::free (storage);
+}
+
 const char* const layerTimedEnvelopeNames[] = { "tseamp", "tsepan", "tsepitch", "tselpf", "tsehpf", "tsedoppler",
                                                 "tsedirection", "tsetimelinea", "tsetimelineb" };
 }
@@ -104,7 +156,7 @@ QLLayerParameterHolder::QLLayerParameterHolder (int index, QLSynthesiser* ownerS
     releaseTrigger.referTo (effectTree, "layer_reltrigger", nullptr);
 
     // Zeroed, so that a record is never read with stale text.
-    changes = static_cast<LayerParameterChange*> (std::calloc ((size_t) changeQueueCapacity, sizeof (LayerParameterChange)));
+    changes = takeChangeStorage ((size_t) changeQueueCapacity);
 
     // Made here, on the message thread: other threads take references to post their changes.
     const juce::WeakReference<QLLayerParameterHolder> madeHere (this);
@@ -115,7 +167,7 @@ QLLayerParameterHolder::~QLLayerParameterHolder()
 {
     cancelPendingUpdate();
     masterReference.clear();
-    std::free (changes);
+    returnChangeStorage (changes, (size_t) changesWritten.load());
     effects.reset();
     modulation.reset();
 }
@@ -204,7 +256,10 @@ void QLLayerParameterHolder::pushChange (const juce::String& id, float value, bo
     }
 
     const auto scope = changeFifo.write (1);
-    auto& record = changes[scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2];
+    const int index = scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2;
+    auto& record = changes[index];
+    if (index >= changesWritten.load (std::memory_order_relaxed))
+        changesWritten.store (index + 1, std::memory_order_relaxed);
     id.copyToUTF8 (record.id, sizeof (record.id));
     record.value = value;
     record.notify = notify ? 1 : 0;

@@ -234,6 +234,7 @@ private:
 
     juce::AbstractFifo changeFifo { changeQueueCapacity };
     LayerParameterChange* changes = nullptr;
+    std::atomic<int> changesWritten { 0 };   // records written since the storage was zeroed, at most its size
     std::atomic<int> droppedChanges { 0 };
 
     VUMeterBank meters;

@@ -120,6 +120,37 @@ TEST_F (LayerParameterHolderTest, AFullChangeQueueDropsOnlyTheNewChangesAndTheTr
     EXPECT_NEAR ((double) holder.effectTree["layer_start"], (double) holder.getParameterValue ("layer_start"), 1.0e-6);
 }
 
+TEST (LayerParameterHolderChanges, LayersMadeAfterOthersWentCarryTheirChangesAsNewOnes)
+{
+    // Layers that filled their change queues go; the layers made after them (which take over
+    // their storage) hand over exactly their own changes, in order.
+    QLSamplerControlQueue::getInstance().clear();
+    for (int round = 0; round < 3; ++round)
+    {
+        std::vector<std::unique_ptr<QLLayerParameterHolder>> layers;
+        for (int i = 0; i < 10; ++i)
+            layers.push_back (std::make_unique<QLLayerParameterHolder> (i % 8, nullptr));
+        for (auto& layer : layers)
+        {
+            juce::StringArray notices;
+            boost::signals2::scoped_connection connection = layer->parameterChanged.connect ([&notices] (juce::String id) { notices.add (id); });
+            const int count = round == 0 ? QLLayerParameterHolder::changeQueueCapacity - 1 : 3;
+            onAudioThread ([&]
+            {
+                for (int i = 0; i < count; ++i)
+                    layer->setParameter (i % 2 == 0 ? "layer_start" : "layer_gain", (float) (i % 100) / 100.0f, true, true);
+            });
+            ASSERT_EQ (layer->getNumPendingChanges(), count) << round;
+            layer->handleAsyncUpdate();
+            EXPECT_EQ (layer->getNumPendingChanges(), 0);
+            ASSERT_EQ (notices.size(), count) << round;
+            EXPECT_EQ (notices[count - 1], (count - 1) % 2 == 0 ? "layer_start" : "layer_gain");
+            EXPECT_NEAR ((double) layer->effectTree["layer_start"], (double) (((count - 1) / 2 * 2) % 100) / 100.0, 1.0e-6) << round;
+        }
+    }
+    QLSamplerControlQueue::getInstance().clear();
+}
+
 TEST_F (LayerParameterHolderTest, SpanCouplingSetsRadiusThenAngleThenTheSpanAndIgnoresAnUnchangedValue)
 {
     auto& queue = QLSamplerControlQueue::getInstance();
