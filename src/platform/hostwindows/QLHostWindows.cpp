@@ -86,10 +86,41 @@ std::vector<::Window> childWindows (Display* display, ::Window parent)
     return windows;
 }
 
+/** The window a window's property names; 0 without one (or for a window that is gone). */
+::Window windowProperty (Display* display, ::Window window, Atom property)
+{
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (XGetWindowProperty (display, window, property, 0, 1, False, XA_WINDOW, &actualType, &actualFormat, &count,
+                            &after, &data) == Success && data != nullptr)
+    {
+        if (actualFormat == 32 && count == 1)
+            named = (::Window) *reinterpret_cast<unsigned long*> (data);
+        XFree (data);
+    }
+    return named;
+}
+
+/** Whether a window manager that keeps the client list runs now: it names a window of its own
+    on the root, which names itself back. A manager that went leaves its list behind, naming
+    windows that are gone. */
+bool windowManagerRuns (Display* display, ::Window root)
+{
+    const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto own = windowProperty (display, root, check);
+    return own != 0 && windowProperty (display, own, check) == own;
+}
+
 std::vector<::Window> clientWindows (Display* display)
 {
     std::vector<::Window> windows;
     const auto root = DefaultRootWindow (display);
+    if (! windowManagerRuns (display, root))
+        return childWindows (display, root);
+
     Atom actualType = None;
     int actualFormat = 0;
     unsigned long count = 0, after = 0;

@@ -2,6 +2,9 @@
 
 #include "QLTestSupport.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace
 {
 TEST (QLHostWindows, TheTestBackendListsDeclaredWindowsAndRecordsActivations)
@@ -30,8 +33,62 @@ TEST (QLHostWindows, TheTestBackendListsDeclaredWindowsAndRecordsActivations)
     QLHostWindows::useTestBackend (false);
 }
 
+/** The properties a window manager that was killed leaves on the root: a client list and a
+    check naming windows that are gone. Put there for the scope when no manager runs. */
+class LeftByAGoneWindowManager
+{
+public:
+    LeftByAGoneWindowManager()
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        root = DefaultRootWindow (display);
+        check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+        list = XInternAtom (display, "_NET_CLIENT_LIST", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
+            && data != nullptr)
+        {
+            XFree (data);
+            if (count > 0)
+                return;   // a manager runs, or one left its check already: nothing is put there
+        }
+        // Window ids of this display's first client, long gone in a server that started for the tests.
+        const unsigned long gone[] = { 0x20000c, 0x200020 };
+        XChangeProperty (display, root, check, XA_WINDOW, 32, PropModeReplace, (const unsigned char*) gone, 1);
+        XChangeProperty (display, root, list, XA_WINDOW, 32, PropModeReplace, (const unsigned char*) gone, 2);
+        XSync (display, False);
+        placed = true;
+    }
+
+    ~LeftByAGoneWindowManager()
+    {
+        if (display == nullptr)
+            return;
+        if (placed)
+        {
+            XDeleteProperty (display, root, check);
+            XDeleteProperty (display, root, list);
+            XSync (display, False);
+        }
+        XCloseDisplay (display);
+    }
+
+private:
+    Display* display = nullptr;
+    ::Window root = 0;
+    Atom check = None, list = None;
+    bool placed = false;
+};
+
 TEST (QLHostWindows, ARealWindowIsListedWithItsTitle)
 {
+    // Also when a window manager that went left its client list behind.
+    const LeftByAGoneWindowManager leftBehind;
     juce::Component window;
     window.setName ("QLHostWindows probe");
     window.setBounds (10, 10, 120, 80);
