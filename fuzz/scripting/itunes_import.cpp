@@ -38,7 +38,7 @@ ITunesWorld& world()
 
 /** Whether this input is also imported whole: the first of the process that lists a playlist
     and every eighth after it, so that an input found alone imports (a finding reproduces by
-    itself) and every fork job imports from its start. */
+    itself) and every process imports from its start. */
 bool importsWhole()
 {
     static int listed = 0;

@@ -72,7 +72,7 @@ WorkflowFuzzWorld* workflowFuzzWorld = nullptr;
 }
 
 // The GUI, the application and the lane start before the first input: that start takes seconds on a
-// loaded machine, and charged to the first input of each fork job it made that input a time-out.
+// loaded machine, and charged to the first input of each process it made that input a time-out.
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     qlfuzz::silenceLogging();
