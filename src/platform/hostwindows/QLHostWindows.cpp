@@ -86,22 +86,23 @@ std::vector<::Window> childWindows (Display* display, ::Window parent)
     return windows;
 }
 
-/** The window a window's property names; 0 without one (or for a window that is gone). */
-::Window windowProperty (Display* display, ::Window window, Atom property)
+/** The windows a window's property names, at most maxCount; none for a window that is gone. */
+std::vector<::Window> windowsNamedBy (Display* display, ::Window window, const char* property, long maxCount)
 {
+    std::vector<::Window> windows;
     Atom actualType = None;
     int actualFormat = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    ::Window named = 0;
-    if (XGetWindowProperty (display, window, property, 0, 1, False, XA_WINDOW, &actualType, &actualFormat, &count,
-                            &after, &data) == Success && data != nullptr)
+    if (XGetWindowProperty (display, window, XInternAtom (display, property, False), 0, maxCount, False, XA_WINDOW,
+                            &actualType, &actualFormat, &count, &after, &data) == Success && data != nullptr)
     {
-        if (actualFormat == 32 && count == 1)
-            named = (::Window) *reinterpret_cast<unsigned long*> (data);
+        if (actualFormat == 32)
+            for (unsigned long i = 0; i < count; ++i)
+                windows.push_back ((::Window) reinterpret_cast<unsigned long*> (data)[i]);
         XFree (data);
     }
-    return named;
+    return windows;
 }
 
 /** Whether a window manager that keeps the client list runs now: it names a window of its own
@@ -109,36 +110,16 @@ std::vector<::Window> childWindows (Display* display, ::Window parent)
     windows that are gone. */
 bool windowManagerRuns (Display* display, ::Window root)
 {
-    const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
-    const auto own = windowProperty (display, root, check);
-    return own != 0 && windowProperty (display, own, check) == own;
+    const auto own = windowsNamedBy (display, root, "_NET_SUPPORTING_WM_CHECK", 1);
+    return ! own.empty() && windowsNamedBy (display, own.front(), "_NET_SUPPORTING_WM_CHECK", 1) == own;
 }
 
 std::vector<::Window> clientWindows (Display* display)
 {
-    std::vector<::Window> windows;
     const auto root = DefaultRootWindow (display);
-    if (! windowManagerRuns (display, root))
-        return childWindows (display, root);
-
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-
-    if (XGetWindowProperty (display, root, XInternAtom (display, "_NET_CLIENT_LIST", False), 0, 65536, False,
-                            XA_WINDOW, &actualType, &actualFormat, &count, &after, &data) == Success
-        && data != nullptr)
-    {
-        if (actualFormat == 32)
-            for (unsigned long i = 0; i < count; ++i)
-                windows.push_back ((::Window) reinterpret_cast<unsigned long*> (data)[i]);
-        XFree (data);
-    }
-
-    if (! windows.empty())
-        return windows;
-
+    if (windowManagerRuns (display, root))
+        if (auto windows = windowsNamedBy (display, root, "_NET_CLIENT_LIST", 65536); ! windows.empty())
+            return windows;
     return childWindows (display, root);
 }
 

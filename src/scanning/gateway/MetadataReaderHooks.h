@@ -75,8 +75,8 @@ public:
     virtual void writeXmp (Record, KeyedMemoryBlock&) {}
     virtual void writeQledChunk (Record, KeyedMemoryBlock&) {}
     virtual void writeQlgzChunk (Record, KeyedMemoryBlock&) {}
-    /** Both own chunks, as prepareChunks writes them; readers that make both from one text
-        override it. */
+    /** Both own chunks, as prepareChunks writes them for a format that writes both; readers
+        that make both from one text override it. */
     virtual void writeOwnChunks (Record record, KeyedMemoryBlock& chunks)
     {
         writeQledChunk (record, chunks);

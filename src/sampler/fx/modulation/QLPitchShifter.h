@@ -3,7 +3,6 @@
 #include "sampler/engine/effectbase/QLSamplerProcessor.h"
 #include "sampler/fx/modulation/ZeroedSamples.h"
 
-
 /**
     The layer's pitch shifter: a two-channel delay-line shifter. A read head moves through a
     circular window at the pitch ratio while the write head moves at 1; where the two heads are
