@@ -1,7 +1,8 @@
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "foundation/text/QLUTF8Text.h"
-
 #include "foundation/util/QLHelpers.h"
+
+#include <vector>
 
 namespace
 {
@@ -191,12 +192,22 @@ juce::String JUCEBlowFish::encryptStringToEscapedBase64 (const juce::String& tex
 
 juce::MemoryBlock JUCEBlowFish::utf16TextForm (const juce::String& text)
 {
-    juce::MemoryOutputStream out;
-    out.writeShort ((short) 0xfeff);
-    for (auto* unit = text.toUTF16().getAddress(); *unit != 0; ++unit)
-        out.writeShort ((short) *unit);
-    out.writeShort (0);
-    return out.getMemoryBlock();
+    // The mark, the units and a terminating zero, little-endian.
+    const auto units = text.toUTF16();
+    const auto count = units.length();
+    juce::MemoryBlock form ((count + 2) * 2, false);
+    auto* bytes = static_cast<juce::uint8*> (form.getData());
+    const auto put = [&bytes] (juce::uint16 unit)
+    {
+        *bytes++ = (juce::uint8) (unit & 0xff);
+        *bytes++ = (juce::uint8) (unit >> 8);
+    };
+    put (0xfeff);
+    const auto* unit = units.getAddress();
+    for (size_t i = 0; i < count; ++i)
+        put ((juce::uint16) unit[i]);
+    put (0);
+    return form;
 }
 
 juce::String JUCEBlowFish::textFromUtf16Form (const void* data, size_t numBytes)
@@ -212,17 +223,18 @@ juce::String JUCEBlowFish::textFromUtf16Form (const void* data, size_t numBytes)
 
     // A mark read as U+FFFE (or any other first unit) means the writer used the other byte order.
     const bool swapped = first != 0xfeff;
-    juce::Array<juce::CharPointer_UTF16::CharType> units;
+    std::vector<juce::CharPointer_UTF16::CharType> units (count, 0);
+    size_t used = 0;
     for (size_t i = 1; i < count; ++i)
     {
         const auto unit = swapped ? juce::ByteOrder::bigEndianShort (bytes + 2 * i)
                                   : juce::ByteOrder::littleEndianShort (bytes + 2 * i);
         if (unit == 0)
             break;
-        units.add ((juce::CharPointer_UTF16::CharType) unit);
+        units[used++] = (juce::CharPointer_UTF16::CharType) unit;
     }
-    units.add (0);
-    return juce::String (juce::CharPointer_UTF16 (units.getRawDataPointer()));
+    // At least the one unit of the mark stays for the terminating zero.
+    return juce::String (juce::CharPointer_UTF16 (units.data()));
 }
 
 juce::MemoryBlock JUCEBlowFish::encryptWithBuiltInKey (const juce::String& text)

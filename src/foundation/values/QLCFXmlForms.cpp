@@ -9,6 +9,10 @@
 #include "foundation/values/QLCFString.h"
 #include "platform/text/QLUTF8Text.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace
 {
 const char* const typeAttribute = "type";
@@ -111,6 +115,204 @@ std::unique_ptr<juce::XmlElement> elementFor (CFTypeRef value, const juce::Strin
     QL_DEBUG_ASSERT_FALSE;   // a URL or another kind that has no element form
     return nullptr;
 }
+
+/** The element form above written straight as text, as the framework writes those elements on
+    one line without a header (XmlElement::toString): byte for byte the same, without building
+    the tree of elements first. Texts and attribute values keep ASCII letters, digits and the
+    framework's list of punctuation; '&', '"', '<' and '>' become entities and every other
+    character a numeric reference, except that line breaks in texts stand as they are. */
+class ElementTextWriter
+{
+public:
+    explicit ElementTextWriter (bool plainTypeNames) : plain (plainTypeNames) {}
+
+    void writeRecord (CFDictionaryRef dict, const juce::String& name, const char* type)
+    {
+        std::vector<const void*> keys, values;
+        if (dict != nullptr)
+        {
+            keys.resize ((size_t) CFDictionaryGetCount (dict));
+            values.resize (keys.size());
+            CFDictionaryGetKeysAndValues (dict, keys.data(), values.data());
+        }
+
+        const auto start = open (name, type);
+        bool any = false;
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            auto key = static_cast<CFStringRef> (keys[i]);
+            if (key == nullptr || CFGetTypeID (key) != CFStringGetTypeID() || CFStringGetLength (key) <= 0)
+                continue;
+            const auto keyText = stringFromCFString (key);
+            if (isSkippedKey (keyText))
+                continue;
+            any = writeValue (static_cast<CFTypeRef> (values[i]), keyText.removeCharacters (" "), start, any) || any;
+        }
+        close (name, start, any);
+    }
+
+    juce::String text() const { return QLUTF8Text::toString (out.data(), (int) out.size()); }
+
+private:
+    /** Writes the start of an element whose first child (if any) decides how it ends; the
+        position where that start tag ends. */
+    size_t open (const juce::String& name, const char* type)
+    {
+        out += '<';
+        out.append (name.toRawUTF8(), name.getNumBytesAsUTF8());
+        if (type != nullptr)
+        {
+            out += " type=\"";
+            out += type;
+            out += '"';
+        }
+        return out.size();
+    }
+
+    /** Ends an element opened at start: "/>" without children, else its closing tag after them. */
+    void close (const juce::String& name, size_t start, bool hadChildren)
+    {
+        if (! hadChildren)
+        {
+            out += "/>";
+            return;
+        }
+        out += "</";
+        out.append (name.toRawUTF8(), name.getNumBytesAsUTF8());
+        out += '>';
+    }
+
+    /** A child about to be written under the element opened at start: the first one ends its
+        start tag (nothing was written since). */
+    void beginChild (size_t start, bool any)
+    {
+        juce::ignoreUnused (start);
+        jassert (any || out.size() == start);
+        if (! any)
+            out += '>';
+    }
+
+    void writeText (const juce::String& name, const char* type, const juce::String& text, size_t parent, bool any)
+    {
+        beginChild (parent, any);
+        const auto start = open (name, type);
+        if (text.isNotEmpty())
+        {
+            out += '>';
+            escape (text);
+        }
+        close (name, start, text.isNotEmpty());
+    }
+
+    void escape (const juce::String& text)
+    {
+        for (auto t = text.getCharPointer();;)
+        {
+            const auto c = (juce::uint32) t.getAndAdvance();
+            if (c == 0)
+                return;
+            if (isLegal (c) || c == '\n' || c == '\r')
+            {
+                out += (char) c;
+                continue;
+            }
+            switch (c)
+            {
+                case '&': out += "&amp;"; break;
+                case '"': out += "&quot;"; break;
+                case '>': out += "&gt;"; break;
+                case '<': out += "&lt;"; break;
+                default:
+                    out += "&#";
+                    out += std::to_string (c);
+                    out += ';';
+                    break;
+            }
+        }
+    }
+
+    static bool isLegal (juce::uint32 c)
+    {
+        if (c >= 128)
+            return false;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            return true;
+        return c != 0 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr;
+    }
+
+    /** True when a child was written under the element opened at parent. */
+    bool writeValue (CFTypeRef value, const juce::String& name, size_t parent, bool any)
+    {
+        if (value == nullptr)
+            return false;
+
+        const CFTypeID kind = CFGetTypeID (value);
+        if (kind == CFStringGetTypeID())
+        {
+            const auto text = stringFromCFString ((CFStringRef) value);
+            if (text.isEmpty())
+                return false;
+            writeText (name, nullptr, qlcfconv::withoutDroppedControls (text), parent, any);
+        }
+        else if (kind == CFNumberGetTypeID())
+        {
+            const auto number = (CFNumberRef) value;
+            const char* typeName = ! plain ? "NSNumber"
+                                 : qlcfconv::isFloatKind (number) ? "real"
+                                 : CFNumberGetType (number) == kCFNumberCharType ? "bool" : "integer";
+            writeText (name, typeName, QLCFNumber::toString (number), parent, any);
+        }
+        else if (kind == CFBooleanGetTypeID())
+        {
+            const bool b = CFBooleanGetValue ((CFBooleanRef) value);
+            writeText (name, plain ? "bool" : "NSNumber", plain ? (b ? "true" : "false") : (b ? "1" : "0"), parent, any);
+        }
+        else if (kind == CFDateGetTypeID())
+        {
+            writeText (name, plain ? "date" : "NSDate", QLCFDate ((CFDateRef) value).format (false), parent, any);
+        }
+        else if (kind == CFDataGetTypeID())
+        {
+            const CFIndex length = CFDataGetLength ((CFDataRef) value);
+            if (length < 1)
+                writeText (name, nullptr, {}, parent, any);
+            else
+                writeText (name, plain ? "blob" : "NSData", base64Encode (CFDataGetBytePtr ((CFDataRef) value), (size_t) length), parent, any);
+        }
+        else if (kind == CFNullGetTypeID())
+        {
+            writeText (name, plain ? "null" : "NSNull", {}, parent, any);
+        }
+        else if (kind == CFDictionaryGetTypeID())
+        {
+            beginChild (parent, any);
+            writeRecord ((CFDictionaryRef) value, name, "dict");
+        }
+        else if (kind == CFArrayGetTypeID())
+        {
+            beginChild (parent, any);
+            const auto start = open (name, plain ? "array" : "NSArray");
+            bool items = false;
+            const CFIndex count = CFArrayGetCount ((CFArrayRef) value);
+            for (CFIndex i = 0; i < count; ++i)
+            {
+                CFTypeRef item = CFArrayGetValueAtIndex ((CFArrayRef) value, i);
+                const bool isString = item != nullptr && CFGetTypeID (item) == CFStringGetTypeID();
+                items = writeValue (item, isString ? "CHILD" : "children", start, items) || items;
+            }
+            close (name, start, items);
+        }
+        else
+        {
+            QL_DEBUG_ASSERT_FALSE;   // a URL or another kind that has no element form
+            return false;
+        }
+        return true;
+    }
+
+    const bool plain;
+    std::string out;
+};
 
 CFNumberRef numberOf (CFNumberType type, const void* value)
 {
@@ -234,7 +436,9 @@ juce::String QLCFDictionary::toXmlString (const juce::String& rootName, bool pla
 {
     if (dictionary == nullptr)
         return {};
-    return toXmlElement (rootName, plainTypeNames)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    ElementTextWriter writer (plainTypeNames);
+    writer.writeRecord (dictionary, rootName, nullptr);
+    return writer.text();
 }
 
 //==============================================================================

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 
 using namespace cflite;
 
@@ -143,17 +144,25 @@ std::u16string utf16FromUtf8 (const char* bytes, size_t length, bool& valid)
     if (length == 0)
         return {};
 
-    std::u16string out (length, u'\0');
+    // No more units than bytes. Most texts are short: they are decoded on the stack and the
+    // string made once at its length, rather than made at the bytes' length, filled and cut.
+    char16_t onStack[256];
+    std::unique_ptr<char16_t[]> onHeap;
+    auto* units = onStack;
+    if (length > sizeof (onStack) / sizeof (onStack[0]))
+    {
+        onHeap.reset (new char16_t[length]);
+        units = onHeap.get();
+    }
     int32_t written = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8 (reinterpret_cast<UChar*> (&out[0]), (int32_t) out.size(), &written, bytes, (int32_t) length, &status);
+    u_strFromUTF8 (reinterpret_cast<UChar*> (units), (int32_t) length, &written, bytes, (int32_t) length, &status);
     if (U_FAILURE (status))
     {
         valid = false;
         return {};
     }
-    out.resize ((size_t) written);
-    return out;
+    return std::u16string (units, (size_t) written);
 }
 
 std::string utf8FromUtf16 (const std::u16string& text)

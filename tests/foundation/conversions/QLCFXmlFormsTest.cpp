@@ -86,6 +86,54 @@ TEST (QLCFXmlForms, ElementFormNamesTypesPlainOrAppleStyle)
     EXPECT_TRUE (line.endsWith ("</metadata>")) << line;
 }
 
+TEST (QLCFXmlForms, TextFormIsTheFrameworksTextOfTheElementForm)
+{
+    // Every character a text can hold, in values, nested records and arrays, names with spaces
+    // and beyond ASCII: the text form written straight must be the framework's text of the
+    // element form byte for byte, as stored chunks and backups hold it.
+    juce::String everyAscii;
+    for (juce::juce_wchar c = 1; c < 128; ++c)
+        everyAscii += juce::String::charToString (c);
+    const auto wide = juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x94\x8a \xc2\x85\xc2\xa0 line\r\nend");
+
+    QLCFDictionary inner;
+    inner.setString (everyAscii, "All");
+    inner.setDictionary (QLCFDictionary(), "Empty Inner");
+    inner.setInt (7, "Count");
+
+    QLCFArray mixed;
+    mixed.appendString (wide);
+    mixed.appendString ("");
+    mixed.append (inner);
+    mixed.append (QLCFDictionary());
+
+    QLCFDictionary record;
+    record.setString (everyAscii, "Ascii");
+    record.setString (wide, juce::String::fromUTF8 ("Wide K\xc3\xa9y"));
+    record.setString (juce::String::fromUTF8 ("\x01\x02"), "OnlyDropped");
+    record.setString ("", "Empty");
+    record.setDouble (-1.25e-7, "Small");
+    record.setInt (-3, "Negative");
+    record.setBool (false, "Off");
+    record.setNull ("Gone");
+    record.setData (juce::MemoryBlock(), "NoBytes");
+    record.setData (juce::MemoryBlock ("\0\xff<&", 4), "Bytes");
+    record.setDate (QLCFDate::parse ("2024-02-29 23:59:58"), "Recorded");
+    record.setDictionary (inner, "Inner Record");
+    record.setArray (mixed, "Mixed");
+    record.setArray (QLCFArray(), "NoItems");
+    record.setInt (1, "_Dirty");
+
+    for (const bool plainNames : { true, false })
+        for (const auto* source : { &record, &inner })
+        {
+            const auto framework = source->toXmlElement ("MAGIC", plainNames)
+                                       ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+            EXPECT_EQ (source->toXmlString ("MAGIC", plainNames), framework) << framework;
+        }
+    EXPECT_EQ (QLCFDictionary().toXmlString ("MAGIC", true), "<MAGIC/>");
+}
+
 TEST (QLCFXmlForms, ReadingTypesFromElements)
 {
     auto record = readBack (R"(<r>
