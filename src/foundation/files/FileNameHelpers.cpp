@@ -285,11 +285,28 @@ juce::String makeReadableName (const juce::String& text)
     return s;
 }
 
+namespace
+{
+// Every file a scan, an embed or a drop reads is looked at for channel siblings: each thread keeps
+// the two expressions, as it keeps the readable-name ones above.
+struct SplitChannelPatterns
+{
+    QLRegEx leftToken { "\\.L$|\\.L(?=\\..{3,4}$)", false };
+    QLRegEx firstAToken { "\\.A1$|\\.A1(?=\\..{3,4}$)", false };
+};
+
+SplitChannelPatterns& splitChannelPatterns()
+{
+    thread_local SplitChannelPatterns patterns;
+    return patterns;
+}
+} // namespace
+
 int findSplitChannelSiblings (const juce::File& file, juce::StringArray& outPaths, juce::StringArray& outChannels)
 {
     const auto path = file.getFullPathName();
 
-    QLRegEx leftToken ("\\.L$|\\.L(?=\\..{3,4}$)", false);
+    auto& leftToken = splitChannelPatterns().leftToken;
     if (leftToken.find (path))
         return findChannelNameSiblings (path, leftToken, leftToken.group (0), outPaths, outChannels);
 
@@ -300,7 +317,7 @@ int findSplitChannelSiblings (const juce::File& file, juce::StringArray& outPath
             return findNumberedSiblings (file, suffix, outPaths, outChannels);
     }
 
-    QLRegEx firstAToken ("\\.A1$|\\.A1(?=\\..{3,4}$)", false);
+    auto& firstAToken = splitChannelPatterns().firstAToken;
     if (firstAToken.find (path))
         return findAChannelSiblings (path, firstAToken, firstAToken.group (0), outPaths, outChannels);
 

@@ -89,11 +89,14 @@ void PCMReader::openForm()
 
     rf64 = isRF64File();
 
-    metadataChunkIds = { "QUIL", "bext", "QLXL", "ovwf", "QLED", "ID3 ", "id3 ", "nmix", "oXML", "nmen", "nmaw",
-                         "ANNO", "cate", "AUTH", "COMT", "FVER", "NAME", "cart", "iXML", "axml", "minf", "elm1",
-                         "regn", "umid", "DGDA", "umid", "omfi", "film", "aton", "cue ", "plst", "zfil", "cmcd",
-                         "INST", "inst", "acid", "smpl", "MARK", "APPL", "COMM", "fmt ", "ds64", "XMP ", "_PMX",
-                         "LIST" };
+    static const juce::StringArray knownMetadataChunkIds {
+        "QUIL", "bext", "QLXL", "ovwf", "QLED", "ID3 ", "id3 ", "nmix", "oXML", "nmen", "nmaw",
+        "ANNO", "cate", "AUTH", "COMT", "FVER", "NAME", "cart", "iXML", "axml", "minf", "elm1",
+        "regn", "umid", "DGDA", "umid", "omfi", "film", "aton", "cue ", "plst", "zfil", "cmcd",
+        "INST", "inst", "acid", "smpl", "MARK", "APPL", "COMM", "fmt ", "ds64", "XMP ", "_PMX",
+        "LIST"
+    };
+    metadataChunkIds = knownMetadataChunkIds;
 
     // The walk goes first: the audio properties are read from the format chunks it stored.
     WalkChunks (true);
