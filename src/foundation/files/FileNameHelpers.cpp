@@ -254,9 +254,11 @@ struct ReadableNamePatterns
     QLRegEx blankBeforeClosingBracket { "\\s+([)\\]\\}])", false };
 };
 
-ReadableNamePatterns& readableNamePatterns()
+/** The calling thread's own set of expressions, made at its first use there. */
+template <typename Patterns>
+Patterns& patternsOfThisThread()
 {
-    thread_local ReadableNamePatterns patterns;
+    thread_local Patterns patterns;
     return patterns;
 }
 } // namespace
@@ -274,7 +276,7 @@ juce::String makeReadableName (const juce::String& text)
     if (knownAudioExtensionOf (s).isNotEmpty())
         s = s.upToLastOccurrenceOf (".", false, false);
 
-    auto& patterns = readableNamePatterns();
+    auto& patterns = patternsOfThisThread<ReadableNamePatterns>();
     s = patterns.capitalisedWord.replaceAll (s, "$1 ", true);
     s = patterns.punctuation.replaceAll (s, " ", true);
     s = patterns.digitsThenOther.replaceAll (s, "$1 $2", true);
@@ -294,19 +296,13 @@ struct SplitChannelPatterns
     QLRegEx leftToken { "\\.L$|\\.L(?=\\..{3,4}$)", false };
     QLRegEx firstAToken { "\\.A1$|\\.A1(?=\\..{3,4}$)", false };
 };
-
-SplitChannelPatterns& splitChannelPatterns()
-{
-    thread_local SplitChannelPatterns patterns;
-    return patterns;
-}
 } // namespace
 
 int findSplitChannelSiblings (const juce::File& file, juce::StringArray& outPaths, juce::StringArray& outChannels)
 {
     const auto path = file.getFullPathName();
 
-    auto& leftToken = splitChannelPatterns().leftToken;
+    auto& leftToken = patternsOfThisThread<SplitChannelPatterns>().leftToken;
     if (leftToken.find (path))
         return findChannelNameSiblings (path, leftToken, leftToken.group (0), outPaths, outChannels);
 
@@ -317,7 +313,7 @@ int findSplitChannelSiblings (const juce::File& file, juce::StringArray& outPath
             return findNumberedSiblings (file, suffix, outPaths, outChannels);
     }
 
-    auto& firstAToken = splitChannelPatterns().firstAToken;
+    auto& firstAToken = patternsOfThisThread<SplitChannelPatterns>().firstAToken;
     if (firstAToken.find (path))
         return findAChannelSiblings (path, firstAToken, firstAToken.group (0), outPaths, outChannels);
 

@@ -9,7 +9,7 @@
 #include "foundation/values/QLCFString.h"
 #include "platform/text/QLUTF8Text.h"
 
-#include <cstring>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -22,38 +22,40 @@ bool isSkippedKey (const juce::String& key)
     return key == "ID3Tags" || key == "kAudioFilePropertyInfoDictionary" || key == "_Dirty";
 }
 
-std::unique_ptr<juce::XmlElement> elementFor (CFTypeRef value, const juce::String& name, bool plain);
-
-std::unique_ptr<juce::XmlElement> recordElement (CFDictionaryRef dict, const juce::String& name, bool plain)
+/** Calls visit (name, value) for each entry of a record that has an element, in the record's
+    order: text keys that are neither empty nor skipped, named without their spaces. */
+template <typename Visit>
+void forEachElementEntry (CFDictionaryRef dict, Visit&& visit)
 {
-    auto element = std::make_unique<juce::XmlElement> (name);
-    if (dict == nullptr || CFDictionaryGetCount (dict) == 0)
-        return element;
-
-    for (auto& key : qlcfconv::keysOf (dict))
+    if (dict == nullptr)
+        return;
+    std::vector<const void*> keys ((size_t) CFDictionaryGetCount (dict)), values (keys.size());
+    CFDictionaryGetKeysAndValues (dict, keys.data(), values.data());
+    for (size_t i = 0; i < keys.size(); ++i)
     {
-        if (isSkippedKey (key))
+        const auto key = static_cast<CFStringRef> (keys[i]);
+        if (key == nullptr || CFGetTypeID (key) != CFStringGetTypeID() || CFStringGetLength (key) <= 0)
             continue;
-        if (auto child = elementFor (qlcfconv::valueOf (dict, key), key.removeCharacters (" "), plain))
-            element->addChildElement (child.release());
+        const auto name = stringFromCFString (key);
+        if (! isSkippedKey (name))
+            visit (name.removeCharacters (" "), static_cast<CFTypeRef> (values[i]));
     }
-    return element;
 }
 
-std::unique_ptr<juce::XmlElement> textElement (const juce::String& name, const char* type, const juce::String& text)
+/** What a value's element is: none, a leaf with its type attribute (if any) and text, or a record
+    or an array with its type attribute, whose children are its entries or items. */
+struct ElementForm
 {
-    auto element = std::make_unique<juce::XmlElement> (name);
-    if (type != nullptr)
-        element->setAttribute (typeAttribute, type);
-    if (text.isNotEmpty())
-        element->addTextElement (text);
-    return element;
-}
+    enum Kind { none, leaf, record, array };
+    Kind kind = none;
+    const char* type = nullptr;
+    juce::String text;
+};
 
-std::unique_ptr<juce::XmlElement> elementFor (CFTypeRef value, const juce::String& name, bool plain)
+ElementForm elementFormOf (CFTypeRef value, bool plain)
 {
     if (value == nullptr)
-        return nullptr;
+        return {};
 
     const CFTypeID kind = CFGetTypeID (value);
 
@@ -61,8 +63,8 @@ std::unique_ptr<juce::XmlElement> elementFor (CFTypeRef value, const juce::Strin
     {
         const auto text = stringFromCFString ((CFStringRef) value);
         if (text.isEmpty())
-            return nullptr;
-        return textElement (name, nullptr, qlcfconv::withoutDroppedControls (text));
+            return {};
+        return { ElementForm::leaf, nullptr, qlcfconv::withoutDroppedControls (text) };
     }
     if (kind == CFNumberGetTypeID())
     {
@@ -70,50 +72,80 @@ std::unique_ptr<juce::XmlElement> elementFor (CFTypeRef value, const juce::Strin
         const char* typeName = ! plain ? "NSNumber"
                              : qlcfconv::isFloatKind (number) ? "real"
                              : CFNumberGetType (number) == kCFNumberCharType ? "bool" : "integer";
-        return textElement (name, typeName, QLCFNumber::toString (number));
+        return { ElementForm::leaf, typeName, QLCFNumber::toString (number) };
     }
     if (kind == CFBooleanGetTypeID())
     {
         const bool b = CFBooleanGetValue ((CFBooleanRef) value);
-        return plain ? textElement (name, "bool", b ? "true" : "false")
-                     : textElement (name, "NSNumber", b ? "1" : "0");
+        return plain ? ElementForm { ElementForm::leaf, "bool", b ? "true" : "false" }
+                     : ElementForm { ElementForm::leaf, "NSNumber", b ? "1" : "0" };
     }
     if (kind == CFDateGetTypeID())
-        return textElement (name, plain ? "date" : "NSDate", QLCFDate ((CFDateRef) value).format (false));
+        return { ElementForm::leaf, plain ? "date" : "NSDate", QLCFDate ((CFDateRef) value).format (false) };
     if (kind == CFDataGetTypeID())
     {
         const CFIndex length = CFDataGetLength ((CFDataRef) value);
         if (length < 1)
-            return textElement (name, nullptr, {});
-        return textElement (name, plain ? "blob" : "NSData", base64Encode (CFDataGetBytePtr ((CFDataRef) value), (size_t) length));
+            return { ElementForm::leaf, nullptr, {} };
+        return { ElementForm::leaf, plain ? "blob" : "NSData", base64Encode (CFDataGetBytePtr ((CFDataRef) value), (size_t) length) };
     }
     if (kind == CFNullGetTypeID())
-        return textElement (name, plain ? "null" : "NSNull", {});
+        return { ElementForm::leaf, plain ? "null" : "NSNull", {} };
     if (kind == CFDictionaryGetTypeID())
-    {
-        CFMutableDictionaryRef copy = CFDictionaryCreateMutableCopy (kCFAllocatorDefault, 0, (CFDictionaryRef) value);
-        auto element = recordElement (copy, name, plain);
-        CFRelease (copy);
-        element->setAttribute (typeAttribute, "dict");
-        return element;
-    }
+        return { ElementForm::record, "dict", {} };
     if (kind == CFArrayGetTypeID())
+        return { ElementForm::array, plain ? "array" : "NSArray", {} };
+
+    QL_DEBUG_ASSERT_FALSE;   // a URL or another kind that has no element form
+    return {};
+}
+
+/** An array item's element name: "CHILD" for a text, "children" for anything else. */
+const char* arrayItemName (CFTypeRef item)
+{
+    return item != nullptr && CFGetTypeID (item) == CFStringGetTypeID() ? "CHILD" : "children";
+}
+
+std::unique_ptr<juce::XmlElement> elementFor (CFTypeRef value, const juce::String& name, bool plain);
+
+void addRecordChildren (juce::XmlElement& element, CFDictionaryRef dict, bool plain)
+{
+    forEachElementEntry (dict, [&] (const juce::String& name, CFTypeRef value)
     {
-        auto element = std::make_unique<juce::XmlElement> (name);
-        element->setAttribute (typeAttribute, plain ? "array" : "NSArray");
+        if (auto child = elementFor (value, name, plain))
+            element.addChildElement (child.release());
+    });
+}
+
+std::unique_ptr<juce::XmlElement> elementFor (CFTypeRef value, const juce::String& name, bool plain)
+{
+    const auto form = elementFormOf (value, plain);
+    if (form.kind == ElementForm::none)
+        return nullptr;
+
+    auto element = std::make_unique<juce::XmlElement> (name);
+    if (form.type != nullptr)
+        element->setAttribute (typeAttribute, form.type);
+
+    if (form.kind == ElementForm::leaf && form.text.isNotEmpty())
+    {
+        element->addTextElement (form.text);
+    }
+    else if (form.kind == ElementForm::record)
+    {
+        addRecordChildren (*element, (CFDictionaryRef) value, plain);
+    }
+    else if (form.kind == ElementForm::array)
+    {
         const CFIndex count = CFArrayGetCount ((CFArrayRef) value);
         for (CFIndex i = 0; i < count; ++i)
         {
             CFTypeRef item = CFArrayGetValueAtIndex ((CFArrayRef) value, i);
-            const bool isString = item != nullptr && CFGetTypeID (item) == CFStringGetTypeID();
-            if (auto child = elementFor (item, isString ? "CHILD" : "children", plain))
+            if (auto child = elementFor (item, arrayItemName (item), plain))
                 element->addChildElement (child.release());
         }
-        return element;
     }
-
-    QL_DEBUG_ASSERT_FALSE;   // a URL or another kind that has no element form
-    return nullptr;
+    return element;
 }
 
 /** The element form above written straight as text, as the framework writes those elements on
@@ -126,37 +158,18 @@ class ElementTextWriter
 public:
     explicit ElementTextWriter (bool plainTypeNames) : plain (plainTypeNames) {}
 
-    void writeRecord (CFDictionaryRef dict, const juce::String& name, const char* type)
+    /** The root element: a record's entries under name, with no type attribute. */
+    void writeRoot (CFDictionaryRef dict, const juce::String& name)
     {
-        std::vector<const void*> keys, values;
-        if (dict != nullptr)
-        {
-            keys.resize ((size_t) CFDictionaryGetCount (dict));
-            values.resize (keys.size());
-            CFDictionaryGetKeysAndValues (dict, keys.data(), values.data());
-        }
-
-        const auto start = open (name, type);
-        bool any = false;
-        for (size_t i = 0; i < keys.size(); ++i)
-        {
-            auto key = static_cast<CFStringRef> (keys[i]);
-            if (key == nullptr || CFGetTypeID (key) != CFStringGetTypeID() || CFStringGetLength (key) <= 0)
-                continue;
-            const auto keyText = stringFromCFString (key);
-            if (isSkippedKey (keyText))
-                continue;
-            any = writeValue (static_cast<CFTypeRef> (values[i]), keyText.removeCharacters (" "), start, any) || any;
-        }
-        close (name, start, any);
+        open (name, nullptr);
+        close (name, writeEntries (dict));
     }
 
     juce::String text() const { return QLUTF8Text::toString (out.data(), (int) out.size()); }
 
 private:
-    /** Writes the start of an element whose first child (if any) decides how it ends; the
-        position where that start tag ends. */
-    size_t open (const juce::String& name, const char* type)
+    /** A start tag, left open for what follows it. */
+    void open (const juce::String& name, const char* type)
     {
         out += '<';
         out.append (name.toRawUTF8(), name.getNumBytesAsUTF8());
@@ -166,13 +179,20 @@ private:
             out += type;
             out += '"';
         }
-        return out.size();
     }
 
-    /** Ends an element opened at start: "/>" without children, else its closing tag after them. */
-    void close (const juce::String& name, size_t start, bool hadChildren)
+    /** Content follows the open start tag: the first ends it. */
+    void contentFollows (bool& any)
     {
-        if (! hadChildren)
+        if (! any)
+            out += '>';
+        any = true;
+    }
+
+    /** Ends the open element: "/>" without content, else its closing tag after it. */
+    void close (const juce::String& name, bool hadContent)
+    {
+        if (! hadContent)
         {
             out += "/>";
             return;
@@ -182,26 +202,43 @@ private:
         out += '>';
     }
 
-    /** A child about to be written under the element opened at start: the first one ends its
-        start tag (nothing was written since). */
-    void beginChild (size_t start, bool any)
+    /** A record's entries as the children of the open element; whether any was written. */
+    bool writeEntries (CFDictionaryRef dict)
     {
-        juce::ignoreUnused (start);
-        jassert (any || out.size() == start);
-        if (! any)
-            out += '>';
+        bool any = false;
+        forEachElementEntry (dict, [&] (const juce::String& name, CFTypeRef value) { writeChild (value, name, any); });
+        return any;
     }
 
-    void writeText (const juce::String& name, const char* type, const juce::String& text, size_t parent, bool any)
+    /** The value's element as the next child of the open element (any: one came before it). */
+    void writeChild (CFTypeRef value, const juce::String& name, bool& any)
     {
-        beginChild (parent, any);
-        const auto start = open (name, type);
-        if (text.isNotEmpty())
+        const auto form = elementFormOf (value, plain);
+        if (form.kind == ElementForm::none)
+            return;
+
+        contentFollows (any);
+        open (name, form.type);
+        bool content = false;
+        if (form.kind == ElementForm::leaf && form.text.isNotEmpty())
         {
-            out += '>';
-            escape (text);
+            contentFollows (content);
+            escape (form.text);
         }
-        close (name, start, text.isNotEmpty());
+        else if (form.kind == ElementForm::record)
+        {
+            content = writeEntries ((CFDictionaryRef) value);
+        }
+        else if (form.kind == ElementForm::array)
+        {
+            const CFIndex count = CFArrayGetCount ((CFArrayRef) value);
+            for (CFIndex i = 0; i < count; ++i)
+            {
+                CFTypeRef item = CFArrayGetValueAtIndex ((CFArrayRef) value, i);
+                writeChild (item, arrayItemName (item), content);
+            }
+        }
+        close (name, content);
     }
 
     void escape (const juce::String& text)
@@ -231,83 +268,19 @@ private:
         }
     }
 
+    /** The characters the framework writes as they are. */
     static bool isLegal (juce::uint32 c)
     {
-        if (c >= 128)
-            return false;
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            return true;
-        return c != 0 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr;
-    }
-
-    /** True when a child was written under the element opened at parent. */
-    bool writeValue (CFTypeRef value, const juce::String& name, size_t parent, bool any)
-    {
-        if (value == nullptr)
-            return false;
-
-        const CFTypeID kind = CFGetTypeID (value);
-        if (kind == CFStringGetTypeID())
+        static const auto legal = []
         {
-            const auto text = stringFromCFString ((CFStringRef) value);
-            if (text.isEmpty())
-                return false;
-            writeText (name, nullptr, qlcfconv::withoutDroppedControls (text), parent, any);
-        }
-        else if (kind == CFNumberGetTypeID())
-        {
-            const auto number = (CFNumberRef) value;
-            const char* typeName = ! plain ? "NSNumber"
-                                 : qlcfconv::isFloatKind (number) ? "real"
-                                 : CFNumberGetType (number) == kCFNumberCharType ? "bool" : "integer";
-            writeText (name, typeName, QLCFNumber::toString (number), parent, any);
-        }
-        else if (kind == CFBooleanGetTypeID())
-        {
-            const bool b = CFBooleanGetValue ((CFBooleanRef) value);
-            writeText (name, plain ? "bool" : "NSNumber", plain ? (b ? "true" : "false") : (b ? "1" : "0"), parent, any);
-        }
-        else if (kind == CFDateGetTypeID())
-        {
-            writeText (name, plain ? "date" : "NSDate", QLCFDate ((CFDateRef) value).format (false), parent, any);
-        }
-        else if (kind == CFDataGetTypeID())
-        {
-            const CFIndex length = CFDataGetLength ((CFDataRef) value);
-            if (length < 1)
-                writeText (name, nullptr, {}, parent, any);
-            else
-                writeText (name, plain ? "blob" : "NSData", base64Encode (CFDataGetBytePtr ((CFDataRef) value), (size_t) length), parent, any);
-        }
-        else if (kind == CFNullGetTypeID())
-        {
-            writeText (name, plain ? "null" : "NSNull", {}, parent, any);
-        }
-        else if (kind == CFDictionaryGetTypeID())
-        {
-            beginChild (parent, any);
-            writeRecord ((CFDictionaryRef) value, name, "dict");
-        }
-        else if (kind == CFArrayGetTypeID())
-        {
-            beginChild (parent, any);
-            const auto start = open (name, plain ? "array" : "NSArray");
-            bool items = false;
-            const CFIndex count = CFArrayGetCount ((CFArrayRef) value);
-            for (CFIndex i = 0; i < count; ++i)
-            {
-                CFTypeRef item = CFArrayGetValueAtIndex ((CFArrayRef) value, i);
-                const bool isString = item != nullptr && CFGetTypeID (item) == CFStringGetTypeID();
-                items = writeValue (item, isString ? "CHILD" : "children", start, items) || items;
-            }
-            close (name, start, items);
-        }
-        else
-        {
-            QL_DEBUG_ASSERT_FALSE;   // a URL or another kind that has no element form
-            return false;
-        }
-        return true;
+            std::array<bool, 128> table {};
+            for (int ch = 0; ch < 128; ++ch)
+                table[(size_t) ch] = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+            for (const char* p = " .,;:-()_+=?!$#@[]/|*%~{}'\\"; *p != 0; ++p)
+                table[(size_t) (unsigned char) *p] = true;
+            return table;
+        }();
+        return c < legal.size() && legal[c];
     }
 
     const bool plain;
@@ -429,7 +402,9 @@ QLCFDictionary::QLCFDictionary (const juce::XmlElement* element, bool)
 
 std::unique_ptr<juce::XmlElement> QLCFDictionary::toXmlElement (const juce::String& rootName, bool plainTypeNames) const
 {
-    return recordElement (dictionary, rootName, plainTypeNames);
+    auto element = std::make_unique<juce::XmlElement> (rootName);
+    addRecordChildren (*element, dictionary, plainTypeNames);
+    return element;
 }
 
 juce::String QLCFDictionary::toXmlString (const juce::String& rootName, bool plainTypeNames) const
@@ -437,7 +412,7 @@ juce::String QLCFDictionary::toXmlString (const juce::String& rootName, bool pla
     if (dictionary == nullptr)
         return {};
     ElementTextWriter writer (plainTypeNames);
-    writer.writeRecord (dictionary, rootName, nullptr);
+    writer.writeRoot (dictionary, rootName);
     return writer.text();
 }
 
