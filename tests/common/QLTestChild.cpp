@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -44,7 +45,7 @@ bool runChildProcessIfAsked (int argc, char** argv, int& exitCode)
     return true;
 }
 
-ChildProcess::ChildProcess (const juce::String& name, const juce::StringArray& arguments)
+ChildProcess::ChildProcess (const juce::String& name, const juce::StringArray& arguments, const juce::StringArray& environment)
 {
     int fds[2];
     if (pipe (fds) != 0)
@@ -59,13 +60,31 @@ ChildProcess::ChildProcess (const juce::String& name, const juce::StringArray& a
         argv.push_back (text.data());
     argv.push_back (nullptr);
 
+    std::vector<std::string> entries;
+    for (auto& given : environment)
+        entries.push_back (given.toStdString());
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry (*e);
+        const auto named = entry.substr (0, entry.find ('=') + 1);
+        bool replaced = false;
+        for (size_t i = 0; i < (size_t) environment.size(); ++i)
+            replaced = replaced || (! named.empty() && entries[i].compare (0, named.size(), named) == 0);
+        if (! replaced)
+            entries.push_back (entry);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : entries)
+        envp.push_back (entry.data());
+    envp.push_back (nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose (&actions, fds[0]);
     posix_spawn_file_actions_addclose (&actions, fds[1]);
 
-    if (posix_spawn (&pid, executable.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn (&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
 
     posix_spawn_file_actions_destroy (&actions);

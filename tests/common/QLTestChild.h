@@ -28,7 +28,8 @@ bool runChildProcessIfAsked (int argc, char** argv, int& exitCode);
 class ChildProcess
 {
 public:
-    ChildProcess (const juce::String& name, const juce::StringArray& arguments);
+    /** environment: further "NAME=value" entries, in place of the test's own of those names. */
+    ChildProcess (const juce::String& name, const juce::StringArray& arguments, const juce::StringArray& environment = {});
     ~ChildProcess();
 
     bool isStarted() const noexcept  { return pid > 0; }

@@ -37,7 +37,7 @@ QLDatabaseController* QLAbstractScannerThread::getDatabaseController() noexcept
 void QLAbstractScannerThread::start (juce::RelativeTime delay)
 {
     juce::Logger::writeToLog ("Starting Scanner Monitor");
-    startTime = juce::Time::getCurrentTime() + delay;
+    startAtMs = juce::Time::getMillisecondCounterHiRes() + delay.inMilliseconds();
     // Priority 9 of the old 0 to 10 scale.
     startThread (juce::Thread::Priority::high);
 }

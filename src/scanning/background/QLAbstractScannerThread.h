@@ -54,7 +54,10 @@ protected:
     std::shared_ptr<ScannerProgress> progress;
     SharedStrings orphanFolders;
     std::unique_ptr<QLScannerDBStorage> storage;
-    juce::Time startTime;
+    /** The moment before which the walk must not begin, on the steady clock
+        (juce::Time::getMillisecondCounterHiRes): a wall clock set back or forward meanwhile
+        neither stalls nor hastens the start. */
+    double startAtMs = 0.0;
 
 private:
     static std::atomic<QLDatabaseController*> databaseController;

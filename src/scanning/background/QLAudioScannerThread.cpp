@@ -46,11 +46,11 @@ QLAudioScannerThread::~QLAudioScannerThread()
 
 void QLAudioScannerThread::run()
 {
-    if (juce::Time::getCurrentTime() < startTime)
+    if (juce::Time::getMillisecondCounterHiRes() < startAtMs)
     {
         postProgress (&ScannerProgress::setWaiting);
 
-        if (! waitUntil ([this] { return juce::Time::getCurrentTime() >= startTime; }))
+        if (! waitUntil ([this] { return juce::Time::getMillisecondCounterHiRes() >= startAtMs; }))
             return;
     }
 

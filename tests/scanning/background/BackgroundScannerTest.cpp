@@ -1,5 +1,7 @@
 #include "../ScanningTestSupport.h"
 
+#include "QLTestChild.h"
+
 #include "platform/volumes/QLVolumeTable.h"
 #include "scanning/background/QLAudioScannerThread.h"
 #include "scanning/background/QLAudioScannerThreadPoolJob.h"
@@ -10,6 +12,8 @@
 #include <boost/make_shared.hpp>
 
 #include <atomic>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 
 #include <fcntl.h>
@@ -370,7 +374,7 @@ TEST_F (BackgroundScannerTest, ADelayedStartSleepsThenScansThenSettles)
         auto scanner = makeScanner();
         ASSERT_TRUE (runToEnd (*scanner, juce::RelativeTime::milliseconds (delayMilliseconds)));
         // The scan shows no earlier than the delay after it was asked for (a busy machine only
-        // makes it later); the slack is the wall clock's granularity the delay is counted in.
+        // makes it later); the slack is the granularity of the clock the delay is counted on.
         ASSERT_TRUE (qltest::waitUntil ([&] { return scanningShownAt > 0; }));
         EXPECT_GE (scanningShownAt - asked, delayMilliseconds - 20.0) << "the scan began before its delay";
         // Past the scan and a blink each way (the progress starts idle when it is made).
@@ -388,6 +392,59 @@ TEST_F (BackgroundScannerTest, ADelayedStartSleepsThenScansThenSettles)
     EXPECT_TRUE (states[2] == 0 || states[2] == 1);
     EXPECT_EQ (states[3], 1 - states[2]);
     EXPECT_EQ (states.getLast(), -1);
+}
+
+/** libfaketime, which makes a process read its wall clock from a file it names. */
+const char* const fakeWallClockLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// Run under libfaketime with its wall clock read from arguments[0]: starts a scan delayed by the
+// program's 3 s, sets the wall clock back an hour while the start waits, and says whether the
+// walk came to its end.
+QLTEST_CHILD_PROCESS (delayedScanWithTheWallClockSetBack)
+{
+    struct InChild : BackgroundScannerTest
+    {
+        void TestBody() override {}
+    } scan;
+    scan.wav ("one.wav");
+    auto scanner = scan.makeScanner();
+
+    const auto before = juce::Time::currentTimeMillis();
+    scanner->start (juce::RelativeTime::seconds (3));
+    if (! juce::File (arguments[0]).replaceWithText ("-1h\n"))
+        return 2;
+    if (before - juce::Time::currentTimeMillis() < 50 * 60 * 1000)
+    {
+        std::cout << "the wall clock did not go back" << std::endl;
+        return 3;
+    }
+
+    const bool walked = qltest::waitUntil ([&] { const int f = BackgroundScannerTest::finished (*scan.app); return f == -3 || f == 0 || f == 1; });
+    std::cout << (walked ? "walked" : "still waiting") << std::endl;
+    return 0;
+}
+
+// The wall clock set back while a delayed start waits (a time server's correction, a user's
+// change) does not hold the walk back by as much: the delay is counted on a steady clock.
+TEST_F (BackgroundScannerTest, AWallClockSetBackDuringTheStartDelayDoesNotHoldTheWalkBack)
+{
+    if (! juce::File (fakeWallClockLibrary).existsAsFile())
+        GTEST_SKIP() << "no libfaketime here (" << fakeWallClockLibrary << ")";
+
+    const auto clock = files.child ("wall-clock");
+    const char* sanitizerOptions = std::getenv ("ASAN_OPTIONS");
+    ASSERT_TRUE (clock.replaceWithText ("+0\n"));
+    qltest::ChildProcess child ("delayedScanWithTheWallClockSetBack", { clock.getFullPathName() },
+                                { juce::String ("LD_PRELOAD=") + fakeWallClockLibrary, "FAKETIME_TIMESTAMP_FILE=" + clock.getFullPathName(),
+                                  "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1", "NO_FAKE_STAT=1",
+                                  // A sanitizer's runtime wants to be the first library loaded.
+                                  "ASAN_OPTIONS=" + juce::String (sanitizerOptions != nullptr ? sanitizerOptions : "")
+                                      + ":verify_asan_link_order=0" });
+    ASSERT_TRUE (child.isStarted());
+    juce::String line;
+    ASSERT_TRUE (child.readLine (line, 2 * qltest::waitMilliseconds)) << "the child said nothing";
+    EXPECT_EQ (line, "walked");
+    EXPECT_EQ (child.waitForExit (qltest::waitMilliseconds), 0);
 }
 
 // Stopping the scanner while its jobs run: each job ends at its next file, whatever is left of
