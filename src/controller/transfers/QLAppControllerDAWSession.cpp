@@ -72,7 +72,8 @@ void QLAppController::sessionPathChanged()
     if (! busy.compare_exchange_strong (expected, 1))
         return;
 
-    const auto now = juce::Time::currentTimeMillis();
+    // On a steady clock: a wall clock set back would hold every detection off by as much.
+    const auto now = (juce::int64) juce::Time::getMillisecondCounterHiRes();
     if (! isProgramInFront() || now <= lastDetection + 500)
     {
         busy = 0;
@@ -125,7 +126,7 @@ void QLAppController::sessionPathChanged()
         }
     }
 
-    lastDetection = juce::Time::currentTimeMillis();
+    lastDetection = (juce::int64) juce::Time::getMillisecondCounterHiRes();
     busy = 0;
 }
 

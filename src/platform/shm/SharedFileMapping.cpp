@@ -205,13 +205,15 @@ bool NamedEvent::wait (int milliseconds)
     if (semaphore == nullptr)
         return false;
 
+    // Measured on the steady clock: a wall clock set back during the wait would stretch it by as
+    // much, one set forward would cut it short.
     timespec deadline {};
-    clock_gettime (CLOCK_REALTIME, &deadline);
+    clock_gettime (CLOCK_MONOTONIC, &deadline);
     deadline.tv_nsec += (long) milliseconds * 1000000L;
     deadline.tv_sec += deadline.tv_nsec / 1000000000L;
     deadline.tv_nsec %= 1000000000L;
 
-    return sem_timedwait (static_cast<sem_t*> (semaphore), &deadline) == 0;
+    return sem_clockwait (static_cast<sem_t*> (semaphore), CLOCK_MONOTONIC, &deadline) == 0;
 }
 
 void NamedEvent::close (bool unlinkName)

@@ -291,7 +291,7 @@ public:
         {
             stopTimer();
             timerCallback();
-            lastTickTime = juce::Time::currentTimeMillis();
+            lastTickTime = steadyMilliseconds();
             startTimerAtRate();
         }
     }
@@ -304,7 +304,7 @@ public:
             stopTimer();
             timerCallback();
         }
-        lastTickTime = juce::Time::currentTimeMillis();
+        lastTickTime = steadyMilliseconds();
         startTimerAtRate();
     }
 
@@ -453,12 +453,16 @@ private:
 
     void timerCallback() override
     {
-        const juce::int64 now = juce::Time::currentTimeMillis();
+        const juce::int64 now = steadyMilliseconds();
         step ((double) (now - lastTickTime) / 1000.0);
         lastTickTime = now;
     }
 
-    juce::int64 lastTickTime = juce::Time::currentTimeMillis();
+    // Steps are measured on a steady clock: a wall clock set back or forward would stall or
+    // jump every running animation.
+    static juce::int64 steadyMilliseconds() noexcept  { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); }
+
+    juce::int64 lastTickTime = steadyMilliseconds();
     juce::CriticalSection lock;
     juce::OwnedArray<QLAnimatable<T>> animations;
 

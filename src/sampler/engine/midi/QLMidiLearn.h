@@ -101,8 +101,8 @@ public:
     juce::ValueTree getMappingTree() const;
     int getNumMappings() const;
 
-    /** The wall clock that times touches, in milliseconds; replaceable for tests. */
-    void setClock (juce::int64 (*newClock)()) noexcept  { clock = newClock != nullptr ? newClock : &juce::Time::currentTimeMillis; }
+    /** The steady clock that times touches, in milliseconds; replaceable for tests. */
+    void setClock (juce::int64 (*newClock)()) noexcept  { clock = newClock != nullptr ? newClock : &steadyMilliseconds; }
 
 private:
     QLMidiLearn();
@@ -132,7 +132,8 @@ private:
     std::atomic<juce::AudioProcessor*> armedProcessor { nullptr };
     std::atomic<int> armedParameter { 0 };
     std::atomic<juce::int64> armedTime { 0 };
-    juce::int64 (*clock)() = &juce::Time::currentTimeMillis;
+    static juce::int64 steadyMilliseconds() noexcept  { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); }
+    juce::int64 (*clock)() = &steadyMilliseconds;
 
     std::unique_ptr<QLSimpleMidiBuffer> liveQueue, samplerQueue;
     juce::MidiBuffer liveBlock;

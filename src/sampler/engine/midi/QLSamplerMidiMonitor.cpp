@@ -1,13 +1,21 @@
 #include "sampler/engine/midi/QLSamplerMidiMonitor.h"
 
+namespace
+{
+juce::int64 monitorSteadyMilliseconds() noexcept
+{
+    return (juce::int64) juce::Time::getMillisecondCounterHiRes();
+}
+}
+
 QLSamplerMidiMonitor::QLSamplerMidiMonitor()
-    : cached (juce::MidiMessage()), clock ([] { return juce::Time::currentTimeMillis(); })
+    : cached (juce::MidiMessage()), clock (&monitorSteadyMilliseconds)
 {
 }
 
 void QLSamplerMidiMonitor::setClock (Clock newClock)
 {
-    clock = newClock ? std::move (newClock) : Clock ([] { return juce::Time::currentTimeMillis(); });
+    clock = newClock ? std::move (newClock) : Clock (&monitorSteadyMilliseconds);
 }
 
 void QLSamplerMidiMonitor::store (const juce::MidiMessage& message) noexcept

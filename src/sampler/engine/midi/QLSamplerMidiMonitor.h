@@ -7,15 +7,15 @@
 
 /**
     The engine's last MIDI message for the pages: the audio thread stores each block's last
-    incoming message with the wall-clock time, the message thread reads it back for three seconds
-    after it arrived (an empty message after that). Both sides only try the flag (0 free, 1
+    incoming message with the time on a steady clock (a wall clock set back would keep it shown),
+    the message thread reads it back for three seconds after it arrived (an empty message after that). Both sides only try the flag (0 free, 1
     taken): a store that finds it busy is skipped, a read that finds it busy returns the previous
     result. Neither side waits.
 */
 class QLSamplerMidiMonitor
 {
 public:
-    /** Wall-clock milliseconds; the system's by default (tests give their own). */
+    /** Milliseconds of a steady clock; the system's by default (tests give their own). */
     using Clock = std::function<juce::int64()>;
 
     QLSamplerMidiMonitor();

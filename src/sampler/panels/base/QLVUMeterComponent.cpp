@@ -181,7 +181,8 @@ void QLVUMeterComponent::paint (juce::Graphics& g)
         g.addTransform (juce::AffineTransform::rotation (-1.5707964f).translated (0.0f, (float) getHeight()));
     g.drawImageAt (background, 0, 0);
 
-    const auto now = juce::Time::currentTimeMillis() * 1000;
+    // Microseconds of a steady clock: a wall clock set back would hold the fall still.
+    const auto now = (juce::int64) (juce::Time::getMillisecondCounterHiRes() * 1000.0);
     float v = juce::jmin (level, 1.0f);
     if (! (v >= 0.0f))
         v = 0.0f;   // negative or NaN
