@@ -151,6 +151,58 @@ TEST_F (SocketFolderTest, ADeepTemporaryFolderStillGivesEveryNameAnAddress)
     ::rmdir (shortFolder.c_str());   // empty again unless another run is using it
 }
 
+/** A folder of the test's own that every user of the machine can enter and whose path leaves
+    `room` bytes of a socket address for the names under it: inside `preferred` when that allows
+    it, else directly under /tmp (the test's temporary folder may be private to its user, as one
+    made by mktemp -d is, or too deep). What it holds goes with it. */
+class FolderForSockets
+{
+public:
+    FolderForSockets (const juce::File& preferred, size_t room)
+    {
+        const auto wanted = preferred.getFullPathName().toStdString();
+        if (wanted.size() + room < sizeof (sockaddr_un::sun_path) && othersCanEnter (wanted))
+        {
+            path = wanted;
+            return;
+        }
+        std::string made = "/tmp/qlsocktest-XXXXXX";
+        if (::mkdtemp (made.data()) == nullptr)
+        {
+            whyNot = "no folder of the test's own could be made under /tmp: " + std::string (std::strerror (errno));
+            return;
+        }
+        path = made;
+        own = true;
+    }
+
+    ~FolderForSockets()
+    {
+        if (own)
+            juce::File (path).deleteRecursively();
+    }
+
+    /** Empty when there is none (whyNot says why). */
+    std::string path;
+    std::string whyNot;
+
+private:
+    /** Whether every folder from the root down to this one lets others through. */
+    static bool othersCanEnter (const std::string& folder)
+    {
+        for (auto end = folder.size(); end != std::string::npos && end > 0; end = folder.rfind ('/', end - 1))
+        {
+            struct stat info {};
+            if (::stat (folder.substr (0, end).c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+                return false;
+        }
+        return true;
+    }
+
+    bool own = false;
+    JUCE_DECLARE_NON_COPYABLE (FolderForSockets)
+};
+
 /** A socket file bound at path and left behind (no one listens), or listening when listen. */
 int bindAt (const std::string& path, bool listen)
 {
@@ -252,7 +304,9 @@ TEST_F (SocketFolderTest, KilledProgramsSocketsInTheShortFolderAreRemovedByALate
         ::unlink (path.c_str());
 
     // A folder open to others is never swept: someone else could have put the socket there.
-    const auto open = folder.get().getChildFile ("open").getFullPathName().toStdString();
+    const FolderForSockets place (folder.get(), 32);
+    ASSERT_FALSE (place.path.empty()) << place.whyNot;
+    const auto open = place.path + "/open";
     ASSERT_EQ (::mkdir (open.c_str(), 0755), 0);
     const auto planted = open + "/" + hashedName();
     bindAt (planted, false);
@@ -297,8 +351,12 @@ TEST_F (SocketFolderTest, AUserFolderAnotherUserMadeFirstIsPassedOverForANumbere
         GTEST_SKIP() << "acting as a second user needs root";
 
     constexpr uid_t otherUser = 65534;   // nobody
-    ASSERT_EQ (::chmod (folder.get().getFullPathName().toRawUTF8(), 01777), 0);
-    const auto taken = folder.get().getFullPathName().toStdString() + "/qlshm-" + std::to_string (::getuid());
+    // The temporary folder, shared as /tmp is: one the other user can reach.
+    const FolderForSockets shared (folder.get(), 48);
+    ASSERT_FALSE (shared.path.empty()) << shared.whyNot;
+    ASSERT_EQ (::chmod (shared.path.c_str(), 01777), 0);
+    ::setenv ("TMPDIR", shared.path.c_str(), 1);
+    const auto taken = shared.path + "/qlshm-" + std::to_string (::getuid());
 
     const pid_t child = ::fork();
     ASSERT_GE (child, 0);
