@@ -77,51 +77,65 @@ private:
     juce::MemoryOutputStream out;
 };
 
-/** One line of the text export for a record: its header first when the text is still empty. */
-void writeRecordLine (ExportText& text, const QLCFDictionary& record, const std::set<juce::String>& fields)
+/** The fields of the text export that a record's key may fill. */
+bool isTextExportKey (const juce::String& key, const std::set<juce::String>& fields)
 {
-    juce::StringArray keys;
-    for (const auto& key : record.getAllKeys())
-        if (! QLSpotListFormats::isExcludedTextField (key) && (fields.empty() || fields.count (key) > 0))
-            keys.add (key);
+    return ! QLSpotListFormats::isExcludedTextField (key) && (fields.empty() || fields.count (key) > 0);
+}
 
+/** Lines of the text export for the records, in order. Text that is still empty gets the header
+    first: every field any of the records holds, the first record's in its own order, then each
+    further field where it first appears. Text that already has a header keeps it. Each line then
+    holds one value per header field, an empty one where its record has none, so that every value
+    stands under its own name. */
+void appendRecordLines (juce::String& text, const std::vector<boost::shared_ptr<QLCFDictionary>>& records,
+                        const std::set<juce::String>& fields)
+{
+    ExportText lines (text);
+    juce::StringArray header;
     if (text.isEmpty())
-        text << keys.joinIntoString ("\t");
+    {
+        std::set<juce::String> named;
+        for (const auto& record : records)
+            for (const auto& key : record->getAllKeys())
+                if (isTextExportKey (key, fields) && named.insert (key).second)
+                    header.add (key);
+        if (records.empty())
+            return;
+        lines << header.joinIntoString ("\t");
+    }
+    else
+    {
+        header.addTokens (text.upToFirstOccurrenceOf ("\r", false, false), "\t", {});
+    }
 
-    if (! text.isEmpty())
-        text << "\r";
-
-    juce::StringArray values;
-    for (const auto& key : keys)
-        values.add (record.getString (key));
-    text << values.joinIntoString ("\t");
-}
-
-void writeRecordLine (juce::String& text, const QLCFDictionary& record, const std::set<juce::String>& fields)
-{
-    ExportText line (text);
-    writeRecordLine (line, record, fields);
+    for (const auto& record : records)
+    {
+        juce::StringArray values;
+        for (const auto& key : header)
+            values.add (record->hasKey (key) ? record->getString (key) : juce::String());
+        lines << "\r" << values.joinIntoString ("\t");
+    }
     text.clear();
-    line.appendTo (text);
+    lines.appendTo (text);
 }
 
-void writeFolderTreeLines (ExportText& text, const juce::ValueTree& folder, const std::set<juce::String>& fields)
+void collectFolderTreeRecords (std::vector<boost::shared_ptr<QLCFDictionary>>& records, const juce::ValueTree& folder)
 {
     for (const auto& child : folder)
     {
         if (child.hasType ("f"))
-            writeFolderTreeLines (text, child, fields);
+            collectFolderTreeRecords (records, child);
         else if (auto record = spotItemToMetadata (child))
-            writeRecordLine (text, *record, fields);
+            records.push_back (record);
     }
 }
 
 void writeFolderTreeText (juce::String& text, const juce::ValueTree& folder, const std::set<juce::String>& fields)
 {
-    ExportText lines (text);
-    writeFolderTreeLines (lines, folder, fields);
-    text.clear();
-    lines.appendTo (text);
+    std::vector<boost::shared_ptr<QLCFDictionary>> records;
+    collectFolderTreeRecords (records, folder);
+    appendRecordLines (text, records, fields);
 }
 
 /** A libxml2 check before JUCE's reader sees the text, which comes from outside: the legacy spot
@@ -261,7 +275,7 @@ void QLSpotFolder::writeText (juce::String& text, const std::set<juce::String>& 
 void QLSpotItem::writeText (juce::String& text, const std::set<juce::String>& fields) const
 {
     if (auto dictionary = const_cast<QLSpotItem*> (this)->toSpotDictionary())
-        writeRecordLine (text, *dictionary, fields);
+        appendRecordLines (text, { dictionary }, fields);
 }
 
 std::unique_ptr<juce::XmlElement> QLSpotFolder::toSpottingListXml() const
@@ -401,12 +415,13 @@ bool isExcludedField (const juce::String& name)
                                               "ModificationDate", "SampleRate", "AudioFileType", "EntryDate",
                                               "ScannedDate", "BWDescription", "Pathname", "TotalFrames", "hash",
                                               "BWTime", "Channels", "TouchedDate", "BWTimeStamp" };
-    return name.startsWithChar ('_') || excluded.contains (name);
+    // Records name some fields in another case ("recid" of the spot store's rows).
+    return name.startsWithChar ('_') || excluded.contains (name, true);
 }
 
 bool isExcludedTextField (const juce::String& name)
 {
-    return isExcludedField (name) || name == "comp" || name == "Lyrics";
+    return isExcludedField (name) || name.equalsIgnoreCase ("comp") || name.equalsIgnoreCase ("Lyrics");
 }
 
 juce::String escapeHtml (const juce::String& text)

@@ -1,3 +1,4 @@
+#include "ExternalTool.h"
 #include "SpotListTestSupport.h"
 
 #include "foundation/crypto/JUCEBlowFish.h"
@@ -174,22 +175,61 @@ struct SpotFileFixture : public SpotListFixture
     std::unique_ptr<QLTreeView> view;
 };
 
-TEST_F (SpotFileFixture, TheTextExportWritesTheFirstItemsFieldsThenEachItemsOwn)
+// The text export as a tab-separated reader reads it: one header naming every field the items
+// hold (none of the excluded ones, whatever their case), and on every line one value per header
+// field, each under its own name and empty where the item has none; lines end in a carriage
+// return alone.
+TEST_F (SpotFileFixture, TheTextExportPutsEveryValueUnderItsOwnHeader)
 {
-    const auto text = fmt::textExport (reel);
-    EXPECT_FALSE (text.containsChar ('\n'));
-    EXPECT_FALSE (text.endsWithChar ('\r'));
-    const auto lines = juce::StringArray::fromTokens (text, "\r", {});
-    ASSERT_EQ (lines.size(), 3);
+    auto night = addFolder (reel, "Night");
+    auto third = boost::make_shared<QLCFDictionary>();
+    third->setString ("c.wav", "Filename");
+    third->setString ("Dusk", "Mood");
+    third->setInt (12, "recid");
+    third->setString ("kept out", "LYRICS");
+    addItem (night, "c", false, third);
+    view->refresh();
 
-    const auto header = juce::StringArray::fromTokens (lines[0], "\t", {});
-    for (const auto* excluded : { "FilePath", "_Hidden", "comp", "Lyrics", "RecID", "_spotmanger_id" })
-        EXPECT_FALSE (header.contains (excluded)) << excluded;
-    EXPECT_TRUE (header.contains ("Description"));
-    EXPECT_FALSE (header.contains ("Mood"));
-    EXPECT_EQ (juce::StringArray::fromTokens (lines[1], "\t", {}).size(), header.size());
-    EXPECT_EQ (juce::StringArray::fromTokens (lines[2], "\t", {}).size(), header.size() + 1);
-    EXPECT_TRUE (lines[1].contains ("Rain"));
+    chooser.setAnswer ({ out.child ("list") });
+    view->exportText();
+    const auto written = out.child ("list.txt");
+    ASSERT_TRUE (written.existsAsFile());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (written.loadFileAsData (bytes));
+    EXPECT_FALSE (bytes.toString().containsChar ('\n'));
+
+    juce::String read;
+    ASSERT_TRUE (qltest::runToolOrFail ({ "python3", "-c",
+        "import csv, json, sys\n"
+        "with open (sys.argv[1], newline = '', encoding = 'utf-8') as f:\n"
+        "    print (json.dumps (list (csv.reader (f, delimiter = '\\t'))))",
+        written.getFullPathName() }, &read));
+    const auto rows = juce::JSON::parse (read);
+    ASSERT_TRUE (rows.isArray()) << read;
+    ASSERT_EQ (rows.size(), 4) << read;
+
+    juce::StringArray header;
+    for (const auto& name : *rows[0].getArray())
+        header.add (name.toString());
+    for (const auto* excluded : { "FilePath", "_Hidden", "comp", "Lyrics", "LYRICS", "RecID", "recid", "_spotmanger_id" })
+        EXPECT_FALSE (header.contains (excluded)) << excluded << ": " << header.joinIntoString (",");
+    EXPECT_EQ (header.indexOf ("Filename"), 0) << header.joinIntoString (",");
+
+    auto value = [&] (int row, const char* name)
+    {
+        return rows[row][header.indexOf (name)].toString();
+    };
+    for (int row = 1; row < 4; ++row)
+        EXPECT_EQ (rows[row].size(), header.size()) << row << ": " << read;
+    const struct { int row; const char* filename; const char* description; const char* mood; } expected[] = {
+        { 1, "a.wav", "Rain", "" }, { 2, "a.wav", "Rain", "Night" }, { 3, "c.wav", "", "Dusk" },
+    };
+    for (const auto& line : expected)
+    {
+        EXPECT_EQ (value (line.row, "Filename"), line.filename) << line.row;
+        EXPECT_EQ (value (line.row, "Description"), line.description) << line.row;
+        EXPECT_EQ (value (line.row, "Mood"), line.mood) << line.row;
+    }
 }
 
 TEST_F (SpotFileFixture, TheXmlExportStampsTheListAndASelectedItemExportsItsFolder)
