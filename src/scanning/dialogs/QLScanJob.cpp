@@ -5,7 +5,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "scanning/dialogs/QLScannerDialog.h"
 #include "scanning/gateway/MetadataIO.h"
-#include "scanning/dialogs/QLScanArtwork.h"
+#include "scanning/gateway/QLScanArtwork.h"
 #include "scanning/dialogs/QLScanRunLink.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "widgets/native/QLPathComponents.h"

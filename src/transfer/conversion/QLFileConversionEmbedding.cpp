@@ -11,6 +11,7 @@
 #include "rack/hosting/QLVSTSource.h"
 #include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
+#include "scanning/gateway/QLScanArtwork.h"
 #include "scripting/modules/LuaModules.h"
 #include "scripting/modules/LuaSearchPaths.h"
 #include "transfer/conversion/QLConversionHooks.h"
@@ -80,6 +81,20 @@ struct TransferLogEntry
         notice->setString (name, "destFilename");
     }
 };
+
+/** The source's own picture in place of the library's reduced copy of it, so that the written
+    files get the picture the source holds and never the record's thumbnail of it. */
+void qlEmbeddingTakeSourcePicture (QLCFDictionary& record, const juce::String& sourcePath)
+{
+    if (record.getValueType ("Picture") != QLCFDictionary::typeData || ! juce::File::isAbsolutePath (sourcePath))
+        return;
+    const juce::File source (sourcePath);
+    if (! source.existsAsFile())
+        return;
+    if (const auto own = QLAudioScanner (source).getMetadata())
+        if (const auto picture = QLScanArtwork::sourcePictureBehind (record, *own))
+            record.setData (*picture, "Picture");
+}
 
 struct EmbeddingStateCloser
 {
@@ -153,6 +168,7 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
         metadata->setDouble (1.0, "_XferOutPoint");
     }
     metadata->setString (metadata->getString ("_UMID"), "_XferUmid");
+    qlEmbeddingTakeSourcePicture (*metadata, sourcePath);
 
     // The lock covers the scripts and the metadata writers. The syncs of the edited files to disk
     // and the transfer log's rows come after it, so that conversions running side by side wait for

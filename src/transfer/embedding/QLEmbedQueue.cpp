@@ -5,6 +5,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
+#include "scanning/gateway/QLScanArtwork.h"
 #include "scripting/modules/LuaModules.h"
 #include "scripting/modules/LuaPrint.h"
 #include "scripting/modules/LuaSearchPaths.h"
@@ -265,19 +266,34 @@ juce::Result embedMetadataInFiles (const juce::File& file, const QLCFDictionary&
                 continue;
         }
 
+        // A stem keeps the picture it holds where the record has only the library's reduced
+        // copy of it (the record's own for every later stem).
+        std::unique_ptr<juce::MemoryBlock> libraryCopy;
+        if (values->getValueType ("Picture") == QLCFDictionary::typeData)
+            if (const auto own = QLAudioScanner (stem).getMetadata())
+                if (const auto picture = QLScanArtwork::sourcePictureBehind (*values, *own))
+                {
+                    libraryCopy = values->getData ("Picture");
+                    values->setData (*picture, "Picture");
+                }
+        const auto restorePicture = [&] { if (libraryCopy != nullptr) values->setData (*libraryCopy, "Picture"); };
+
         values->setString ("Metadata embedded by Quillon.", "Encoder");
         values->setString (embedDate, "EmbedDate");
 
         if (embedder)
         {
             writer.reset();
-            if (auto written = embedder (stem, *values, workerState); written.failed())
+            const auto written = embedder (stem, *values, workerState);
+            restorePicture();
+            if (written.failed())
                 return written;
             continue;
         }
 
         // A writer that read the file back itself has judged its write by the same values.
         const bool checked = writer->writeRecord (values, true, save, &keys, markers, geo) && writer->checksItsWrites();
+        restorePicture();
         writer.reset();   // closed before the file is read back
         if (checked)
             continue;

@@ -1,5 +1,6 @@
 #include "QLTestSupport.h"
 #include "QLScopedFileSizeLimit.h"
+#include "../TransferPictureFiles.h"
 
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
@@ -194,4 +195,32 @@ TEST (QLEmbedQueue, OneStatePerThreadKeptForItsLife)
 
     QLEmbedQueue::deleteInstance();
     EXPECT_EQ (alerts.count(), 0);
+}
+
+// Embedding a record into the MP3 it was scanned from: where the record holds the library's
+// 512-pixel copy of the file's 1200-pixel cover, the file keeps its own cover byte for byte; a
+// picture the user gave the record is written in its place.
+TEST (EmbedMetadataInFiles, AFileKeepsItsOwnCoverInPlaceOfTheLibrarysCopyOfIt)
+{
+    qltest::TempFolder folder;
+    juce::MemoryBlock cover, chosen;
+    ASSERT_TRUE (picturetest::writeCover (folder.child ("cover.jpg"), 1200).loadFileAsData (cover));
+    ASSERT_TRUE (picturetest::writeCover (folder.child ("chosen.jpg"), 300).loadFileAsData (chosen));
+
+    for (const bool userPicture : { false, true })
+    {
+        SCOPED_TRACE (userPicture ? "a picture the user chose" : "the library's copy");
+        const auto mp3 = picturetest::writeMp3WithCover (folder.child (userPicture ? "Chosen.mp3" : "Copy.mp3"),
+                                                         folder.child ("cover.jpg"));
+        ASSERT_EQ (picturetest::pictureExiftoolReads (mp3, folder.child ("read")), cover);
+        auto record = picturetest::libraryRecordOf (mp3);
+        ASSERT_NE (*record->getData ("Picture"), cover);
+        record->setString ("Embedded here", "Description");
+        if (userPicture)
+            record->setData (chosen, "Picture");
+
+        EXPECT_TRUE (embedMetadataInFiles (mp3, *record, 0, nullptr, false, false, false).wasOk());
+        const auto got = picturetest::pictureExiftoolReads (mp3, folder.child ("read"));
+        EXPECT_TRUE (got == (userPicture ? chosen : cover)) << got.getSize() << " " << cover.getSize() << " " << chosen.getSize();
+    }
 }
