@@ -27,7 +27,9 @@ public:
         display: the X display to show on (":N"), empty for the tests' own.
         installed: another copy of the program to start (an installed one) in place of the
         build's, named in its argument list by its file name alone, as a shell finds a command
-        through PATH; environment: further "NAME=value" entries. */
+        through PATH; environment: further "NAME=value" entries, each in place of the inherited
+        one of its name. The program's sound set-up is the suite's (see qltest::ThrowawayHome)
+        unless the environment gives an ALSA_CONFIG_PATH of the test's own. */
     RunningProgram (const juce::File& home, const juce::StringArray& arguments, const juce::String& display = {},
                     const juce::File& installed = {}, const juce::StringArray& environment = {})
     {
@@ -39,6 +41,14 @@ public:
         const bool ownHome = home != juce::File();
         auto replaced = [&] (const char* entry)
         {
+            // A given entry takes the place of the inherited one of its name (the suite's sound
+            // set-up, for one).
+            for (auto& given : environment)
+            {
+                const auto name = given.upToFirstOccurrenceOf ("=", true, false).toStdString();
+                if (name.size() > 1 && std::strncmp (entry, name.c_str(), name.size()) == 0)
+                    return true;
+            }
             if (! ownHome)
                 return display.isNotEmpty() && std::strncmp (entry, "DISPLAY=", 8) == 0;
             // The user folders follow HOME once their variables are gone.

@@ -172,6 +172,17 @@ ThrowawayHome::ThrowawayHome()
     ::setenv ("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
     ::setenv ("QL_COMMON_APPDATA", (folder + "/common").c_str(), 1);
     ::setenv ("MYSQL_UNIX_PORT", (folder + "/run/no-mysqld.sock").c_str(), 1);
+    // The sound set-up is the suite's own, whatever the machine's (a sound server's plug-in as the
+    // default device, cards, the user's ALSA_CONFIG_PATH): an ALSA configuration that names no
+    // device, so the program plays into its Null device. A test that needs ALSA devices gives the
+    // program a configuration of its own.
+    const auto sound = folder + "/asound.conf";
+    if (FILE* conf = std::fopen (sound.c_str(), "w"))
+    {
+        std::fputs ("# No sound device: the tests' programs play into their Null device.\n", conf);
+        std::fclose (conf);
+    }
+    ::setenv ("ALSA_CONFIG_PATH", sound.c_str(), 1);
     // A desktop helper that a test starts (xdg-open, gio, gdbus) keeps its settings in memory:
     // GLib's default store writes XDG_RUNTIME_DIR/dconf, and such a helper may still be running
     // once the test's home has gone.

@@ -14,7 +14,9 @@ namespace qltest
     XDG_STATE_HOME (.local/state), XDG_CACHE_HOME (.cache), XDG_RUNTIME_DIR (run, mode 0700: the
     single-instance socket and the scan crash marker), QL_COMMON_APPDATA (common, empty) and
     MYSQL_UNIX_PORT (a socket nobody listens on, so a MySQL connection that names no socket never
-    reaches a server of the machine's) and, unless set, SQLITE_TMPDIR (tmp: SQLite's temporary
+    reaches a server of the machine's), ALSA_CONFIG_PATH (asound.conf, which names no sound
+    device: the programs a test starts play into their Null device, whatever sound set-up the
+    machine has) and, unless set, SQLITE_TMPDIR (tmp: SQLite's temporary
     files) and GSETTINGS_BACKEND (memory: the desktop helpers a test starts write no settings). TMPDIR points at a second fresh folder beside it, "qltest-tmp-XXXXXX" (mode 0755),
     so the program's private temporary folder is the process's own. The user's real home is kept
     in QL_TEST_REAL_HOME.
