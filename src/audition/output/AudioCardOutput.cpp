@@ -1,6 +1,7 @@
 #include "audition/output/AudioCardOutput.h"
 
 #include "app/preferences/QLApplication.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "platform/audio/QLNullAudioIODeviceType.h"
 
 AudioCardOutput::AudioCardOutput() = default;
@@ -17,6 +18,7 @@ juce::String AudioCardOutput::start()
     const auto testDevice = application->getPreference ("testOutputDevice");
     // A test that judges what the program played names the file the Null device records into.
     const auto recording = application->getPreference ("testOutputRecording");
+    bool systemDevices = false;
     if (testDevice == "Null")
         deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (
             48000.0, true, juce::File::isAbsolutePath (recording) ? juce::File (recording) : juce::File()));
@@ -31,6 +33,7 @@ juce::String AudioCardOutput::start()
         // is the one chosen when no other type has a device).
         deviceManager.getAvailableDeviceTypes();
         deviceManager.addAudioDeviceType (std::make_unique<QLNullAudioIODeviceType> (48000.0));
+        systemDevices = true;
     }
 
     auto saved = application->getXmlPreference ("audioDeviceSetup");
@@ -40,7 +43,35 @@ juce::String AudioCardOutput::start()
 
     deviceManager.addAudioCallback (&processorPlayer);
     deviceManager.addChangeListener (this);
+
+    if (systemDevices && ! deviceRuns())
+        goOnWithTheNullDevice (error);
     return {};
+}
+
+bool AudioCardOutput::deviceRuns()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && device->getCurrentSampleRate() > 0.0;
+}
+
+void AudioCardOutput::goOnWithTheNullDevice (const juce::String& error)
+{
+    // Told here, once: every sound chosen on a device that does not run would be refused with a
+    // box of its own, each in the way of the list behind it.
+    auto name = deviceManager.getAudioDeviceSetup().outputDeviceName;
+    if (name.isEmpty())
+        if (auto* type = deviceManager.getCurrentDeviceTypeObject())
+            name = type->getDeviceNames (false)[type->getDefaultDeviceIndex (false)];
+    const auto device = name.isNotEmpty() ? "\"" + name + "\"" : juce::String ("of the system");
+    const auto why = error.isNotEmpty() ? " (" + error + ")" : juce::String();
+    juce::Logger::writeToLog ("Output device " + device + " does not run" + why + ": playing into the Null device");
+
+    deviceManager.setCurrentAudioDeviceType ("Null", true);
+    QLAlertPresenter::current().show ({ "Output Device Error",
+                                        "The output device " + device + " cannot be opened" + why + ". Sounds play into the Null "
+                                        "device, which gives no sound, until another device is chosen in Quillon > Setup Output Device.",
+                                        {}, QLAlert::Icon::warning });
 }
 
 void AudioCardOutput::close()

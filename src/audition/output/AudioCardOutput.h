@@ -9,7 +9,9 @@
     lives; processors are attached and detached any number of times.
 
     The manager offers the system's device types and, last, the Null device of the platform
-    layer, so that a machine without sound can still audition silently. With the preference
+    layer, so that a machine without sound can still audition silently. A device that does not
+    run once `start` has opened the stored or default one (a sound server that is not there, a
+    card that is gone or in use) is told once, there, and the Null device takes its place. With the preference
     "testOutputDevice" set to "Null" ("Null 0 Hz", "Null Manual") it offers only that Null device
     (at 0 Hz, without a clock), so tests and benchmarks run without a sound card; with
     "testOutputRecording" naming a file as well, the clocked Null device records what it plays.
@@ -35,6 +37,8 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    bool deviceRuns();
+    void goOnWithTheNullDevice (const juce::String& error);
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer processorPlayer;
