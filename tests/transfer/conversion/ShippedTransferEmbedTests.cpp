@@ -19,7 +19,11 @@ const char* const sourceIxml =
     "<TIMESTAMP_SAMPLE_RATE>48000</TIMESTAMP_SAMPLE_RATE></SPEED><TRACK_LIST><TRACK_COUNT>2</TRACK_COUNT>"
     "<TRACK><CHANNEL_INDEX>1</CHANNEL_INDEX><INTERLEAVE_INDEX>1</INTERLEAVE_INDEX><NAME>Boom</NAME></TRACK>"
     "<TRACK><CHANNEL_INDEX>2</CHANNEL_INDEX><INTERLEAVE_INDEX>2</INTERLEAVE_INDEX><NAME>Lav</NAME></TRACK>"
-    "</TRACK_LIST><USER><MIC>MKH 416</MIC></USER></BWFXML>";
+    "</TRACK_LIST><USER><MIC>MKH 416</MIC></USER><SYNC_POINT_LIST><SYNC_POINT_COUNT>2</SYNC_POINT_COUNT>"
+    "<SYNC_POINT><SYNC_POINT_TYPE>RELATIVE</SYNC_POINT_TYPE><SYNC_POINT_FUNCTION>SLATE_GENERIC</SYNC_POINT_FUNCTION>"
+    "<SYNC_POINT_LOW>12000</SYNC_POINT_LOW><SYNC_POINT_HIGH>0</SYNC_POINT_HIGH></SYNC_POINT>"
+    "<SYNC_POINT><SYNC_POINT_TYPE>RELATIVE</SYNC_POINT_TYPE><SYNC_POINT_FUNCTION>SLATE_GENERIC</SYNC_POINT_FUNCTION>"
+    "<SYNC_POINT_LOW>72000</SYNC_POINT_LOW><SYNC_POINT_HIGH>0</SYNC_POINT_HIGH></SYNC_POINT></SYNC_POINT_LIST></BWFXML>";
 
 /** Appends a chunk to a RIFF file and mends the RIFF size. */
 bool appendChunk (const juce::File& file, const char* id, const juce::String& text)
@@ -56,6 +60,16 @@ juce::String tagOf (const juce::StringArray& lines, const juce::String& name)
         if (line.upToFirstOccurrenceOf (":", false, false).trim() == name)
             return line.fromFirstOccurrenceOf (":", false, false).trim();
     return {};
+}
+
+/** Every value exiftool reads under that name, in the file's order, joined with ",". */
+juce::String tagsOf (const juce::StringArray& lines, const juce::String& name)
+{
+    juce::StringArray values;
+    for (auto& line : lines)
+        if (line.upToFirstOccurrenceOf (":", false, false).trim() == name)
+            values.add (line.fromFirstOccurrenceOf (":", false, false).trim());
+    return values.joinIntoString (",");
 }
 
 /** A transfer with the program's own transfer-embed module (copied where the user's module would
@@ -128,6 +142,10 @@ TEST_F (ShippedTransferEmbed, TheSourcesIxmlAndDescriptionTravelWithTheTimeAtThe
             };
             for (const auto& [name, value] : carried)
                 EXPECT_EQ (tagOf (tags, name), value) << name << "\n" << tags.joinIntoString ("\n");
+            // Of the sync points, at 0.25 s and 1.5 s, the one within the second the file holds,
+            // counted at 96 kHz.
+            EXPECT_EQ (tagOf (tags, "BwfxmlSyncPointListSyncPointCount"), "1");
+            EXPECT_EQ (tagsOf (tags, "BwfxmlSyncPointListSyncPointSyncPointLow"), "24000");
             // The source's tracks describe the written file only when it holds both channels.
             EXPECT_EQ (tagOf (tags, "BwfxmlTrackListTrackName"), split ? "" : "Boom");
 
@@ -137,6 +155,57 @@ TEST_F (ShippedTransferEmbed, TheSourcesIxmlAndDescriptionTravelWithTheTimeAtThe
             EXPECT_EQ (ffprobe.trim(), "TAG:comment=Boom pass, left to right\nTAG:time_reference=1382400");
         }
     }
+    for (const auto& alert : alerts.alerts())
+        ADD_FAILURE() << alert.title << ": " << alert.text;
+}
+
+// A selection of a production take, 1.0 s to 2.0 s of three, transferred as a slice: the slice
+// holds the samples of the selection, its bext time reference and the iXML time stamp are the
+// in point's time (the source's 14.4 s plus 1 s), the source's iXML travels as it does with the
+// whole file, and its sync points count from the slice's first sample.
+TEST_F (ShippedTransferEmbed, ASlicesIxmlIsTheSourcesWithTheTimeOfItsInPoint)
+{
+    folders.source.getParentDirectory().createDirectory();
+    const auto made = folders.temp.child ("made.wav");
+    ASSERT_TRUE (qltest::runToolOrFail ({ "sox", "-n", "-r", "48000", "-b", "24", "-c", "2", made.getFullPathName(),
+                                          "synth", "3", "sine", "300", "sine", "440" }));
+    ASSERT_TRUE (qltest::runToolOrFail ({ "ffmpeg", "-loglevel", "error", "-y", "-i", made.getFullPathName(), "-c", "copy",
+                                          "-write_bext", "1", "-metadata", "description=Boom pass, left to right",
+                                          "-metadata", "time_reference=691200", folders.source.getFullPathName() }));
+    ASSERT_TRUE (appendChunk (folders.source, "iXML", sourceIxml));
+
+    auto record = recordOf (folders.source);
+    record->setDouble (1.0 / 3.0, "InPoint");
+    record->setDouble (2.0 / 3.0, "OutPoint");
+    options.setProperty ("bitDepth", 24, nullptr);
+    auto conversion = std::make_unique<QLFileConversion> (false, options);
+    ASSERT_EQ (conversion->setupSound (folders.source.getFullPathName(), record, folders.folderPath(), QLFileConversion::overwrite), "");
+    ASSERT_EQ (conversion->runAndWait (nullptr), 48000);
+    ASSERT_EQ (conversion->getTransferredFiles().size(), 1);
+    const juce::File slice (conversion->getTransferredFiles()[0]);
+
+    const auto tags = exifLines (slice);
+    const std::pair<const char*, const char*> expected[] = {
+        { "TimeReference", "739200" }, { "BwfxmlProject", "Night Shoot" }, { "BwfxmlScene", "12A" }, { "BwfxmlTake", "3" },
+        { "BwfxmlUserMic", "MKH 416" }, { "BwfxmlSpeedTimestampSamplesSinceMidnightLo", "739200" },
+        { "BwfxmlSpeedTimestampSampleRate", "48000" }, { "BwfxmlTrackListTrackName", "Boom" },
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ (tagOf (tags, name), value) << name << "\n" << tags.joinIntoString ("\n");
+    // Of the source's sync points (0.25 s and 1.5 s), the one inside the selection, half a second
+    // into the slice.
+    EXPECT_EQ (tagOf (tags, "BwfxmlSyncPointListSyncPointCount"), "1");
+    EXPECT_EQ (tagsOf (tags, "BwfxmlSyncPointListSyncPointSyncPointLow"), "24000");
+
+    // The slice's samples are the selection's, frame for frame.
+    const auto selection = folders.temp.child ("selection.raw"), written = folders.temp.child ("written.raw");
+    ASSERT_TRUE (qltest::runToolOrFail ({ "sox", folders.source.getFullPathName(), "-t", "s24", selection.getFullPathName(),
+                                          "trim", "48000s", "48000s" }));
+    ASSERT_TRUE (qltest::runToolOrFail ({ "sox", slice.getFullPathName(), "-t", "s24", written.getFullPathName() }));
+    juce::MemoryBlock wanted, got;
+    ASSERT_TRUE (selection.loadFileAsData (wanted) && written.loadFileAsData (got));
+    EXPECT_EQ (got.getSize(), (size_t) 48000 * 2 * 3);
+    EXPECT_TRUE (got == wanted);
     for (const auto& alert : alerts.alerts())
         ADD_FAILURE() << alert.title << ": " << alert.text;
 }
