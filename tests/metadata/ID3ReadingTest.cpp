@@ -1,12 +1,14 @@
 #include "QLTestSupport.h"
 #include "Mp3FileBuilder.h"
 
+#include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/id3/ID3Interface.h"
 #include "metadata/id3/ID3Reader.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/id3/QLTagStream.h"
 #include "metadata/id3/TagLibID3Reader.h"
+#include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/QLAudioScanner.h"
 
 #include <taglib/attachedpictureframe.h>
@@ -19,6 +21,9 @@
 #include <taglib/uniquefileidentifierframe.h>
 
 #include <boost/make_shared.hpp>
+
+#include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -237,4 +242,152 @@ TEST (TagLibReading, OwnMetadataComesFromGeobAndTpe4)
         EXPECT_EQ ("xl", reader.getMetadata()->getString ("ID3_MIXARTIST"));
         EXPECT_FALSE (reader.getMetadata()->hasKey (""));
     }
+}
+
+namespace
+{
+juce::MemoryBlock mp3StartFrames (int count)
+{
+    qltest::TempFolder temp;
+    const auto file = qltest::writeSilentMp3 (temp.child ("frames.mp3"), count);
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+/** An ID3v2 tag of that version whose body is `body` bytes (a TIT2 frame, then padding), with
+    the footer flag and footer when asked; its header declares `declared` bytes when given, else
+    the body's. */
+juce::MemoryBlock mp3StartTag (int version, juce::uint32 body, bool footer, juce::uint32 declared = 0)
+{
+    const auto size = declared != 0 ? declared : body;
+    juce::MemoryOutputStream out;
+    const juce::uint8 header[10] = { 'I', 'D', '3', (juce::uint8) version, 0, (juce::uint8) (footer ? 0x10 : 0),
+                                     (juce::uint8) ((size >> 21) & 0x7f), (juce::uint8) ((size >> 14) & 0x7f),
+                                     (juce::uint8) ((size >> 7) & 0x7f), (juce::uint8) (size & 0x7f) };
+    out.write (header, 10);
+    const juce::uint8 frame[] = { 'T', 'I', 'T', '2', 0, 0, 0, 5, 0, 0, 3, 'D', 'o', 'o', 'r' };
+    out.write (frame, sizeof (frame));
+    while (out.getDataSize() < 10 + body)
+        out.writeByte (0);
+    if (footer)
+    {
+        juce::uint8 end[10];
+        std::memcpy (end, header, 10);
+        end[0] = '3'; end[1] = 'D'; end[2] = 'I';
+        out.write (end, 10);
+    }
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock mp3StartJoined (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryBlock joined;
+    for (auto& part : parts)
+        joined.append (part.getData(), part.getSize());
+    return joined;
+}
+
+juce::MemoryBlock mp3StartBytes (size_t count, juce::uint8 value)
+{
+    juce::MemoryBlock bytes (count);
+    bytes.fillWith (value);
+    return bytes;
+}
+}
+
+// The reader's look for the first frame before TagLib is given the file, in the cases that tell
+// an MP3 from a file named like one; the program's decoder takes exactly the same files, so that
+// nothing scanned cannot be played and nothing playable is refused.
+TEST (Mp3StreamStart, FilesWhoseFirstFrameLiesWithinTheBoundAreReadAndTheDecoderAgrees)
+{
+    QLMetadataChunkReaders::install();
+    qltest::TempFolder temp;
+    const auto frames = mp3StartFrames (40);
+    constexpr int bound = QLMPEGAudioFormat::maxBytesBeforeFirstFrame;
+
+    const struct { const char* name; juce::MemoryBlock bytes; bool read; } cases[] = {
+        { "frames from the first byte", frames, true },
+        { "a v2.3 tag, then frames", mp3StartJoined ({ mp3StartTag (3, 500, false), frames }), true },
+        { "a v2.4 tag with its footer, then frames", mp3StartJoined ({ mp3StartTag (4, 500, true), frames }), true },
+        { "two tags, then frames", mp3StartJoined ({ mp3StartTag (3, 100, false), mp3StartTag (4, 200, false), frames }), true },
+        { "zeros up to the bound, then frames", mp3StartJoined ({ mp3StartTag (3, 100, false), mp3StartBytes ((size_t) bound, 0), frames }), true },
+        { "zeros past the bound, then frames", mp3StartJoined ({ mp3StartTag (3, 100, false), mp3StartBytes ((size_t) bound + 1, 0), frames }), false },
+        { "zeros only", mp3StartBytes (200000, 0), false },
+        { "a tag, then zeros", mp3StartJoined ({ mp3StartTag (3, 100, false), mp3StartBytes (200000, 0) }), false },
+        { "a tag that claims more than the file holds", mp3StartJoined ({ mp3StartTag (3, 100, false, 1u << 27), frames }), false },
+        // A lone header-like word (the bytes of a frame header once) followed by zeros: the next
+        // frame is not where its length says.
+        { "one stray frame header in zeros", mp3StartJoined ({ mp3StartBytes (100, 0), juce::MemoryBlock ("\xff\xfb\x90\x00", 4),
+                                                               mp3StartBytes (200000, 0) }), false },
+    };
+
+    juce::AudioFormatManager decoders;
+    QLAudioFormats::registerFormats (decoders);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp.child (juce::String (c.name).replaceCharacters (" ,.", "___") + ".mp3");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        QLAudioScanner scanner (file);
+        ASSERT_EQ (scanner.getFileType(), "MP3 ");
+        std::unique_ptr<MetadataIO> io (scanner.openMetadataIODefault (true));
+        const bool read = io != nullptr && io->getTotalFrames() > 0;
+        EXPECT_EQ (read, c.read);
+
+        std::unique_ptr<juce::AudioFormatReader> decoder (decoders.createReaderFor (file));
+        EXPECT_EQ (decoder != nullptr && decoder->lengthInSamples > 0, c.read) << "the decoder plays what the scan reads";
+    }
+}
+
+// A file of zeros named like an MP3 used to be read to its end by TagLib before the scan refused
+// it (5 GB took 18 minutes), and by id3lib some eight thousand times over before a tag was written
+// around it (a megabyte took nine seconds): one of 4 MB (sparse, so no disk is filled) is now
+// refused after its first kilobytes, by the reader and by the writer, and the write leaves the
+// file as it was.
+TEST (Mp3StreamStart, AFileOfZerosIsRefusedAfterReadingItsFirstKilobytes)
+{
+    QLMetadataChunkReaders::install();
+    qltest::TempFolder temp;
+    constexpr juce::int64 size = (juce::int64) 4 << 20;
+    const auto tag = mp3StartTag (3, 100, false);
+
+    // What the process reads, counted by the kernel (the reads of every thread).
+    const auto bytesRead = []
+    {
+        return juce::File ("/proc/self/io").loadFileAsString().fromFirstOccurrenceOf ("rchar:", false, false)
+                   .upToFirstOccurrenceOf ("\n", false, false).trim().getLargeIntValue();
+    };
+
+    for (bool tagged : { false, true })
+        for (bool forReading : { true, false })
+        {
+            SCOPED_TRACE (juce::String (tagged ? "a tag, then zeros" : "zeros only") + (forReading ? ", read" : ", written"));
+            const auto file = temp.child (tagged ? "tagged.mp3" : "zeros.mp3");
+            ASSERT_TRUE (tagged ? file.replaceWithData (tag.getData(), tag.getSize()) : file.create().wasOk());
+            std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) size);
+
+            const auto before = bytesRead();
+            QLAudioScanner scanner (file);
+            std::unique_ptr<MetadataIO> io (scanner.openMetadataIO (true, forReading, false));
+            const auto read = bytesRead() - before;
+            EXPECT_LT (read, (juce::int64) 1 << 20) << read << " bytes read";
+            EXPECT_TRUE (io == nullptr || io->getTotalFrames() <= 0);
+
+            if (! forReading)
+            {
+                ASSERT_NE (io, nullptr);
+                auto record = boost::make_shared<QLCFDictionary>();
+                record->setString ("Thunder roll", "Description");
+                EXPECT_FALSE (io->writeRecord (record, true, false, nullptr, false, false));
+                io.reset();
+                EXPECT_EQ (file.getSize(), size);
+                juce::MemoryBlock head;
+                ASSERT_TRUE (file.createInputStream()->readIntoMemoryBlock (head, 200) == 200);
+                EXPECT_EQ (std::memcmp (head.getData(), tagged ? tag.getData() : juce::MemoryBlock (200, true).getData(), tagged ? tag.getSize() : 200), 0);
+            }
+            file.deleteFile();
+        }
 }

@@ -35,6 +35,11 @@ public:
         then only when deleteStreamIfOpeningFails is set. */
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
 
+    /** The most bytes of anything else between the ID3v2 tag and the first frame that libmpg123
+        looks through (its own bound, not a setting): a stream whose first frame lies further in
+        does not decode, and the tag reader takes no such file for an MP3 either. */
+    static constexpr int maxBytesBeforeFirstFrame = 65535;
+
     /** Writing MP3 is not offered. */
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
                                               const juce::StringPairArray&, int) override  { return nullptr; }

@@ -3,6 +3,7 @@
 #include "platform/files/FileReplacement.h"
 #include "foundation/text/QLICUConverter.h"
 #include "metadata/id3/ID3Sizes.h"
+#include "metadata/id3/QLMPEGStreamStart.h"
 #include "metadata/id3/TagLibID3Reader.h"
 
 #include <id3/tag.h>
@@ -127,6 +128,14 @@ ID3LibImpl::ID3LibImpl (const juce::File& file) : path (file.getFullPathName())
     id3Tag = std::make_unique<ID3_Tag>();
     if (! file.existsAsFile())
         return;
+
+    // id3lib reads a file that holds no MPEG audio some eight thousand times over looking for
+    // its tags (a megabyte of zeros took nine seconds): such a file is no MP3, and gets no tag.
+    if (! QLMPEGStreamStart::looksLikeMP3 (file))
+    {
+        linkProblem = "it holds no MPEG audio";
+        return;
+    }
 
     // The tag at the start of the file is checked before id3lib reads it.
     juce::MemoryBlock head;

@@ -21,9 +21,11 @@ bool ID3Reader<TagLibID3Reader>::readAudioProperties()
 template <>
 void ID3Reader<TagLibID3Reader>::readNativeMetadata()
 {
+    // A file the tag reader left unread (no MP3 at all) has no tree, and nothing else to read.
     const auto tree = reader->getFrameTree();
+    if (! tree.isValid())
+        return;
 
-    if (tree.isValid())
     {
         juce::MemoryOutputStream out (256);
         tree.writeToStream (out);

@@ -5,6 +5,7 @@
 #include "foundation/text/QLUTF8Text.h"
 
 #include "metadata/id3/QLBoundedTagStream.h"
+#include "metadata/id3/QLMPEGStreamStart.h"
 #include "metadata/id3/QLTagFile.h"
 #include "metadata/id3/QLTagStream.h"
 #include "scanning/gateway/KeyedMemoryBlock.h"
@@ -109,6 +110,11 @@ juce::MemoryBlock qlxlBodyFromText (const juce::String& text)
 //==============================================================================
 TagLibID3Reader::TagLibID3Reader (const juce::File& f) : handle (std::make_shared<TagLibID3Impl>()), file (f)
 {
+    // TagLib would look for the first frame as far as the file goes: a file whose start is not
+    // an MP3's is left unread (no tag, no audio values).
+    if (! QLMPEGStreamStart::looksLikeMP3 (file))
+        return;
+
     // TagLib reads a tag whole, as large as its header says (up to 256 MB): one over the bound
     // is read through a view of the file that holds only the frames the bounds let in.
     auto bounded = QLBoundedTagStream::open (file);

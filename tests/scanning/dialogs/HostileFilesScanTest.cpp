@@ -187,6 +187,18 @@ TEST_F (HostileFilesScanTest, EachFolderIsScannedWithinTheDeadlineAndEveryUnread
               std::filesystem::create_directory (raw + "Take \xff\xfe");                              // a folder
               std::filesystem::copy_file (good.getFullPathName().toStdString(), raw + "Take \xff\xfe/in.wav");
           }, 2, {}, {}, { "caf\\xe9.wav", "Take \\xff\\xfe" } },
+        // Files named like MP3s that hold no MPEG audio: the tag reader looked for a first frame
+        // to the end of the file, a kilobyte at a time (2 GB took minutes). Sparse: no disk is filled.
+        { "MP3s of zeros, with and without a tag",
+          [] (const juce::File& folder)
+          {
+              qlscantest::writeWav (folder.getChildFile ("good.wav"), 1000);
+              const juce::uint8 tag[26] = { 'I', 'D', '3', 3, 0, 0, 0, 0, 0, 16 };
+              writeBytes (folder.getChildFile ("tagged.mp3"), juce::MemoryBlock (tag, sizeof (tag)));
+              writeBytes (folder.getChildFile ("zeros.mp3"), {});
+              for (auto* name : { "tagged.mp3", "zeros.mp3" })
+                  std::filesystem::resize_file (folder.getChildFile (name).getFullPathName().toStdString(), (std::uintmax_t) 2 << 30);
+          }, 1, { "tagged.mp3", "zeros.mp3" } },
         // Pictures that are not what their names say: a FIFO would block the scan for ever, a link
         // to /dev/zero would be read until memory ends, and a huge picture is no folder picture.
         { "a FIFO named like the folder's picture",
