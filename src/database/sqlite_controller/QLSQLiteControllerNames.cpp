@@ -277,11 +277,15 @@ QLDatabaseController::FolderListing QLSQLiteController::getFilesInFolder (const 
     {
         const juce::ScopedLock sl (controllerLock);
 
-        if (database == nullptr || findFacet ("Pathname").isEmpty())
+        if (database == nullptr)
             return listing;
 
-        const juce::String sql ("select `FilePath`, `ModificationDate`,`%metadata`.`RecID` from %rdb_Pathname left join %metadata "
-                                "on %metadata._PathnameLink=%rdb_Pathname.recid  where %rdb_Pathname.Pathname=?");
+        // Pathname is a facet of some libraries and a plain column of others (the default
+        // template's): the folder's records come from whichever holds it.
+        const juce::String sql (findFacet ("Pathname").isNotEmpty()
+                                    ? "select `FilePath`, `ModificationDate`,`%metadata`.`RecID` from %rdb_Pathname left join %metadata "
+                                      "on %metadata._PathnameLink=%rdb_Pathname.recid  where %rdb_Pathname.Pathname=?"
+                                    : "select `FilePath`, `ModificationDate`, `RecID` from %metadata where `Pathname`=?");
 
         try
         {

@@ -32,20 +32,29 @@ TEST_F (DerivedTables, TreeTablesFollowTheSeparatorAndFacetValues)
     EXPECT_TRUE (controller->getMBTableNames()->isEmpty());
 }
 
-TEST_F (DerivedTables, FolderListingsComeFromThePathnameFacet)
+// A folder's records, whether the library keeps Pathname as a facet or (as the "abc" template
+// here and the program's default template "Music and FX" do) as a plain column.
+TEST_F (DerivedTables, FolderListingsComeFromThePathnameFacetOrColumn)
 {
     qltest::ScopedTimeZone zone ("UTC");
-    create();
-    const int id = add ("/Lib/Rain/a.wav");
-    auto move = record ({ { "FilePath", "/Lib/Rain/a.wav" }, { "ModificationDate", "2019-03-07 10:20:30" } });
-    move->setBool (true, "_ChangeFilePath");
-    controller->updateRecord (id, move);
+    for (auto* templateName : { "", "abc" })
+    {
+        SCOPED_TRACE (templateName);
+        create (juce::String ("Listing") + templateName, templateName);
+        EXPECT_EQ (controller->getFacetTableNames()->contains ("Pathname"), juce::String (templateName).isEmpty());
+        const int id = add ("/Lib/Rain/a.wav");
+        add ("/Lib/Rain/Drops/b.wav");
+        add ("/Lib/Rainy/c.wav");
+        auto move = record ({ { "FilePath", "/Lib/Rain/a.wav" }, { "ModificationDate", "2019-03-07 10:20:30" } });
+        move->setBool (true, "_ChangeFilePath");
+        controller->updateRecord (id, move);
 
-    auto listing = controller->getFilesInFolder ("/Lib/Rain");
-    ASSERT_EQ (listing.size(), 1u);
-    EXPECT_EQ (listing["/Lib/Rain/a.wav"].first, id);
-    EXPECT_EQ (listing["/Lib/Rain/a.wav"].second, juce::Time (2019, 2, 7, 10, 20, 30, 0, true));
-    EXPECT_TRUE (controller->getFilesInFolder ("/Elsewhere").empty());
+        auto listing = controller->getFilesInFolder ("/Lib/Rain");
+        ASSERT_EQ (listing.size(), 1u);
+        EXPECT_EQ (listing["/Lib/Rain/a.wav"].first, id);
+        EXPECT_EQ (listing["/Lib/Rain/a.wav"].second, juce::Time (2019, 2, 7, 10, 20, 30, 0, true));
+        EXPECT_TRUE (controller->getFilesInFolder ("/Elsewhere").empty());
+    }
 }
 
 TEST_F (DerivedTables, TagExportWritesAMultiTagFileAndLeavesNoTable)
