@@ -220,6 +220,10 @@ public:
     /** Shows the ids as the result list under the title (a "vector" request). Nothing for an
         empty list. */
     void showRecordList (const juce::String& title, const std::vector<int>& ids, int order);
+    /** Asks the question under the title (OK / Cancel) and, on OK, shows the ids as the result
+        list under listTitle. Nothing for an empty list. */
+    void offerRecordList (const std::vector<int>& ids, const juce::String& title, const juce::String& question,
+                          const juce::String& listTitle);
     /** Show Dirty: the records changed since they were embedded, as a record-list pill "Dirty";
         with none, the list stays and a bubble says so. */
     void showDirtyRecords();
@@ -285,6 +289,9 @@ public:
     void showStoredRecordAgain();
     /** Loads the current sound into the player and starts its overview read. */
     void loadPlayerSound();
+    /** Drops the overview of the sound before (its reader and channels) and the position and
+        duration it showed; the duration becomes the current sound's. */
+    void clearShownOverview();
     /** An item chosen in the spotting panel or the transfer history: unselects the results
         (handling that change first), loads the item and plays it from its in point. */
     void playChosenItem (const playerAttributes& sound);

@@ -46,8 +46,13 @@ void QLAppController::scanSounds (const juce::StringArray& paths)
     if (paths.isEmpty())
         return;
 
-    QLFileScannerDialog scanner (currentDatabase.get(), paths, qlImportLogScans());
-    scanner.runScan();
+    std::vector<int> missing;
+    {
+        QLFileScannerDialog scanner (currentDatabase.get(), paths, qlImportLogScans());
+        scanner.runScan();
+        for (auto& record : scanner.getMissingFiles())
+            missing.push_back (record.recID);
+    }
 
     // The library has new records: it is listed whole, and the pills and the search box, which
     // described the search before, are emptied so that they say so.
@@ -60,6 +65,15 @@ void QLAppController::scanSounds (const juce::StringArray& paths)
 
     refreshAfterImport();
     databaseReloaded (currentDatabase.get());
+
+    // Records whose files are gone stay as they were: the user hears once how many there are.
+    const auto count = (int) missing.size();
+    offerRecordList (missing, TRANS ("Missing Files"),
+                     juce::String (count) + " " + (count == 1 ? TRANS ("record of the scanned folders names a file that is")
+                                                              : TRANS ("records of the scanned folders name files that are"))
+                     + " " + TRANS ("no longer there; the import log (\"quillon import log.txt\" in the support folder) names them.")
+                     + "\r\r" + TRANS ("Would you like to see a list of these records now?"),
+                     "Missing Files");
 }
 
 void QLAppController::importText (const juce::File& textFile)

@@ -6,6 +6,7 @@
 #include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "controller/search/QLSearchLogQueue.h"
 #include "search/filters/AmalgamFilterHolder.h"
 #include "search/filters/SearchBox.h"
@@ -386,6 +387,13 @@ void QLAppController::showRecordList (const juce::String& title, const std::vect
         items.add (id);
 
     replaceFilter (qlSearchObject ({ { "vector", title }, { "items", items }, { "order", order } }));
+}
+
+void QLAppController::offerRecordList (const std::vector<int>& ids, const juce::String& title, const juce::String& question,
+                                       const juce::String& listTitle)
+{
+    if (! ids.empty() && QLAlertPresenter::askOkCancel (title, question))
+        showRecordList (listTitle, ids, 0);
 }
 
 void QLAppController::clearSearchBoxWithoutTerm()

@@ -44,16 +44,6 @@ juce::Array<int> batchSelectedRows (TrellisContent* content)
     return rows;
 }
 
-void batchOfferFailures (const std::vector<int>& failed, const juce::String& title, const juce::String& question,
-                         const juce::String& listTitle, QLAppController& controller)
-{
-    if (failed.empty())
-        return;
-
-    if (QLAlertPresenter::askOkCancel (title, question))
-        controller.showRecordList (listTitle, failed, 0);
-}
-
 /** Every file name below a folder with the file that bears it, listed once on a thread of its
     own (hidden files and folders left out, as the folder search leaves them). Where a name occurs
     more than once, the one nearest the top of the tree is kept. */
@@ -233,9 +223,8 @@ void QLAppController::runBatchTransfer (bool transferFiles)
     transfer.reset();
     options = {};
 
-    batchOfferFailures (failed, TRANS ("Batch Transfer Error"),
-                        TRANS ("Some files failed to be transferred.  Would you like to see a list of these files now?"),
-                        "Xfer Error", *this);
+    offerRecordList (failed, TRANS ("Batch Transfer Error"),
+                     TRANS ("Some files failed to be transferred.  Would you like to see a list of these files now?"), "Xfer Error");
 }
 
 void QLAppController::relinkSelectedFiles()
@@ -410,9 +399,8 @@ void QLAppController::relinkSelectedFiles()
     names.reset();
     progress.reset();
 
-    batchOfferFailures (failed, TRANS ("Relink Error"),
-                        TRANS ("Some files failed to relink.  Would you like to see a list of these files now?"),
-                        "Relink Error", *this);
+    offerRecordList (failed, TRANS ("Relink Error"),
+                     TRANS ("Some files failed to relink.  Would you like to see a list of these files now?"), "Relink Error");
 
     const juce::MessageManagerLock lock;
     if (resultsListModel != nullptr)

@@ -77,6 +77,7 @@ void QLFileScannerDialog::run()
         if (file.isDirectory())
         {
             scanFolder (file);
+            noteMissingFilesBelow (file);
         }
         else if (file.getFileExtension() != ".aaf" && ! QLAudioScanner::shouldSkipFile (file, true))
         {

@@ -99,7 +99,8 @@ void QLScannerDialog::setShowsWindows (bool shows)
 }
 
 QLScannerDialog::QLScannerDialog (QLDatabaseController* db, bool shouldLogScans)
-    : juce::Thread ("ScanningThread"), database (db), logScans (shouldLogScans), showsWindows (scannerShowsWindows())
+    : juce::Thread ("ScanningThread"), database (db), logScans (shouldLogScans), showsWindows (scannerShowsWindows()),
+      missingFiles (db, [this] (const QLMissingFiles::Record& record) { writeToImportLog ("File not found, its record is kept:" + record.filePath); })
 {
     jassert (database != nullptr);
 
@@ -438,10 +439,16 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
     juce::Logger::writeToLog ("Entering Directory:" + folder.getFullPathName());
 
     juce::StringArray kept;
+    std::set<juce::String> listed;
+    bool listedWhole = true;
     for (const auto& entry : listFolderEntries (folder, false))
     {
         if (threadShouldExit())
+        {
+            listedWhole = false;
             break;
+        }
+        listed.insert (entry.name);
         if (entry.name.startsWithChar ('.'))
             continue;
         // No path of the program can name the entry: the user hears of it, by its bytes.
@@ -455,6 +462,9 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
             continue;
         kept.add (child.getFullPathName());
     }
+    if (listedWhole)
+        missingFiles.checkWalkedFolder (folder, listed);
+
     // In the order the records are written (natural order), so that they can leave for the
     // library as the files are read instead of when the whole folder has been.
     std::sort (kept.strings.begin(), kept.strings.end(), NaturalLess());
@@ -529,6 +539,12 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
             delete job;
     else
         handOver();
+}
+
+void QLScannerDialog::noteMissingFilesBelow (const juce::File& chosenFolder)
+{
+    if (! threadShouldExit())
+        missingFiles.checkFoldersNotWalked (chosenFolder);
 }
 
 void QLScannerDialog::reportFailure (const juce::String& text, bool writeToLog)

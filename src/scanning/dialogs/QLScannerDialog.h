@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scanning/dialogs/FolderArtworkSearch.h"
+#include "scanning/dialogs/QLMissingFiles.h"
 #include "scanning/dialogs/QLScannerCollector.h"
 
 #include "QLJuce.h"
@@ -50,8 +51,13 @@ public:
     bool showsProgressWindows() const noexcept          { return showsWindows; }
 
     /** The recursive walk of the file scan: queues the importable files of a folder and its
-        subfolders, one collector per folder (producer thread). */
+        subfolders, one collector per folder, and notes the library's records of each folder
+        whose files are gone (producer thread). */
     void scanFolder (const juce::File& folder);
+
+    /** The library's records under the walked folders whose files are gone, each also named in
+        the import log ("File not found, its record is kept:"); complete once runScan returned. */
+    const std::vector<QLMissingFiles::Record>& getMissingFiles() const noexcept  { return missingFiles.getRecords(); }
 
     //==============================================================================
     // What scan jobs and subclasses use.
@@ -124,6 +130,9 @@ public:
 protected:
     /** Waits while the pool holds at least `limit` jobs, in steps of up to `stepMs` (producer thread). */
     void waitWhilePoolHolds (int limit, int stepMs);
+    /** After the walk of a chosen folder: notes the records of the folders below it that the walk
+        did not enter whose files are gone (producer thread). */
+    void noteMissingFilesBelow (const juce::File& chosenFolder);
 
     juce::CriticalSection progressLock;
 
@@ -158,6 +167,7 @@ private:
     std::atomic<int> wakeProducerAt { -1 };  // a waiting producer is woken when liveJobs falls to this
     std::unique_ptr<CrashWatcher> crashWatcher;   // while runScan runs
     std::set<std::pair<juce::uint64, juce::uint64>> walkedFolders;   // device and inode, producer thread
+    QLMissingFiles missingFiles;   // producer thread
 
     JUCE_DECLARE_NON_COPYABLE (QLScannerDialog)
 };

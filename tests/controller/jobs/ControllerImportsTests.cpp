@@ -1,7 +1,10 @@
 #include "../ControllerTestSupport.h"
+#include "../SearchTestSupport.h"
 
+#include "metadata/QLMetadataChunkReaders.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "widgets/native/QLPathComponents.h"
 
 namespace qltest
 {
@@ -139,5 +142,48 @@ TEST_F (ControllerImports, ScanningIntoTheRamDatabaseReplacesItsContents)
     auto* sqlite = dynamic_cast<QLSQLiteController*> (ram.get());
     ASSERT_NE (sqlite, nullptr);
     EXPECT_EQ (sqlite->getTotalRecordCount(), 0);
+}
+
+}
+
+namespace qltest
+{
+struct ControllerRescan : public SearchWindowFixture
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter alertScope { alerts };
+};
+
+// Scan Sounds run again on a folder after one of its files was deleted: the user is asked once,
+// with the number of records whose files are gone, and OK lists them in the results under
+// "Missing Files". The library keeps them; a scan with nothing gone says nothing.
+TEST_F (ControllerRescan, ARescanAfterAFileWasDeletedTellsOnceHowManyAreGoneAndListsThem)
+{
+    QLMetadataChunkReaders::install();
+    auto& c = open();
+    const auto folder = support.child ("sounds");
+    for (auto* name : { "door.wav", "gate.wav", "wind.wav" })
+        ASSERT_TRUE (qltest::writeSineWav (folder.getChildFile (name), 4800));
+
+    c.scanSounds ({ folder.getFullPathName() });
+    ASSERT_EQ (library->getTotalRecordCount(), 23);
+    EXPECT_EQ (alerts.count(), 0);
+
+    const int gate = library->findRecIDByFilePath (getPathComponents (folder) + "/gate.wav");
+    ASSERT_GT (gate, 0);
+    ASSERT_TRUE (folder.getChildFile ("gate.wav").deleteFile());
+
+    c.scanSounds ({ folder.getFullPathName() });
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Missing Files");
+    EXPECT_EQ (alerts.alerts()[0].text, "1 record of the scanned folders names a file that is no longer there; the import log "
+                                        "(\"quillon import log.txt\" in the support folder) names them.\r\r"
+                                        "Would you like to see a list of these records now?");
+    const auto filters = row().getFilters();
+    ASSERT_EQ (filters.size(), 1);
+    EXPECT_EQ (filters[0]["vector"].toString(), "Missing Files");
+    EXPECT_EQ (library->recordCount(), 1);
+    EXPECT_EQ (library->recIDAtIndex (0), gate);
+    EXPECT_EQ (library->getTotalRecordCount(), 23);
 }
 }

@@ -348,3 +348,66 @@ TEST_F (FileScanTest, CancelDuringTheFlushKeepsOnlyTheRecordsWrittenBefore)
     EXPECT_LT (written, 30);
     EXPECT_EQ (written, dialog.getAddedCount());
 }
+
+// Database > Scan Sounds run again on a folder whose files were deleted since: the records of
+// the files gone (one in a walked folder, two in a subfolder deleted whole) are named in the
+// import log and handed to the caller, and stay as they were (sqlite3 reads them). A record
+// under a folder the walk passes over ("{}") whose file is there, and one of a sibling folder
+// outside the chosen one whose file is gone too, are not named.
+TEST_F (FileScanTest, ARescanNamesTheRecordsWhoseFilesAreGoneAndKeepsThemAsTheyWere)
+{
+    const auto rain = files.child ("Rain");
+    for (auto* name : { "a.wav", "b.wav", "Drops/c.wav", "Drops/d.wav", "Kept{}/e.wav" })
+        qlscantest::writeWav (rain.getChildFile (name), 1000);
+    const auto outside = qlscantest::writeWav (files.child ("Rainy/f.wav"), 1000);
+    ASSERT_TRUE (runFileScan (controller.get(), { rain.getFullPathName(), rain.getChildFile ("Kept{}/e.wav").getFullPathName(),
+                                                  outside.getParentDirectory().getFullPathName() }));
+    ASSERT_EQ (controller->getTotalRecordCount(), 6);
+
+    const auto library = support.child ("Databases/Imports.sqlite");
+    const auto sqlite = [&library] (const juce::String& query)
+    {
+        juce::String output;
+        qltest::runToolOrFail ({ "sqlite3", library.getFullPathName(), query }, &output);
+        return output.trim();
+    };
+    const juce::String gone ("SELECT RecID, FilePath, ScannedDate, _Dirty FROM Vorlanmetadata "
+                             "WHERE Filename IN ('b.wav', 'c.wav', 'd.wav') ORDER BY FilePath");
+    const auto before = sqlite (gone);
+    ASSERT_EQ (juce::StringArray::fromLines (before).size(), 3) << before;
+
+    ASSERT_TRUE (rain.getChildFile ("b.wav").deleteFile());
+    ASSERT_TRUE (rain.getChildFile ("Drops").deleteRecursively());
+    ASSERT_TRUE (outside.deleteFile());
+
+    qlscantest::LogViewerCloser closer;
+    juce::StringArray named;
+    {
+        QLFileScannerDialog dialog (controller.get(), { rain.getFullPathName() }, false);
+        EXPECT_TRUE (dialog.runScan());
+        for (auto& record : dialog.getMissingFiles())
+            named.add (juce::String (record.recID) + "|" + record.filePath);
+        EXPECT_EQ (dialog.getErrorCount(), 0) << "a file gone is no failure of the scan";
+    }
+    named.sort (false);
+    juce::StringArray expected;
+    for (auto& line : juce::StringArray::fromLines (before))
+        expected.add (line.upToLastOccurrenceOf ("|", false, false).upToLastOccurrenceOf ("|", false, false));
+    expected.sort (false);
+    EXPECT_EQ (named.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+    juce::StringArray logged;
+    for (auto& line : juce::StringArray::fromLines (importLog()))
+        if (line.startsWith ("File not found, its record is kept:"))
+            logged.add (line.fromFirstOccurrenceOf (":", false, false));
+    logged.sort (false);
+    juce::StringArray paths;
+    for (auto& line : expected)
+        paths.add (line.fromFirstOccurrenceOf ("|", false, false));
+    paths.sort (false);
+    EXPECT_EQ (logged.joinIntoString ("\n"), paths.joinIntoString ("\n")) << importLog();
+    EXPECT_EQ (closer.timesShown, 0);
+
+    EXPECT_EQ (sqlite (gone), before) << "the records of the files gone are kept as they were";
+    EXPECT_EQ (sqlite ("SELECT count(*) FROM Vorlanmetadata"), "6");
+}
