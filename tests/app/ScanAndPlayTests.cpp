@@ -15,6 +15,9 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "scripting/mainstate/QLLua.h"
+#include "transfer/relink/QLFileLinker.h"
+
+#include <functional>
 
 namespace
 {
@@ -163,6 +166,118 @@ TEST (ScanAndPlay, AScannedFolderShowsItsThreeSoundsAndTheFirstPlaysAndStops)
         EXPECT_EQ (alerts.alerts().back().text, "This sound holds no wav regions to convert.");
     }
 
+    QLAppController::deleteInstance();
+    QLAppController::permitNewInstance();
+}
+
+namespace
+{
+/** Answers the relink question with "No" and keeps what the window shows while it is asked. */
+class ScanAndPlayRelinkAnswer final : public QLAlertPresenter
+{
+public:
+    std::function<void()> whileAsked;
+    int asked = 0;
+
+    void show (const QLAlert&) override {}
+    int ask (const QLAlert& alert) override  { return answer (alert); }
+    int askForm (QLAlert& alert) override    { return answer (alert); }
+
+private:
+    int answer (const QLAlert& alert)
+    {
+        if (alert.title != "File not found error")
+            return 0;
+        ++asked;
+        if (whileAsked)
+            whileAsked();
+        return 1;   // "No"
+    }
+};
+}
+
+// A row whose file was deleted after the scan, chosen while another sound plays: while the
+// program asks where the file went, and after the answer, the overview shows nothing of the
+// sound before (no channel, the chosen record's own length) and that sound no longer plays.
+TEST (ScanAndPlay, ARowWhoseFileIsGoneShowsNothingOfTheSoundBefore)
+{
+    qltest::prepareXServer();
+    TestApplication test;
+    auto& app = test.start();
+    app.setLanguage ("en");
+    app.setPreference ("testOutputDevice", "Null");
+    QLMetadataChunkReaders::install();
+    ASSERT_EQ (QLLua::getInstance()->runString (apptest::twoFieldTemplate ("Music and FX").toRawUTF8()), 0);
+    QLCustomization::Ptr customization = QLCustomization::getInstance();
+    customization->setLibraryName ({});
+    {
+        QLSQLiteController library;
+        ASSERT_TRUE (library.createDatabase ("Lab", "Music and FX", false).wasOk());
+    }
+    app.setPreference ("lastOpenedDB", "Lab");
+
+    qltest::TempFolder sounds;
+    ASSERT_TRUE (qltest::writeSineWav (sounds.child ("door.wav"), 96000));
+    ASSERT_TRUE (qltest::writeSineWav (sounds.child ("wind.wav"), 48000));
+    QLRecordingChooserPresenter chooser;
+    QLScopedChooserPresenter chooserScope { chooser };
+    chooser.setAnswer ({ sounds.get() });
+
+    QLAppController::permitNewInstance();
+    QLAppController::installProgramHooks();
+    QLFileLinker::setPromptsAllowed (true);
+    ScanAndPlayRelinkAnswer answers;
+    QLScopedAlertPresenter alertScope { answers };
+
+    {
+        MainWindow window;
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        ASSERT_NE (controller, nullptr);
+        auto* content = window.getContent();
+        ASSERT_NE (content, nullptr);
+        ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getResultStatusText().startsWith ("Found:"); }));
+        EXPECT_TRUE (performControllerCommand (*controller, 8208));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return content->getRecordLabel()->getText() == "Found:2 in"; }));
+        ASSERT_EQ (content->getResultsTable()->getNumRows(), 2);
+
+        // door.wav, two seconds, plays with its overview drawn.
+        auto* area = content->getOverviewArea();
+        auto* duration = content->getDurationLabel();
+        ASSERT_TRUE (area != nullptr && duration != nullptr);
+        content->selectResultRow (0);
+        ASSERT_TRUE (qltest::waitUntil ([&] { return controller->getPlayerAttributes().currentRecID > 0; }));
+        ASSERT_TRUE (qltest::waitUntil ([&] { return controller->hasFileReadyToPlay(); })) << controller->getPlayerAttributes().sourcePath;
+        ASSERT_TRUE (qltest::waitUntil ([&] { return area->getChannelCount() == 1; })) << area->getChannelCount();
+        const auto doorLength = duration->getText();
+        EXPECT_TRUE (performControllerCommand (*controller, 8214));
+        auto* player = controller->getPlayer();
+        ASSERT_TRUE (qltest::waitUntil ([&] { return player->isPlaying(); }));
+
+        // wind.wav is gone when its row is chosen.
+        ASSERT_TRUE (sounds.child ("wind.wav").deleteFile());
+        int channelsWhileAsked = -1;
+        bool playingWhileAsked = true;
+        juce::String lengthWhileAsked;
+        answers.whileAsked = [&]
+        {
+            channelsWhileAsked = area->getChannelCount();
+            playingWhileAsked = player->isPlaying();
+            lengthWhileAsked = duration->getText();
+        };
+        content->selectResultRow (1);
+        ASSERT_TRUE (qltest::waitUntil ([&] { return answers.asked == 1 && controller->getPlayerAttributes().currentRecID > 0
+                                                     && controller->getPlayerAttributes().sourcePath.endsWith ("wind.wav"); }));
+        qltest::runMessageLoopFor (300);
+
+        EXPECT_EQ (channelsWhileAsked, 0);
+        EXPECT_FALSE (playingWhileAsked);
+        EXPECT_NE (lengthWhileAsked, doorLength);
+        EXPECT_EQ (area->getChannelCount(), 0);
+        EXPECT_FALSE (player->isPlaying());
+        EXPECT_EQ (duration->getText(), lengthWhileAsked) << "the length shown is the chosen record's own";
+    }
+
+    QLFileLinker::setPromptsAllowed (false);
     QLAppController::deleteInstance();
     QLAppController::permitNewInstance();
 }

@@ -135,6 +135,17 @@ void QLAppController::setPlayerAttributes (const playerAttributes& sound)
 
     if (currentSound.sourceFile == juce::File() && currentSound.url.isEmpty() && currentSound.sourcePath.isNotEmpty())
     {
+        // A file that is not where the record says is looked for, which may ask the user where
+        // it went: meanwhile nothing of the sound before is shown or heard.
+        const auto& stored = currentSound.sourcePath;
+        if (! (juce::File::isAbsolutePath (stored) && juce::File (stored).existsAsFile()))
+        {
+            stopPlayback();
+            clearShownOverview();
+            if (auto* area = content != nullptr ? content->getOverviewArea() : nullptr)
+                area->setFileRecord (currentSound);
+        }
+
         const auto source = lookupSourcePath (currentSound.sourcePath, true);
         if (source.startsWith ("http"))
             currentSound.url = source;
@@ -161,19 +172,23 @@ void QLAppController::setPlayerAttributes (const playerAttributes& sound)
     loadPlayerSound();
 }
 
-void QLAppController::loadPlayerSound()
+void QLAppController::clearShownOverview()
 {
+    // The reader of the sound before goes first: a block it hands over later finds it replaced.
     waveformReader = nullptr;
 
-    auto* overview = content != nullptr ? content->getOverviewArea() : nullptr;
+    if (content == nullptr)
+        return;
+    if (auto* overview = content->getOverviewArea())
+        overview->clearChannels();
+    content->setPlayPositionLabel (0.0);
+    refreshDurationLabel();
+}
 
-    if (content != nullptr)
-    {
-        if (overview != nullptr)
-            overview->clearChannels();
-        content->setPlayPositionLabel (0.0);
-        refreshDurationLabel();
-    }
+void QLAppController::loadPlayerSound()
+{
+    clearShownOverview();
+    auto* overview = content != nullptr ? content->getOverviewArea() : nullptr;
 
     waveformReader = boost::make_shared<QLWaveformReader>();
     juce::WeakReference<QLAppController> weakThis (this);
