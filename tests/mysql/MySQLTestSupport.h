@@ -28,7 +28,7 @@ function databaseOptions:buildTable (name)
         createDBField { name = "Notes", length = 0 }
         createDBField { name = "Gain", type = "real", nullable = false }
     elseif name == "badcount" then
-        createField ("Before", 10) createField ("Library")
+        createField ("Before", 10) createField ("Library", 10, 1)
     elseif name == "nodesc" then
         createField ("Before", 10) createDBField ()
     elseif name == "noname" then

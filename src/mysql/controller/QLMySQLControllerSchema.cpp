@@ -89,17 +89,21 @@ void qlMySQLAppendSizedColumn (juce::String& statement, const char* name, lua_Nu
     qlMySQLAppendColumn (statement, name, definition.toRawUTF8(), notNull);
 }
 
+/** createField (name, length), or createField (name) as a local library's templates call it:
+    a text column without a length, as the local library makes it, so that one template makes
+    the same fields in both kinds of library. */
 int qlMySQLCreateField (lua_State* L)
 {
     auto* statement = (juce::String*) lua_touserdata (L, lua_upvalueindex (1));
+    const int arguments = lua_gettop (L);
 
-    if (lua_gettop (L) != 2 || ! lua_isstring (L, 1) || ! lua_isnumber (L, 2))
+    if (arguments < 1 || arguments > 2 || ! lua_isstring (L, 1) || (arguments == 2 && ! lua_isnumber (L, 2)))
         return luaL_error (L, "Invalid call. Pass the fieldname and length");
 
     const char* name = lua_tostring (L, 1);
 
     if (statement != nullptr && *name != 0)
-        qlMySQLAppendSizedColumn (*statement, name, lua_tonumber (L, 2), false);
+        qlMySQLAppendSizedColumn (*statement, name, arguments == 2 ? lua_tonumber (L, 2) : 0, false);
 
     return 0;
 }
