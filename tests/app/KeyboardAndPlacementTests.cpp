@@ -412,6 +412,11 @@ void prepareTwoSoundHome (const juce::File& home)
     for (auto* name : { "Door Creak", "Wind Gust" })
         sounds.add (apptest::writeFixtureWav (home.getChildFile (juce::String ("Sounds/") + name + ".wav"), 48000));
     apptest::prepareHome (home, sounds);
+
+    // The CatID assignment's fields, which a library without them refuses.
+    const auto library = home.getChildFile (".config/REVedoDuru/Databases/Fixture.sqlite");
+    EXPECT_EQ (qltest::runExternalTool ({ "sqlite3", library.getFullPathName(), "ALTER TABLE Vorlanmetadata ADD COLUMN `CatID` text;"
+                                          " ALTER TABLE Vorlanmetadata ADD COLUMN `SubCategory` text;" }).exitCode, 0);
 }
 }
 

@@ -302,10 +302,13 @@ void QLListboxModel::contextMenuResult (int result)
         return;
     }
 
-    auto assignCategory = [this] (const juce::StringPairArray& pairs, const juce::String& transaction)
+    auto assignCategory = [this] (juce::StringPairArray pairs, const juce::String& transaction, const juce::String& field)
     {
         if (pairs.size() == 0)
             return;
+        if (provider != nullptr)
+            for (const auto& key : provider->assignmentExtras (pairs.getAllKeys(), field))
+                pairs.remove (juce::StringRef (key));
         undoManager.beginNewTransaction (transaction);
         executeAssignmentScript (buildAssignmentScript (pairs, false));
         lbeRefreshFacets (pairs);
@@ -316,7 +319,7 @@ void QLListboxModel::contextMenuResult (int result)
 
     if (result >= lbeFirstCategoryItem && result < parts.categoryLimit)
     {
-        assignCategory (parts.categoryBuilder->getAssignmentForMenuId (result), "CategoryFull Assign");
+        assignCategory (parts.categoryBuilder->getAssignmentForMenuId (result), "CategoryFull Assign", "Category");
         return;
     }
 
@@ -324,12 +327,12 @@ void QLListboxModel::contextMenuResult (int result)
         && result < parts.localisedCategories.rbegin()->first)
     {
         if (auto found = parts.localisedCategories.find (result); found != parts.localisedCategories.end())
-            assignCategory (parts.categoryBuilder->getLocalizedAssignment (found->second), "CategoryFull Assign");
+            assignCategory (parts.categoryBuilder->getLocalizedAssignment (found->second), "CategoryFull Assign", "Category");
         return;
     }
 
     if (result >= lbeFirstCatIdItem && result - lbeFirstCatIdItem < parts.catIdCount)
-        assignCategory (parts.categoryBuilder->getCatIdAssignment (result - lbeFirstCatIdItem), "CatID Assign");
+        assignCategory (parts.categoryBuilder->getCatIdAssignment (result - lbeFirstCatIdItem), "CatID Assign", "CatID");
 }
 
 //==================================================================================================
@@ -427,6 +430,10 @@ void QLListboxModel::setField (const juce::String& field, const juce::String& va
 
     if (catIdFields != nullptr)
     {
+        if (provider != nullptr)
+            for (const auto& key : provider->assignmentExtras (catIdFields->getAllKeys(), field))
+                catIdFields->removeValue (key);
+
         runOverSelection ({}, [this, &catIdFields] (LuaWorkQueue& queue, const std::vector<int>& ids)
         {
             for (auto id : ids)

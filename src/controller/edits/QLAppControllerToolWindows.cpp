@@ -150,6 +150,19 @@ void QLAppController::assignUCSToSelection (boost::shared_ptr<QLCFDictionary> ca
     if (database == nullptr || rows.isEmpty() || category == nullptr || resultsListModel == nullptr)
         return;
 
+    // As the row menu's assignment: what the list's row carries beside its fields is left out
+    // where the library has no column for it, and a library without CatID refuses with a word.
+    category = boost::make_shared<QLCFDictionary> (*category);
+    for (const auto& key : database->assignmentExtras (category->getAllKeys(), "CatID"))
+        category->removeValue (key);
+
+    if (const auto refusal = database->editRefusal (category->getAllKeys()); refusal.isNotEmpty())
+    {
+        juce::Logger::writeToLog (refusal);
+        QLAlertPresenter::showMessage (TRANS ("Change Not Stored"), refusal);
+        return;
+    }
+
     setPlayerAttributes (playerAttributes());
 
     auto& undoManager = resultsListModel->getUndoManager();

@@ -105,6 +105,7 @@ public:
     Record getMetadataForUMID (const juce::String& umid) override;
     int findRecIDByFilePath (const juce::String& path) override;
     juce::String filePathForRecID (int recID) override;
+    juce::StringArray fieldsMissingFromLibrary (const juce::StringArray& fields) override;
     juce::String getPathnameForRecID (int recID) override;
     SharedStrings getFilePathsForFacetValue (const juce::String& folder) override;
     Record getRecordFields (int recID, const juce::StringArray& fields) override;

@@ -136,6 +136,21 @@ juce::String QLSQLiteController::findColumn (const juce::String& field)
     return {};
 }
 
+juce::StringArray QLSQLiteController::fieldsMissingFromLibrary (const juce::StringArray& fields)
+{
+    juce::StringArray missing;
+
+    if (getColumnNames() == nullptr)
+        return missing;
+
+    // A legacy template's field gets its column when a record first brings it.
+    for (const auto& key : fields)
+        if (! isWriterKey (key) && findColumn (key).isEmpty() && ! fieldTypes.contains (key))
+            missing.add (key);
+
+    return missing;
+}
+
 juce::String QLSQLiteController::findFacet (const juce::String& field)
 {
     if (auto facets = getFacetTableNames())

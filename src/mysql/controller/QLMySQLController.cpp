@@ -450,6 +450,24 @@ void QLMySQLController::refreshFullTextColumns()                              { 
 void QLMySQLController::buildTreeTable (const juce::String&, const juce::String&)  { jassertfalse; }
 bool QLMySQLController::hasVoteColumns()                                      { return columnNames.contains ("_UpVotes"); }
 
+juce::StringArray QLMySQLController::fieldsMissingFromLibrary (const juce::StringArray& fields)
+{
+    juce::StringArray missing;
+    auto connection = getConnection();
+    if (connection == nullptr)
+        return missing;
+
+    // The writer's own test, under the writer's lock: a key that is not a column, in its
+    // spelling, is left out.
+    const juce::ScopedLock sl (connection->lock);
+    if (! columnNames.isEmpty())
+        for (const auto& key : fields)
+            if (! isWriterKey (key) && ! columnNames.contains (key))
+                missing.add (key);
+
+    return missing;
+}
+
 juce::String QLMySQLController::quoteIdentifier (const juce::String& name)
 {
     if (name.startsWith ("`") && name.endsWith ("`") && name.length() > 1)

@@ -101,6 +101,7 @@ public:
     Record getMetadataForUMID (const juce::String& umid) override;
     int findRecIDByFilePath (const juce::String& path) override;
     juce::String filePathForRecID (int recID) override;
+    juce::StringArray fieldsMissingFromLibrary (const juce::StringArray& fields) override;
     juce::String getFilePathForRecID (int recID);
     juce::String getPathnameForRecID (int recID) override;
     int getWaveformLinkForRecID (int recID);

@@ -72,24 +72,33 @@ void removeLineBreaks (QLCFDictionary& values)
 
 //==============================================================================
 LuaWorkQueue::LuaCallbackMessage::LuaCallbackMessage (const juce::String& errorText,
-                                                      std::shared_ptr<std::atomic<bool>> finishedFlag)
-    : text (errorText), finished (std::move (finishedFlag))
+                                                      std::shared_ptr<std::atomic<bool>> finishedFlag,
+                                                      std::shared_ptr<Reporting> reportingFlags,
+                                                      const juce::String& boxTitle, bool toldWhenGone)
+    : text (errorText), title (boxTitle), finished (std::move (finishedFlag)), reporting (std::move (reportingFlags)),
+      evenWhenGone (toldWhenGone)
 {
 }
 
 void LuaWorkQueue::LuaCallbackMessage::messageCallback()
 {
-    // The flag is set before the box opens: record packets stop at once, while the box waits.
-    if (finished->exchange (true))
+    if (reporting->gone.load() && ! evenWhenGone)
         return;
 
-    QLAlertPresenter::current().ask ({ "Script Error", text, { "OK" }, QLAlert::Icon::none });
+    // One box a queue, whether or not it finished meanwhile. The flag is set before the box
+    // opens: record packets stop at once, while the box waits.
+    if (reporting->shown.exchange (true))
+        return;
+
+    finished->store (true);
+    QLAlertPresenter::current().ask ({ title, text, { "OK" }, QLAlert::Icon::none });
 }
 
 //==============================================================================
 LuaWorkQueue::LuaWorkQueue (DatabaseProvider* databaseProvider, const juce::String& initScript)
     : provider (databaseProvider),
       finished (std::make_shared<std::atomic<bool>> (false)),
+      reporting (std::make_shared<Reporting>()),
       queue ("LuaThreadQueue", luaWorkQueuePriority)
 {
     queue.addCall ([this, initScript] { init (initScript); });
@@ -99,6 +108,7 @@ LuaWorkQueue::~LuaWorkQueue()
 {
     juce::Logger::writeToLog ("Do Finish");
     finished->store (true);
+    reporting->gone.store (true);
     queue.addCall ([this] { closePacket(); });
     // The queue member goes next: it runs what is queued, then ends the thread.
 }
@@ -149,7 +159,20 @@ juce::String LuaWorkQueue::errorText (int status, lua_State* L)
 
 void LuaWorkQueue::postError (const juce::String& text)
 {
-    (new LuaCallbackMessage (text, finished))->post();
+    (new LuaCallbackMessage (text, finished, reporting))->post();
+}
+
+bool LuaWorkQueue::refuseMissingFields (const QLCFDictionary& changes)
+{
+    const auto text = provider->editRefusal (changes.getAllKeys());
+    if (text.isEmpty())
+        return false;
+
+    // The same edit meets the same library in every record: the rest stop here.
+    juce::Logger::writeToLog (text);
+    finished->store (true);
+    (new LuaCallbackMessage (text, finished, reporting, "Change Not Stored", true))->post();
+    return true;
 }
 
 void LuaWorkQueue::init (const juce::String& script)
@@ -235,6 +258,12 @@ void LuaWorkQueue::processRecordPacket (int recordId, juce::UndoManager* undoMan
         {
             removeLineBreaks (*newValues);
 
+            if (refuseMissingFields (*newValues))
+            {
+                lua_settop (state, 0);
+                return;
+            }
+
             if (undoManager != nullptr)
             {
                 // A field the record lacked is undone to the empty text, a null one to null.
@@ -279,7 +308,15 @@ void LuaWorkQueue::processMetadataChangePacket (int recordId, boost::shared_ptr<
         boost::shared_ptr<QLCFDictionary> newValues;
         status = workQueueRecordFromTable (state, newValues);
         if (status == 0 && newValues->count() > 0)
+        {
+            if (refuseMissingFields (*newValues))
+            {
+                lua_settop (state, 0);
+                return;
+            }
+
             provider->updateRecord (recordId, newValues);
+        }
     }
 
     if (status != 0)
@@ -297,6 +334,9 @@ void LuaWorkQueue::processMetadataChangeWithUndoPacket (int recordId, boost::sha
                                                         juce::UndoManager* undoManager)
 {
     if (finished->load())
+        return;
+
+    if (change != nullptr && refuseMissingFields (*change))
         return;
 
     if (undoManager != nullptr)

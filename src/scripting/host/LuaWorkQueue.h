@@ -50,18 +50,29 @@ public:
     bool isFinished() const noexcept    { return finished->load(); }
     int getProcessedCount() const noexcept { return processed.load(); }
 
-    /** The error box of one queue, posted from its worker. It shares the queue's finished flag
-        rather than pointing at the queue, so one delivered after the queue has gone does no
-        harm (it finds the flag set and does nothing). */
+    /** What the boxes of one queue share with it: whether one was shown (one box a queue),
+        and whether the queue has gone. */
+    struct Reporting
+    {
+        std::atomic<bool> shown { false }, gone { false };
+    };
+
+    /** The error box of one queue, posted from its worker. It shares the queue's flags rather
+        than pointing at the queue, so one delivered after the queue has gone does no harm: a
+        script error then does nothing, while a refusal to store an edit is still told. */
     class LuaCallbackMessage : public juce::CallbackMessage
     {
     public:
-        LuaCallbackMessage (const juce::String& errorText, std::shared_ptr<std::atomic<bool>> finishedFlag);
+        LuaCallbackMessage (const juce::String& errorText, std::shared_ptr<std::atomic<bool>> finishedFlag,
+                            std::shared_ptr<Reporting> reportingFlags, const juce::String& boxTitle = "Script Error",
+                            bool toldWhenGone = false);
         void messageCallback() override;
 
     private:
-        juce::String text;
+        juce::String text, title;
         std::shared_ptr<std::atomic<bool>> finished;
+        std::shared_ptr<Reporting> reporting;
+        bool evenWhenGone;
     };
 
 private:
@@ -80,11 +91,15 @@ private:
         else the pcall status with the error message on top. */
     int callHook (const QLCFDictionary& record, bool checkHook);
     void postError (const juce::String& text);
+    /** True, with the refusal posted once and the queue stopped, when the change names fields
+        the library has no column for: an edit is stored whole or not at all. */
+    bool refuseMissingFields (const QLCFDictionary& changes);
     static juce::String errorText (int status, lua_State* L);
 
     lua_State* state = nullptr;
     DatabaseProvider* provider;
     std::shared_ptr<std::atomic<bool>> finished;
+    std::shared_ptr<Reporting> reporting;
     std::atomic<int> processed { 0 };
 
     // Last, so that it is destroyed first: its destructor waits for the packets still queued,

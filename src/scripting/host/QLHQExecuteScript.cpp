@@ -225,6 +225,14 @@ void QLHQExecuteScript::run()
         {
             auto changes = boost::make_shared<QLCFDictionary> (L);
 
+            // Stored whole or not at all: the same script would meet the same fields again.
+            if (const auto refusal = provider->editRefusal (changes->getAllKeys()); refusal.isNotEmpty())
+            {
+                postError (refusal);
+                lua_settop (L, 0);
+                break;
+            }
+
             if (withUndo)
             {
                 auto previous = boost::make_shared<QLCFDictionary>();

@@ -1,10 +1,12 @@
 #include "../MySQLTestSupport.h"
 
 #include "database/sqlite_controller/QLSQLiteController.h"
+#include "scripting/host/LuaWorkQueue.h"
 
 // The templates a fresh installation ships, on the server: a library made from one of them has
-// the fields a local library of the same template has. What the server and the local file hold
-// is read by the mysql and sqlite3 clients.
+// the fields a local library of the same template has, and an edit of a field is stored, or
+// refused with a word where the library has no such field, never dropped. What the server and
+// the local file hold is read by the mysql and sqlite3 clients.
 
 namespace
 {
@@ -53,6 +55,34 @@ struct MySQLShippedTemplates : public qltest::MySQLControllerFixture
     juce::StringArray client (const juce::String& sql)  { return qltest::mysqlClient (socket, sql); }
 
     juce::String schemaIs (const juce::String& database)  { return "table_schema = " + qltest::sqlLiteral (database); }
+
+    /** A record of the library, as a scan adds it; its id. */
+    int addSound (const juce::String& path)
+    {
+        auto record = boost::make_shared<QLCFDictionary>();
+        record->setString (path, "FilePath");
+        record->setString (path.fromLastOccurrenceOf ("/", false, false), "Filename");
+        record->setString (path.upToLastOccurrenceOf ("/", false, false), "Pathname");
+        record->setString ("Rain on a tin roof", "Description");
+        return controller->addRecord (record, false, 0, false);
+    }
+
+    /** Runs a processMetadata hook that sets the fields over the record, as the row menu's
+        assignments do, and waits until the queue is done. */
+    void assign (int recID, const juce::StringPairArray& fields)
+    {
+        juce::String script ("function processMetadata (fileMetadata) local changedMetadata = {} ");
+        for (const auto& key : fields.getAllKeys())
+            script << "changedMetadata['" << key << "'] = '" << fields[key] << "' ";
+        script << "return true, changedMetadata end";
+
+        juce::UndoManager undo;
+        LuaWorkQueue queue (controller.get(), {});
+        queue.runScript (script);
+        queue.processRecord (recID, &undo);
+        queue.finish();
+        EXPECT_TRUE (qltest::waitUntil ([&queue] { return queue.isFinished(); }));
+    }
 };
 
 TEST_F (MySQLShippedTemplates, EveryTemplateMakesOnTheServerTheFieldsValueListsAndIndexItMakesInALocalLibrary)
@@ -100,6 +130,54 @@ TEST_F (MySQLShippedTemplates, EveryTemplateMakesOnTheServerTheFieldsValueListsA
         const auto indexed = client ("select column_name from information_schema.statistics where " + schemaIs (database)
                                      + " and table_name = 'metadata' and index_type = 'FULLTEXT'");
         EXPECT_TRUE (indexed.contains ("Description")) << indexed.joinIntoString (",");
+    }
+}
+
+TEST_F (MySQLShippedTemplates, ACatIDAssignmentIsStoredWhereTheLibraryHasTheFieldAndRefusedWithAWordWhereItHasNot)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+
+    // The category list's whole row, its own columns beside the fields it sets.
+    juce::StringPairArray row;
+    row.set ("Category", "AMBIENCE");
+    row.set ("SubCategory", "BIRDSONG");
+    row.set ("CatID", "AMBBird");
+    row.set ("CategoryFull", "AMBIENCE-BIRDSONG");
+    row.set ("Explanations", "Birds in the open");
+    row.set ("Synonyms - Comma Separated", "chirp, tweet");
+
+    struct Case { const char* templateName; const char* suffix; bool stored; };
+    for (const auto& c : { Case { "Sound Effects", "fx", true }, Case { "Music", "music", false } })
+    {
+        SCOPED_TRACE (c.templateName);
+        const auto database = library (c.suffix, c.templateName);
+        const int recID = addSound ("/library/rain/roof.wav");
+        ASSERT_GT (recID, 0);
+        alerts.clear();
+
+        auto assignment = row;
+        for (const auto& key : controller->assignmentExtras (assignment.getAllKeys(), "CatID"))
+            assignment.remove (juce::StringRef (key));
+        assign (recID, assignment);
+
+        const auto stored = client ("select concat_ws('|', ifnull(`Category`, ''), ifnull(`_Dirty`, 0)"
+                                    + juce::String (c.stored ? ", `SubCategory`, `CatID`" : "") + ") from `" + database
+                                    + "`.metadata where RecID = " + juce::String (recID));
+        if (c.stored)
+        {
+            EXPECT_EQ (stored, juce::StringArray ("AMBIENCE|1|BIRDSONG|AMBBird"));
+            EXPECT_EQ (alerts.count(), 0);
+        }
+        else
+        {
+            // Nothing of it: not the category the library has, not the dirty flag.
+            EXPECT_EQ (stored, juce::StringArray ("|0"));
+            ASSERT_TRUE (qltest::waitUntil ([this] { return alerts.count() > 0; }));
+            ASSERT_EQ (alerts.count(), 1);
+            const auto shown = alerts.alerts().front();
+            EXPECT_EQ (shown.title, "Change Not Stored");
+            EXPECT_EQ (shown.text, "The library " + database + " has no field CatID, so the change was not stored.");
+        }
     }
 }
 }

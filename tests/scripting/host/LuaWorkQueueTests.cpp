@@ -302,6 +302,25 @@ TEST_F (LuaWorkQueues, DestroyingRunsQueuedScriptsSkipsRecordsAndClosesTheState)
     EXPECT_GT (lines.indexOf ("script ran"), 0);
 }
 
+TEST_F (LuaWorkQueues, AnErrorOfTheLastRecordIsShownThoughTheQueueFinishedBeforeItArrived)
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter installed (alerts);
+    const int id = add ("/lib/a.wav");
+
+    LuaWorkQueue queue (controller.get(), "function processMetadata (r) error ('last record', 0) end");
+    queue.processRecord (id, nullptr);
+    queue.finish();
+    // Not pumping the message loop: the box is still on its way when the queue has finished.
+    for (int i = 0; i < 6000 && ! queue.isFinished(); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_TRUE (queue.isFinished());
+
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].text, "[ ERROR ] 2:last record");
+}
+
 TEST_F (LuaWorkQueues, ErrorDeliveredAfterTheQueueWentDoesNothing)
 {
     QLRecordingAlertPresenter alerts;
