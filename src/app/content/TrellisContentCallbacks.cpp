@@ -165,10 +165,10 @@ void TrellisContent::connectDatabaseFacts()
     {
         connections.emplace_back (hooks.connectDatabaseChanged ([this] (QLDatabaseController*, int type)
         {
-            // A server database's records have no local file view: the panel shows only for a
-            // local library.
+            // The fields of the selected record, whichever kind of library holds it: a server
+            // library's records are read and edited there as a local one's are.
             if (metadataView != nullptr)
-                metadataView->getInnerComponent().setVisible (type == 3);
+                metadataView->getInnerComponent().setVisible (type != 0);
 
             if (auto& refresh = TrellisContentHooks::get().refreshSidePanel)
                 refresh();

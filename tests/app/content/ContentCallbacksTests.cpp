@@ -261,7 +261,7 @@ TEST_F (ContentCallbacks, TheDatabaseSignalsHandTheDatabasesFactsToThePanels)
     ASSERT_EQ (database.getDatabase()->execute ("UPDATE Vorlanmetadata SET Pathname = '/sounds'"), 0);
 
     struct Case { QLDatabaseController* database; int type; int count; bool shown; };
-    const Case cases[] = { { &database, 3, 4, true }, { &database, 2, 4, false }, { nullptr, 0, 0, false }, { &database, 3, 4, true } };
+    const Case cases[] = { { &database, 3, 4, true }, { &database, 2, 4, true }, { nullptr, 0, 0, false }, { &database, 3, 4, true } };
 
     for (const auto& c : cases)
     {
