@@ -431,6 +431,9 @@ private:
         statements go and a half-written record is removed. False, with the error reported,
         when the server stays away. */
     bool recoverConnection (const juce::String& caption);
+    /** Tells the user (once an outage, through serverError) that a search could not reach
+        the server and the list kept what it showed. */
+    void tellSearchUnreachable();
     /** False while the server is known to be away and not due to be asked again. */
     bool serverReachable();
     /** Removes the new record an interrupted write left (by its row id or its UMID) with its

@@ -98,13 +98,29 @@ int QLMySQLController::runResultQuery (const juce::String& sql, bool)
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);
 
-    results.clear();
-    const auto count = connection->selectIntColumn (sql, results);
-    checkError (sql);
+    for (int attempt = 0;; ++attempt)
+    {
+        const auto session = connection->getSessionId();
+        std::vector<int> found;
+        const auto count = connection->selectIntColumn (sql, found);
 
-    // Announced also when the statement failed: the list is empty now either way.
-    postResultsChanged (true);
-    return count;
+        if (connection->getErrorNumber() != 0 && lostConnection (nullptr, session))
+        {
+            // As a search: once more in a restarted server's new session, else the list stays.
+            if (attempt == 0 && connection->ping())
+                continue;
+
+            tellSearchUnreachable();
+            return 0;
+        }
+
+        results = std::move (found);
+        checkError (sql);
+
+        // Announced also when the server refused the statement: the list is empty now.
+        postResultsChanged (true);
+        return count;
+    }
 }
 
 int QLMySQLController::whereAll()                      { return selectRecIDsJoined ("`metadata`.RecID > 0", false); }

@@ -377,41 +377,69 @@ int QLMySQLController::runSearchQuery (const juce::String& sql, const juce::Stri
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);
 
-    results.clear();
-
     if (sql.isEmpty())
     {
         jassertfalse;
+        results.clear();
         postResultsChanged (true);
         return 0;
     }
 
-    auto statement = connection->prepare (sql);
-    if (statement == nullptr)
+    for (int attempt = 0;; ++attempt)
     {
-        jassertfalse;
+        const auto session = connection->getSessionId();
+        auto statement = connection->prepare (sql);
+        auto failed = statement == nullptr;
+
+        if (! failed)
+        {
+            for (int i = 0; i < values.size(); ++i)
+                statement->bind (i + 1, values[i]);
+
+            failed = statement->execute().isNotEmpty();
+        }
+
+        if (! failed)
+        {
+            results.clear();
+            if (auto ids = statement->fetchIntColumn())
+                results = std::move (*ids);
+
+            checkError (sql);
+            postResultsChanged (true);
+            return (int) results.size();
+        }
+
+        if (lostConnection (statement.get(), session))
+        {
+            // A server that restarted answers the same search in its new session.
+            if (attempt == 0 && connection->ping())
+                continue;
+
+            tellSearchUnreachable();
+            return 0;
+        }
+
+        // The emptied list is announced too, so the view never keeps rows of a search the
+        // server refused.
+        results.clear();
         checkError (sql);
         postResultsChanged (true);
         return 0;
     }
+}
 
-    for (int i = 0; i < values.size(); ++i)
-        statement->bind (i + 1, values[i]);
+void QLMySQLController::tellSearchUnreachable()
+{
+    auto connection = getConnection();
+    const auto text = "The server cannot be reached (" + connection->getErrorText()
+                      + "), so the search did not run: the list still shows the results of the last one.";
 
-    if (statement->execute().isNotEmpty())
-    {
-        // The emptied list is announced too, so the view never keeps rows of the last search.
-        checkError (sql);
-        postResultsChanged (true);
-        return 0;
-    }
-
-    if (auto ids = statement->fetchIntColumn())
-        results = std::move (*ids);
-
-    checkError (sql);
-    postResultsChanged (true);
-    return (int) results.size();
+    // A server that went away is shown once, however many searches meet it.
+    if (connection->takeOutageReport())
+        reportServerError (text);
+    else
+        juce::Logger::writeToLog (text);
 }
 
 void QLMySQLController::searchOrderedByLibrary (const juce::var& request)

@@ -123,7 +123,7 @@ TEST_F (MySQLFrozenServer, QueriesFailWithinTheReadBoundThenAtOnceWithTheFailure
 
     ASSERT_TRUE (qltest::waitUntil ([this] { return ! errorsShown.isEmpty(); }));
     EXPECT_EQ (errorsShown.size(), 1) << errorsShown.joinIntoString ("\n");
-    EXPECT_TRUE (errorsShown[0].startsWith ("Error Number:")) << errorsShown[0];
+    EXPECT_TRUE (errorsShown[0].startsWith ("The server cannot be reached")) << errorsShown[0];
 
     // The server goes on: it is asked again after the hold-off and answers.
     ASSERT_TRUE (server.resume());
@@ -463,4 +463,49 @@ TEST_F (MySQLRestartedServer, TheFirstRecordReadAfterARestartPreparesAgainAndAns
         ASSERT_NE (next, nullptr) << "the statement of the new session serves the next reads";
         EXPECT_EQ (next->getString ("Description"), "0");
     }
+}
+
+namespace
+{
+/** The filter row's request of one facet pill. */
+juce::var facetRequest (const juce::String& field, const juce::String& value)
+{
+    auto* facet = new juce::DynamicObject();
+    facet->setProperty ("facet", field);
+    facet->setProperty ("value", value);
+    auto* request = new juce::DynamicObject();
+    request->setProperty ("facets", juce::Array<juce::var> { juce::var (facet) });
+    return juce::var (request);
+}
+}
+
+TEST_F (MySQLRestartedServer, ASearchWhileTheServerIsDownKeepsTheListAndSaysSoOnceAndTheServerBackAnswersTheNext)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    ASSERT_EQ (import (*controller, 0, 20), 20);
+    controller->searchOrderedByLibrary (facetRequest ("Library", "Big"));
+    ASSERT_EQ (controller->recordCount(), 20);
+    errorsShown.clear();
+
+    ASSERT_TRUE (server.stop());
+
+    // Not an empty library: the list keeps what it showed, and the user hears why, once.
+    for (const auto* category : { "Category 3", "Category 4" })
+    {
+        controller->searchOrderedByLibrary (facetRequest ("Category", category));
+        EXPECT_EQ (controller->recordCount(), 20) << category;
+        EXPECT_EQ (controller->recIDAtIndex (0), 1) << category;
+    }
+    ASSERT_EQ (errorsShown.size(), 1) << errorsShown.joinIntoString ("\n");
+    EXPECT_TRUE (errorsShown[0].startsWith ("The server cannot be reached")) << errorsShown[0];
+    EXPECT_TRUE (errorsShown[0].contains ("the list still shows the results of the last one")) << errorsShown[0];
+
+    // Back: the next search reconnects by itself and answers; nothing was lost on the way.
+    ASSERT_TRUE (server.start());
+    controller->searchOrderedByLibrary (facetRequest ("Category", "Category 3"));
+    EXPECT_EQ (controller->recordCount(), 2);
+    EXPECT_EQ (client ("select count(*) from outage.metadata"), "20");
+    EXPECT_GT (controller->addRecord (soundRecord (20), false, 0, false), 0);
+    EXPECT_EQ (client ("select count(*) from outage.metadata"), "21");
+    EXPECT_EQ (errorsShown.size(), 1) << errorsShown.joinIntoString ("\n");
 }
