@@ -287,6 +287,7 @@ bool QLMySQLController::useDatabase (const juce::String& name)
         getFieldDescriptionMap (true);
         getDatabaseUUID();
         ensureUniqueFacetValues (facetNames);
+        ensureWaveformStore();
 
         auto entry = boost::make_shared<DatabaseCacheEntry>();
         entry->columnNames = columnNames;

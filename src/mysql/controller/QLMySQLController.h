@@ -147,7 +147,7 @@ public:
     static juce::String currentDateTimeText();
 
     //==============================================================================================
-    // The shared waveform store `ql_waveforms` (never created here): per path one `waveform` row
+    // The shared waveform store `ql_waveforms` (made where the server lacks it): per path one `waveform` row
     // (the zlib-compressed first channel), its PNG picture in `waveformreps` and the archived
     // channels in `multioverviews`.
 
@@ -183,6 +183,10 @@ public:
         stored hash and it is stored, -1 when nothing could be written, else the insert id. */
     int storeMultiOverviews (const juce::String& path, Blocks overviews, bool skipWhenStored);
     Blocks getMultiOverviews (const juce::String& path) override;
+    /** Makes the server's shared waveform store, `ql_waveforms` with its tables `waveform`,
+        `waveformreps` and `multioverviews`, where it is missing (a server's first library, or
+        one whose store was never made); a store that is there is left as it is. */
+    void ensureWaveformStore();
     void storeWaveformRep (SharedBlock png, int waveformID);
 
     //==============================================================================================

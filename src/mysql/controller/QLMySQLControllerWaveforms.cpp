@@ -17,8 +17,9 @@
 #include <vector>
 
 // The shared waveform store: `ql_waveforms` on the library's server holds one overview per file
-// path for every workstation. The store is the server's (the program never creates it); when it
-// is missing every statement here fails, is logged, and no overview is stored.
+// path for every workstation. It is made when a library is first selected on a server that
+// lacks it; when it cannot be made (an account without the right) every statement here fails,
+// is logged, and no overview is stored.
 
 namespace
 {
@@ -42,6 +43,38 @@ size_t paddedCount (size_t count)
 }
 
 constexpr size_t rowsPerStatement = 64;
+}
+
+void QLMySQLController::ensureWaveformStore()
+{
+    auto connection = getConnection();
+    if (connection == nullptr)
+        return;
+
+    const juce::ScopedLock sl (connection->lock);
+
+    // Asked first, so that an account that may use the store but not make it sends no CREATE.
+    const juce::StringArray tables { "waveform", "waveformreps", "multioverviews" };
+    const auto present = readColumn ("select `table_name` from information_schema.tables where `table_schema` = 'ql_waveforms'");
+    if (present != nullptr && std::all_of (tables.begin(), tables.end(), [&present] (const auto& t) { return present->contains (t); }))
+        return;
+
+    // The keys the statements rely on: the auto-increment waveform id, the path hash looked up,
+    // and one picture per waveform id and one archive per path hash for their REPLACE.
+    connection->execute ("CREATE DATABASE IF NOT EXISTS `ql_waveforms` CHARACTER SET utf8");
+    connection->execute ("CREATE TABLE IF NOT EXISTS `ql_waveforms`.`waveform` (`RecID` int(10) unsigned NOT NULL auto_increment,"
+                         "\t`FilePath` text NOT NULL,\t`WaveformData` MEDIUMBLOB,\t`WaveformLength` int(10) unsigned,\t`UMID` varchar(64),"
+                         "\t`hash` varchar(64),\t`WaveformHash` varchar(64),\t`created_at` varchar(32),\t`updated_at` varchar(32),"
+                         "\tPRIMARY KEY (`RecID`),\tKEY `hashindex` (`hash`)) ENGINE=InnoDB CHARACTER SET=utf8;");
+    connection->execute ("CREATE TABLE IF NOT EXISTS `ql_waveforms`.`waveformreps` (`RecID` int(10) unsigned NOT NULL,"
+                         "\t`WaveformRep` MEDIUMBLOB,\tPRIMARY KEY (`RecID`)) ENGINE=InnoDB CHARACTER SET=utf8;");
+    connection->execute ("CREATE TABLE IF NOT EXISTS `ql_waveforms`.`multioverviews` (`filepath` text,\t`filepathhash` varchar(64) NOT NULL,"
+                         "\t`timestamp` datetime,\t`overviews` MEDIUMBLOB,\tPRIMARY KEY (`filepathhash`)) ENGINE=InnoDB CHARACTER SET=utf8;");
+
+    // Only logged: an account that may not make it cannot mend it, and overviews are then
+    // simply not shared.
+    juce::Logger::writeToLog (connection->getErrorNumber() == 0 ? juce::String ("MySQL: made the shared waveform store ql_waveforms")
+                                                                 : "MySQL: the shared waveform store ql_waveforms cannot be made: " + connection->getErrorText());
 }
 
 int QLMySQLController::buildWaveform (const juce::String& path, int width, int height, juce::Colour colour)

@@ -16,8 +16,8 @@ namespace
 {
 using Blocks = QLMySQLController::Blocks;
 
-/** A Records library beside a `ql_waveforms` store laid out as the server's administrator makes
-    it (the program never creates it); the store is dropped at the end. */
+/** A Records library beside a new, empty `ql_waveforms` store as the program makes it on a
+    server without one; the store is dropped at the end. */
 struct MySQLWaveformStoreFixedNames : public MySQLRecordsFixture
 {
     TempFolder files;
@@ -27,13 +27,7 @@ struct MySQLWaveformStoreFixedNames : public MySQLRecordsFixture
         if (problem.isNotEmpty())
             return;
         connection->execute ("DROP DATABASE IF EXISTS `ql_waveforms`");
-        connection->execute ("CREATE DATABASE `ql_waveforms`");
-        connection->execute ("CREATE TABLE `ql_waveforms`.`waveform` (`RecID` int unsigned NOT NULL AUTO_INCREMENT PRIMARY KEY, `FilePath` text,"
-                             " `WaveformData` mediumblob, `WaveformLength` int, `UMID` varchar(64), `hash` varchar(64), `WaveformHash` varchar(64),"
-                             " `created_at` varchar(32), `updated_at` varchar(32), INDEX (`hash`))");
-        connection->execute ("CREATE TABLE `ql_waveforms`.`waveformreps` (`RecID` int unsigned NOT NULL, `WaveformRep` mediumblob, UNIQUE (`RecID`))");
-        connection->execute ("CREATE TABLE `ql_waveforms`.`multioverviews` (`filepath` text, `filepathhash` varchar(64), `timestamp` datetime,"
-                             " `overviews` mediumblob, UNIQUE (`filepathhash`))");
+        controller->ensureWaveformStore();
         sent.clear();
     }
 
@@ -375,6 +369,45 @@ TEST_F (MySQLWaveformStoreFixedNames, DestroyingThePoolDropsTheJobsNotStartedAnd
     EXPECT_EQ (storeCount ("waveformreps"), built);
     EXPECT_EQ (count ("metadata", "_WaveformLink > 0"), built);
     EXPECT_EQ (storeCount ("waveform"), built);
+}
+
+TEST_F (MySQLWaveformStoreFixedNames, AServersFirstLibraryMakesTheStoreWhereAScanKeepsEachFilesOverviewForItsRecords)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    connection->execute ("DROP DATABASE `ql_waveforms`");
+    const auto storeTables = [this]
+    {
+        return mysqlClient (socket, "select table_name from information_schema.tables where table_schema = 'ql_waveforms' order by 1");
+    };
+    const juce::StringArray allTables { "multioverviews", "waveform", "waveformreps" };
+
+    // The first library on a server that has no store.
+    const auto made = library ("first", "Records");
+    EXPECT_EQ (storeTables(), allTables);
+
+    // A scan's import builds each new record's overview as it writes it.
+    controller->setUploadWaveforms (true);
+    const auto path = stereo ("surf.wav", 48000);
+    const int recID = addFile (path);
+    ASSERT_GT (recID, 0);
+
+    const auto hash = sha1OfString (path);
+    const auto stored = mysqlClient (socket, "select w.RecID, (select count(*) from ql_waveforms.waveformreps r where r.RecID = w.RecID),"
+                                             " (select count(*) from ql_waveforms.multioverviews m where m.filepathhash = w.hash)"
+                                             " from ql_waveforms.waveform w where w.hash = '" + hash + "'");
+    ASSERT_EQ (stored.size(), 1) << stored.joinIntoString ("\n");
+    const auto parts = juce::StringArray::fromTokens (stored[0], "|", "");
+    EXPECT_EQ (parts[1], "1") << "the picture";
+    EXPECT_EQ (parts[2], "1") << "the archived channels";
+    EXPECT_EQ (mysqlClient (socket, "select _WaveformLink from `" + made + "`.metadata where RecID = " + juce::String (recID)),
+               juce::StringArray (parts[0]));
+    EXPECT_EQ (controller->getMultiOverviews (path).size(), 2);
+
+    // A library selected on a server whose store has gone gets it again.
+    connection->execute ("DROP DATABASE `ql_waveforms`");
+    auto another = boost::make_shared<QLMySQLController> (connection);
+    ASSERT_TRUE (another->selectDatabase (made).wasOk());
+    EXPECT_EQ (storeTables(), allTables);
 }
 
 TEST_F (MySQLWaveformStoreFixedNames, WithoutTheStoreEveryStatementFailsIsLoggedAndNoLinkIsSet)
