@@ -1,4 +1,5 @@
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/focus/QLKeyboardHandover.h"
 
 #include <atomic>
 #include <memory>
@@ -46,30 +47,6 @@ namespace
                 return editor;
         return nullptr;
     }
-
-    /** Gives a component of a dialog the keyboard once the dialog's window has the system's
-        focus (the window manager hands it over a moment after the window maps, and until then
-        the dialog window itself would take the keys), then leaves the focus to the user. */
-    struct FocusOnceShown final : private juce::Timer
-    {
-        FocusOnceShown (juce::Component& d, juce::Component& t) : dialog (d), target (&t)  { startTimer (40); }
-
-        void timerCallback() override
-        {
-            auto* peer = dialog.getPeer();
-            if (target == nullptr || peer == nullptr || ! dialog.isShowing() || ! peer->isFocused())
-                return;
-
-            auto* focused = juce::Component::getCurrentlyFocusedComponent();
-            if (focused == nullptr || focused == &dialog || ! dialog.isParentOf (focused))
-                target->grabKeyboardFocus();
-            if (target->hasKeyboardFocus (false))
-                stopTimer();
-        }
-
-        juce::Component& dialog;
-        juce::Component::SafePointer<juce::Component> target;
-    };
 }
 
 // The dialog juce::FileChooser builds for its own (non-native) chooser, built here so that the
@@ -105,15 +82,13 @@ juce::Array<juce::File> QLJuceChooserPresenter::chooseInOwnDialog (const QLChoos
     auto* field = fileNameField (browser);
     juce::Component* keys = field != nullptr && ! field->isReadOnly() ? field
                                                                       : dynamic_cast<juce::Component*> (browser.getDisplayComponent());
-    std::unique_ptr<FocusOnceShown> focus;
     if (keys != nullptr)
     {
         // A dialog window that takes no keys itself hands them, the moment its window has the
-        // system's focus, to its first control in focus order: this one. The watch below is for
-        // a window manager that gave the focus before the framework asked.
+        // system's focus, to its first control in focus order: this one. The handover below is
+        // for a window manager that gave the focus before the framework asked.
         keys->setExplicitFocusOrder (1);
         box.setWantsKeyboardFocus (false);
-        focus = std::make_unique<FocusOnceShown> (box, *keys);
     }
 
     // The field keeps Escape from the Cancel button's shortcut while it has the keys.
@@ -156,6 +131,9 @@ juce::Array<juce::File> QLJuceChooserPresenter::chooseInOwnDialog (const QLChoos
     }
 
     box.centreWithDefaultSize (nullptr);
+    box.setVisible (true);
+    if (keys != nullptr)
+        QLKeyboardHandover::give (*keys);
     const bool chosen = box.runModalLoop() != 0;
     box.setVisible (false);
 

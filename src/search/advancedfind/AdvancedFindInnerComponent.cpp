@@ -1,6 +1,7 @@
 #include "search/advancedfind/AdvancedFindInnerComponent.h"
 
 #include "app/branding/QLCustomization.h"
+#include "platform/focus/QLKeyboardHandover.h"
 #include "search/advancedfind/AdvancedFindInnerComponentRow.h"
 
 AdvancedFindInnerComponent::AdvancedFindInnerComponent (AdvancedFindComponent* o)
@@ -36,8 +37,11 @@ void AdvancedFindInnerComponent::removeRow (AdvancedFindInnerComponentRow* row)
 
 void AdvancedFindInnerComponent::focusLastRow()
 {
+    // The window has just been shown: the row's value box takes the keys once the window has the
+    // system's focus, which the window manager hands over a moment later (the window's first
+    // control, the field menu, would have them then).
     if (auto* last = rows.getLast(); last != nullptr && last->isShowing())
-        last->grabKeyboardFocus();
+        QLKeyboardHandover::give (last->getValueEditor());
 }
 
 void AdvancedFindInnerComponent::layoutRows()

@@ -5,6 +5,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/focus/QLKeyboardHandover.h"
 #include "spotting/spotlists/QLSpotManager.h"
 #include "spotting/views/QLTreeView.h"
 #include "widgets/labels/QLUnicodeLabel.h"
@@ -535,15 +536,9 @@ void QLDraggableTreeViewItem::startRename()
     editor->addListener (this);
     resized();
     repaint();
-    if (isShowing())
-        editor->grabKeyboardFocus();
-
-    // Once the row is on screen the editor takes the focus again.
-    juce::MessageManager::callAsync ([weak = std::weak_ptr<bool> (alive), this]
-    {
-        if (auto living = weak.lock(); living != nullptr && *living && editor != nullptr && editor->isShowing())
-            editor->grabKeyboardFocus();
-    });
+    // Opened from a menu, the window gets the system's focus back only after the menu has gone:
+    // the editor takes the keys the moment it does, whatever the framework gives them to then.
+    QLKeyboardHandover::give (*editor);
 }
 
 void QLDraggableTreeViewItem::finishRename()
@@ -573,7 +568,14 @@ void QLDraggableTreeViewItem::textEditorTextChanged (juce::TextEditor&)
 }
 
 void QLDraggableTreeViewItem::textEditorReturnKeyPressed (juce::TextEditor&)  { finishRename(); }
-void QLDraggableTreeViewItem::textEditorFocusLost (juce::TextEditor&)         { finishRename(); }
+void QLDraggableTreeViewItem::textEditorFocusLost (juce::TextEditor&)
+{
+    // The window losing the system's focus (a menu's window takes it for a moment, and so does
+    // another program) leaves the rename open: the framework gives the editor the keys again when
+    // the window gets them back. The keys going to another component end it.
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
+        finishRename();
+}
 
 void QLDraggableTreeViewItem::textEditorEscapeKeyPressed (juce::TextEditor&)
 {
