@@ -108,6 +108,11 @@ juce::String QLAppController::connectToServerDatabase (const juce::String& host,
                 controller->logServerTransfer (umid, destination, destinationName, metadata);
         });
 
+    // The server's libraries join the list now: the database menus and the Database Order page
+    // offer them without waiting for something else to rescan it.
+    getDatabaseList (true);
+    databaseOrderChanged();
+
     databaseChanged();
     return {};
 }

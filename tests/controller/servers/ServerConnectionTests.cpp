@@ -33,6 +33,7 @@ struct ServerConnection : public ControllerFixture
     ~ServerConnection() override
     {
         QLAppController::deleteInstance();
+        MySQLHandler::setMaker ({});
         admin.execute ("DROP USER IF EXISTS '" + user + "'@'localhost'");
         QLLua::getInstance()->runString ("getPermissions = nil package.loaded.permissions = nil");
     }
@@ -89,6 +90,31 @@ TEST_F (ServerConnection, AWrongPasswordKeepsThePreviousServerAndSuccessAnnounce
     ASSERT_NE (c.getKeepAliveTimer(), nullptr);
     EXPECT_TRUE (c.getKeepAliveTimer()->isTimerRunning());
     EXPECT_EQ (changes, 2);
+}
+
+/** The server controller of an installation, reduced to the libraries the server holds. */
+struct ListingServer : public MySQLHandler
+{
+    using MySQLHandler::MySQLHandler;
+    juce::StringArray getDatabaseNames() override  { return { "Sounds" }; }
+};
+
+TEST_F (ServerConnection, TheServersLibrariesAreListedOnceConnectedWithoutAnotherRescan)
+{
+    ASSERT_TRUE (admin.error().isEmpty()) << admin.error();
+    MySQLHandler::setMaker ([] (MySQLConnection::Ptr c) { return boost::make_shared<ListingServer> (c); });
+    const auto listed = QLAppController::serverDatabaseMarker + "Sounds";
+
+    auto& c = attached();
+    int announced = 0;
+    boost::signals2::scoped_connection counting = c.databaseOrderChanged.connect ([&] { ++announced; });
+    ASSERT_NE (c.getDatabaseList (true), nullptr);
+    EXPECT_FALSE (c.getDatabaseList (false)->contains (listed));
+
+    EXPECT_EQ (connect ("right"), "");
+    ASSERT_NE (c.getDatabaseList (false), nullptr);
+    EXPECT_TRUE (c.getDatabaseList (false)->contains (listed)) << c.getDatabaseList (false)->joinIntoString (", ");
+    EXPECT_EQ (announced, 1);
 }
 
 TEST_F (ServerConnection, ThePermissionScriptDecidesFullAccessAndAFailingScriptGivesNone)
