@@ -1,6 +1,9 @@
 #include "LibraryFixture.h"
+#include "QLFaultInjection.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 using namespace qltest;
 
@@ -322,4 +325,34 @@ TEST_F (NarrowingTests, APlaylistHoldingARecordTwiceIsNarrowedAndAFailedNarrowin
     EXPECT_EQ (controller->selectRecIDsJoined ("`NoSuchColumn` > 0", false), 0);
     EXPECT_EQ (results(), shown);
     EXPECT_TRUE (controller->searchWithinResults);
+}
+
+TEST_F (NarrowingTests, ANarrowingWhoseTemporaryTableCannotBeFilledFailsAndKeepsTheRows)
+{
+    for (int id = 1; id <= 6; ++id)
+        addRecord ({ { "recid", id }, { "_Dirty", id % 2 } });
+
+    // A long list of rows shown, whose temporary table outgrows the few pages of cache it is
+    // given here and goes to a file in SQLite's temporary folder, as a large one does: writes
+    // there fail, as on a full disk.
+    std::vector<int> shown;
+    for (int id = 1; id <= 20000; ++id)
+        shown.push_back (id);
+    ASSERT_EQ (db->execute ("PRAGMA temp_store=FILE"), 0);
+    ASSERT_EQ (db->execute ("PRAGMA temp.cache_size=4"), 0);
+    const char* folder = std::getenv ("SQLITE_TMPDIR");
+    ASSERT_NE (folder, nullptr);
+    controller->results = shown;
+    controller->searchWithinResults = true;
+    {
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, folder, 0, -1 });
+        EXPECT_EQ (controller->whereDirty(), 0);
+        EXPECT_GT (qlfault::failures(), 0) << "the table never reached its file";
+    }
+    EXPECT_EQ (results(), shown) << "a failed narrowing showed other rows";
+    EXPECT_TRUE (controller->searchWithinResults);
+
+    // With room again the same narrowing is made.
+    EXPECT_EQ (controller->whereDirty(), 3);
+    EXPECT_EQ (results(), (std::vector<int> { 1, 3, 5 }));
 }
