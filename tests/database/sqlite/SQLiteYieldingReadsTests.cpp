@@ -92,3 +92,50 @@ TEST (SQLiteYieldingReads, WithoutASearchTheConnectionReadsAndWritesAsAnyOther)
     ASSERT_EQ (plain.open (f.file.getFullPathName(), false), "");
     EXPECT_EQ (queryScalar (plain, "SELECT n FROM t WHERE rowid = 1"), "2");
 }
+
+// A write that has to wait for the file the waiting read holds lets that read go on at once,
+// search or no search: otherwise each waits for the other, the read a few seconds at every page
+// and the write until its bound. Both end while the search still runs.
+TEST (SQLiteYieldingReads, AWriteThatWaitsForTheFileLetsAWaitingReadGoOn)
+{
+    SQLiteFixture f;
+    const auto expected = fillManyPages (*f.db);
+
+    QLSQLite yielding;
+    ASSERT_EQ (yielding.openYielding (f.file.getFullPathName()), "");
+    sqlite3* handle = nullptr;
+    {
+        const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+        handle = yielding.getHandle();
+        ASSERT_EQ (sqlite3_exec (handle, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+
+    const int before = SQLiteYieldingReads::waitsBegun();
+    std::atomic<bool> read { false }, written { false };
+    juce::String got;
+    int writeResult = -1;
+    const SQLiteYieldingReads::Search search;
+    std::thread reader ([&, handle]
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2 (handle, sumSQL, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step (statement) == SQLITE_ROW)
+            got = juce::String (reinterpret_cast<const char*> (sqlite3_column_text (statement, 0)));
+        sqlite3_finalize (statement);
+        read = true;
+    });
+    EXPECT_TRUE (waitUntil ([&] { return SQLiteYieldingReads::waitsBegun() > before; })) << "the read never waited";
+    EXPECT_FALSE (read.load()) << "the read went on while the search ran";
+
+    // The read holds the file: the write's commit waits for it.
+    std::thread writer ([&]
+    {
+        writeResult = f.db->execute ("UPDATE t SET n = n WHERE rowid = 1");
+        written = true;
+    });
+    EXPECT_TRUE (waitUntil ([&] { return read.load() && written.load(); })) << "read " << read.load() << ", written " << written.load();
+    EXPECT_TRUE (SQLiteYieldingReads::isSearchUnderWay());
+    reader.join();
+    writer.join();
+    EXPECT_EQ (got, expected);
+    EXPECT_EQ (writeResult, SQLITE_OK);
+}
