@@ -301,7 +301,7 @@ bool QLScannerDialog::runScan()
     {
         if (userCancelled())
         {
-            const auto now = juce::Time::getMillisecondCounter();
+            const auto now = graceClock();
             if (giveUpAt == 0)
                 giveUpAt = now + (juce::uint32) cancelledJobsGraceMs;
             else if (now >= giveUpAt)

@@ -7,6 +7,7 @@
 #include "QLJuce.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -106,6 +107,10 @@ public:
     static bool waitForAbandonedPools (int timeoutMs);
     /** How long a Cancel waits for the jobs still running before it abandons them. */
     static constexpr int cancelledJobsGraceMs = 2000;
+    /** The clock that grace is counted on, in milliseconds: the steady one unless a test gives
+        one that it moves itself (message thread, before runScan). */
+    using GraceClock = std::function<juce::uint32()>;
+    void setGraceClock (GraceClock clock)                { graceClock = std::move (clock); }
 
     /** Keeps the longest too-long value length per field for the run's truncation summary. */
     void noteTruncation (const juce::String& field, int length);
@@ -166,6 +171,7 @@ private:
     std::atomic<int> liveJobs { 0 };         // scan jobs made and not yet deleted
     std::atomic<int> wakeProducerAt { -1 };  // a waiting producer is woken when liveJobs falls to this
     std::unique_ptr<CrashWatcher> crashWatcher;   // while runScan runs
+    GraceClock graceClock { [] { return juce::Time::getMillisecondCounter(); } };
     std::set<std::pair<juce::uint64, juce::uint64>> walkedFolders;   // device and inode, producer thread
     QLMissingFiles missingFiles;   // producer thread
 

@@ -1,7 +1,8 @@
 // A scan cancelled while one file's read hangs in the kernel, as on a network mount that stopped
 // answering: the file lies on a FUSE file system of the suite's own (fixtures/QLStalledReadFS.c)
-// whose reads wait until the test lets them go. The run ends at the Cancel with the records
-// written before, the program goes on, and the late job, once its read returns, writes nothing.
+// whose reads wait until the test lets them go. The run ends two seconds after the Cancel with
+// the records written before, the program goes on, and the late job, once its read returns,
+// writes nothing.
 #include "../ScanningTestSupport.h"
 
 #include "ExternalTool.h"
@@ -146,6 +147,41 @@ struct CancelOnceReadHangs : public juce::Timer
     bool pressed = false;
 };
 
+/** The clock a run counts its Cancel's grace on, moved by the test alone: it stands still until
+    the grace has begun (the run has read it), moves to 1.9 s on, stays there while the run reads
+    it twice more (it still waits for the jobs then), and moves to 2.1 s on. */
+struct GraceClockMovedByTheTest : public juce::Timer
+{
+    explicit GraceClockMovedByTheTest (QLScannerDialog& dialog)
+    {
+        dialog.setGraceClock ([this] { ++reads; return now.load(); });
+        startTimer (5);
+    }
+    ~GraceClockMovedByTheTest() override  { stopTimer(); }
+
+    void timerCallback() override
+    {
+        const int seen = reads.load();
+        if (readsWhenMovedShort == 0 && seen > 0)
+        {
+            readsWhenMovedShort = seen;
+            now = start + 1900;
+        }
+        else if (readsWhenMovedShort > 0 && seen >= readsWhenMovedShort + 2)
+        {
+            waitedShortOfTheGrace = true;
+            now = start + 2100;
+            stopTimer();
+        }
+    }
+
+    static constexpr juce::uint32 start = 1000;
+    std::atomic<juce::uint32> now { start };
+    std::atomic<int> reads { 0 };
+    int readsWhenMovedShort = 0;
+    bool waitedShortOfTheGrace = false;
+};
+
 juce::String libraryQuery (const juce::File& library, const juce::String& sql)
 {
     const auto run = qltest::runExternalTool ({ "sqlite3", library.getFullPathName(), sql }, juce::ChildProcess::wantStdOut, 60000);
@@ -168,14 +204,17 @@ TEST_F (StalledReadScanTest, CancelEndsARunWhoseReadHangsKeepsTheEarlierRecordsA
 
     {
         // The folders are walked one after the other: the earlier one's records are written
-        // before the mount's file is read.
+        // before the mount's file is read. The Cancel waits two seconds for the hung read, on a
+        // clock that only the test moves.
         ReadReleaseDeadline deadline (mount);
         qlscantest::LogViewerCloser closer;
         QLFileScannerDialog dialog (controller.get(), { earlier.getFullPathName(), mount.folder.getFullPathName() }, false);
+        GraceClockMovedByTheTest clock (dialog);
         CancelOnceReadHangs cancel (dialog, mount, 3);
         dialog.runScan();
         EXPECT_TRUE (cancel.pressed);
-        EXPECT_FALSE (deadline.fired) << "the run waited for the hung read";
+        EXPECT_TRUE (clock.waitedShortOfTheGrace) << "the run gave up on the read before two seconds";
+        EXPECT_FALSE (deadline.fired) << "the run waited for the hung read past two seconds";
     }
     EXPECT_TRUE (mount.readIsHanging());
     EXPECT_EQ (QLScannerDialog::abandonedPoolsInProgress(), 1);
