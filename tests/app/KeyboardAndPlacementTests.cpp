@@ -50,6 +50,18 @@ double changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle
     return area.isEmpty() ? 0.0 : changed / (double) (area.getWidth() * area.getHeight());
 }
 
+/** The rightmost column of the area that holds dark ink (text on a light field), -1 for none:
+    each letter typed moves it on by its width, a blinking caret by a pixel or two. */
+int inkEndIn (const juce::Image& screen, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (screen.getBounds());
+    for (int x = area.getRight() - 1; x >= area.getX(); --x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            if (screen.getPixelAt (x, y).getBrightness() < 0.4f)
+                return x;
+    return -1;
+}
+
 /** Waits until the window of that title has the system's keyboard focus (the window manager
     gives a new window the focus a moment after it maps). */
 bool waitUntilFocused (const juce::String& display, pid_t pid, const juce::String& title)
@@ -135,8 +147,10 @@ TEST (KeyboardFocus, ANewLibraryIsNamedAndMadeWithTheKeyboardAlone)
 }
 
 // The keys reach the main window's content, without a click, when the program has started and
-// after a chooser, a dialog and a menu have closed: Ctrl+F gives the search box the keyboard
-// and what is typed shows there.
+// after a chooser, a dialog and a menu have closed: Ctrl+F gives the search box the keyboard at
+// start and what is typed shows there; after each close the keys are back with the search box,
+// which had them, and what is typed shows there again (the results list takes them only when
+// nothing had them yet).
 TEST (KeyboardFocus, TheKeysReachTheMainWindowAfterAChooserADialogAndAMenuClose)
 {
     ProgramOnItsDisplay started (true);
@@ -178,26 +192,27 @@ TEST (KeyboardFocus, TheKeysReachTheMainWindowAfterAChooserADialogAndAMenuClose)
           } },
     };
 
-    // Each step types a text of another length, so that the box shows something new each time.
-    juce::String typed;
+    // Each step types a letter more into the box: its text reaches further each time.
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.name);
         step.openAndClose();
         ASSERT_TRUE (waitUntilFocused (display, pid, "Quillon Razi - build .*"));
         const auto before = qltest::captureScreen (display);
-        typed << "w";
-        // Typed again while nothing shows, as a user types again; Ctrl+F selects what an earlier
-        // try left, so each try types the same text over it. Keys lost until a click stay lost.
+        const bool first = &step == steps;
+        // Typed again while nothing shows, as a user types again (at start Ctrl+F selects what
+        // an earlier try left, so each try types over it). Keys lost until a click stay lost.
         juce::Image after;
         const bool shown = qltest::repeatUntil ([&]
         {
-            started.xdotool ({ "key", "--clearmodifiers", "ctrl+f", "sleep", "0.3", "type", "--delay", "60", typed });
+            if (first)
+                started.xdotool ({ "key", "--clearmodifiers", "ctrl+f", "sleep", "0.3" });
+            started.xdotool ({ "type", "--delay", "60", "w" });
         },
         [&]
         {
             after = qltest::captureScreen (display);
-            return changedShare (before, after, searchBox) > 0.004;
+            return inkEndIn (after, searchBox) >= inkEndIn (before, searchBox) + 4;
         });
         keepShot (after, juce::String ("keys-after-") + step.name);
         EXPECT_TRUE (shown) << "the typed text did not reach the search box";

@@ -1,0 +1,85 @@
+#include "QLTestSupport.h"
+
+#include "platform/focus/QLKeyboardFocusKeeper.h"
+
+#include <X11/Xlib.h>
+
+namespace
+{
+/** A top-level window with two fields: `list`, where the keyboard goes when nothing had it, and
+    `search`. The bare window takes the keyboard too, as the program's main window does. */
+struct TwoFieldWindow final : juce::Component
+{
+    TwoFieldWindow()
+    {
+        addAndMakeVisible (search);
+        addAndMakeVisible (list);
+        search.setBounds (10, 10, 200, 24);
+        list.setBounds (10, 44, 200, 100);
+        setWantsKeyboardFocus (true);
+        setBounds (100, 100, 240, 160);
+    }
+
+    juce::TextEditor search { "search" }, list { "list" };
+};
+
+/** The focus changes as the program's listeners are told of them (after the message loop has
+    run: a change and the one after it, made in one go, are told as one). */
+struct FocusChangesSeen final : juce::FocusChangeListener
+{
+    FocusChangesSeen()  { juce::Desktop::getInstance().addFocusChangeListener (this); }
+    ~FocusChangesSeen() override  { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+    void globalFocusChanged (juce::Component* focused) override  { last = focused; }
+    juce::Component* last = nullptr;
+};
+
+/** Gives a window the system's keyboard focus from outside the program, as a window manager
+    does when the window that had it goes. */
+bool focusFromOutside (juce::Component& window)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    XSetInputFocus (display, (::Window) (juce::pointer_sized_uint) window.getWindowHandle(), RevertToParent, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
+}
+}
+
+// The keys were in a field of the window when another window of the program took them (a dialog);
+// once that has gone and the window has the system's focus again, the framework, which did not
+// see what had them, leaves them with the bare window: the keeper gives them back to that field,
+// not to the window's default one.
+TEST (QLKeyboardFocusKeeper, TheKeysGoBackToTheFieldThatHadThemBeforeADialogTookThem)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    qltest::prepareXServer();
+
+    FocusChangesSeen seen;
+    TwoFieldWindow window;
+    window.addToDesktop (0);
+    window.setVisible (true);
+    QLKeyboardFocusKeeper keeper (window, [&window] { return &window.list; });
+    ASSERT_TRUE (qltest::waitUntil ([&] { return window.isShowing() && focusFromOutside (window) && window.list.hasKeyboardFocus (false); }))
+        << "nothing had the keys yet: the default field takes them";
+
+    window.search.grabKeyboardFocus();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return seen.last == &window.search; })) << "the field takes the keys";
+    {
+        juce::TextEditor dialog ("dialog");
+        dialog.setBounds (150, 300, 200, 30);
+        dialog.addToDesktop (0);
+        dialog.setVisible (true);
+        ASSERT_TRUE (qltest::waitUntil ([&]
+        {
+            dialog.grabKeyboardFocus();
+            return seen.last == &dialog && ! window.getPeer()->isFocused();
+        })) << "the dialog takes the keys";
+    }
+
+    ASSERT_TRUE (focusFromOutside (window));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return window.search.hasKeyboardFocus (false); }))
+        << "the keys are with " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                                        ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("nothing"));
+}
