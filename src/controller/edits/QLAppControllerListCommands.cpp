@@ -246,9 +246,10 @@ void QLAppController::addRecordsToSpotPath (const juce::String& folderPath, boos
         const int assetId = manager->addAssetFromDictionary (item, record);
         if (assetId == -1)
             juce::Logger::writeToLog ("An error occurred inserting the metadata");
-        item.setProperty ("assetrecid", assetId, nullptr);
 
-        folder.addChild (item, juce::jlimit (0, folder.getNumChildren(), i), nullptr);
+        // An item the file cannot take is not added; the manager tells the user once.
+        if (! manager->addStoredItem (folder, item, juce::jlimit (0, folder.getNumChildren(), i), assetId))
+            break;
         for (int at = 0; at < folder.getNumChildren(); ++at)
         {
             QLTreeNode sibling (folder.getChild (at));

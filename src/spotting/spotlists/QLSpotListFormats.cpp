@@ -184,13 +184,14 @@ void showAttributesError()
     QLAlertPresenter::showMessage (TRANS ("Error"), TRANS ("An Error occurred while trying to set the attributes of the spot"));
 }
 
-void importSpotElement (const juce::XmlElement& spot, juce::ValueTree folder)
+/** False only when the spot could not be stored (the user has been told). */
+bool importSpotElement (const juce::XmlElement& spot, juce::ValueTree folder)
 {
     const auto* attributesElement = spot.getChildByName ("SpotAttributes");
     if (attributesElement == nullptr)
     {
         showAttributesError();
-        return;
+        return true;
     }
 
     const QLCFDictionary attributes (attributesElement, true);
@@ -222,15 +223,13 @@ void importSpotElement (const juce::XmlElement& spot, juce::ValueTree folder)
     if (auto* manager = QLSpotManager::getInstanceWithoutCreating())
     {
         const int asset = manager->addAssetFromDictionary (item, metadata);
-        if (asset > 0)
-            item.setProperty ("assetrecid", asset, nullptr);
-        else
+        if (asset <= 0)
             logFormatAssertion (__LINE__, "an imported spot's asset was not stored");
+        return manager->addStoredItem (folder, item, -1, asset);
     }
 
     folder.appendChild (item, nullptr);
-    if ((int) item.getProperty ("recid", -1) <= 0 && QLSpotManager::getInstanceWithoutCreating() != nullptr)
-        logFormatAssertion (__LINE__, "an imported spot's track was not stored");
+    return true;
 }
 }
 
@@ -548,8 +547,12 @@ std::unique_ptr<juce::XmlElement> parseLegacyXml (const juce::String& text)
     return parseJuceXml (text);
 }
 
-juce::ValueTree importFolderElement (const juce::XmlElement& folderElement, juce::ValueTree parent)
+juce::ValueTree importFolderElement (const juce::XmlElement& folderElement, juce::ValueTree parent, bool* allStored)
 {
+    bool stored = true;
+    if (allStored == nullptr)
+        allStored = &stored;
+
     const auto* attributes = folderElement.getChildByName ("SpotAttributes");
     if (attributes == nullptr || ! parent.isValid())
     {
@@ -566,12 +569,15 @@ juce::ValueTree importFolderElement (const juce::XmlElement& folderElement, juce
 
     if (const auto* spots = folderElement.getChildByName ("Spots"))
     {
+        // The first spot the file could not take ends the import, told once.
         for (auto* child : spots->getChildIterator())
         {
             if (child->hasTagName ("Folder"))
-                importFolderElement (*child, folder);
+                importFolderElement (*child, folder, allStored);
             else if (child->hasTagName ("spot"))
-                importSpotElement (*child, folder);
+                *allStored = importSpotElement (*child, folder);
+            if (! *allStored)
+                break;
         }
     }
     return folder;

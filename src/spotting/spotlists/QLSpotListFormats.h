@@ -55,8 +55,10 @@ std::unique_ptr<juce::XmlElement> parseLegacyXml (const juce::String& text);
 /** Imports a legacy "Folder" element as a new folder appended to the parent tree (the spot
     manager, listening, stores it): its spots become items with new mduuids and asset rows. A
     folder or spot without "SpotAttributes" shows the "Error" alert and is skipped; the rest is
-    imported. The folder tree made, or an invalid tree when the element was skipped. */
-juce::ValueTree importFolderElement (const juce::XmlElement& folderElement, juce::ValueTree parent);
+    imported. A spot the spot list's file cannot take ends the import (the manager tells the
+    user once); allStored, when given, is then false. The folder tree made, or an invalid tree
+    when the element was skipped. */
+juce::ValueTree importFolderElement (const juce::XmlElement& folderElement, juce::ValueTree parent, bool* allStored = nullptr);
 
 /** Writes the text into the file through a temporary sibling renamed over it: the old file stays
     whole when anything fails, and the "Write Error" alert names the path. */

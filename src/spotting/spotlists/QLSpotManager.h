@@ -85,6 +85,13 @@ public:
     /** Inserts an asset for the item from the record: the new asset id, -1 without a record or
         when the insert fails. An item without "mduuid" is given a new one first. */
     int addAsset (QLTreeBase& item, boost::shared_ptr<QLCFDictionary> metadata);
+    /** Puts a new item into the folder at the index (-1: at the end), which stores its track;
+        assetId is what the item's asset insert gave (-1 when it failed: the track is stored
+        without one). False when the track could not be stored (a full disk): the item is taken
+        out again, its asset row removed and the user told ("Write Error"), for an item not
+        stored would show until the next start and then be gone. A caller adding several stops
+        at the first false, so that one action is told once. Message thread. */
+    bool addStoredItem (juce::ValueTree folder, juce::ValueTree item, int index, int assetId);
     /** Inserts the item's track row for the asset and sets its "recid". */
     void addTrack (QLTreeBase& item, int assetId);
     /** Writes the node's position in its parent into "ndx" (an item only when its node's

@@ -4,6 +4,7 @@
 #include "foundation/compression/QLGZIPHelpers.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "spotting/spotlists/QLTreeBase.h"
 #include "platform/text/QLUTF8Text.h"
 
@@ -754,6 +755,25 @@ int QLSpotManager::addAsset (QLTreeBase& itemNode, boost::shared_ptr<QLCFDiction
         item.setProperty ("mduuid", newMdUuid(), nullptr);
 
     return insertAssetRow (item, metadata, false, false);
+}
+
+bool QLSpotManager::addStoredItem (juce::ValueTree folder, juce::ValueTree item, int index, int assetId)
+{
+    item.setProperty ("assetrecid", assetId > 0 ? assetId : -1, nullptr);
+    folder.addChild (item, index, nullptr);
+    if (item.hasProperty ("recid"))
+        return true;
+
+    folder.removeChild (item, nullptr);
+    if (assetId > 0)
+        run ("DELETE FROM `assets` where id=?1", { assetId });
+
+    const auto why = database != nullptr ? database->getLastWriteFailure() : juce::String();
+    const auto file = spottingFolder.getChildFile ("spots.sqlite").getFullPathName();
+    juce::Logger::writeToLog ("Spot list: an item could not be stored in " + file + ": " + why);
+    QLAlertPresenter::showMessage (TRANS ("Write Error"), TRANS ("The sounds were not added: the spot list could not be stored in")
+                                                              + " " + file + (why.isNotEmpty() ? " (" + why + ")." : juce::String (".")));
+    return false;
 }
 
 boost::shared_ptr<QLCFDictionary> QLSpotManager::getAssetMetadata (const juce::String& mduuid)

@@ -94,17 +94,19 @@ juce::ValueTree addSpotItemFromMetadata (boost::shared_ptr<QLCFDictionary> recor
     item.setPitch (pitch);
     item.setSpotDictionary (record);
 
+    auto tree = item.getNode();
     if (auto* manager = QLSpotManager::getInstanceWithoutCreating())
     {
         const int asset = manager->addAsset (item, record);
-        if (asset > 0)
-            item.setAssetRecId (asset);
-        else
+        if (asset <= 0)
             logAddAssertion (__LINE__, "the record's asset was stored");
+        if (! manager->addStoredItem (folder, tree, index, asset))
+            return {};
     }
-
-    auto tree = item.getNode();
-    folder.addChild (tree, index, nullptr);
+    else
+    {
+        folder.addChild (tree, index, nullptr);
+    }
     added = true;
 
     if (auto* metrics = QLMetrics::getInstance())
@@ -170,7 +172,8 @@ void QLTreeView::addSpotItemsFromMetadata (juce::TableListBox& results)
 
         record->setFloat (services.pitchRatio != nullptr ? services.pitchRatio() : 1.0f, "Pitch");
         bool added = false;
-        addSpotItemFromMetadata (record, target, -1, added);
+        if (! addSpotItemFromMetadata (record, target, -1, added).isValid())
+            break;
     }
 
     rebuildItemKeepingOpenness (refreshed);

@@ -408,7 +408,8 @@ void QLTreeView::handleDrop (juce::ValueTree target, int index, bool copy, juce:
                 continue;
             CFRetain (value);
             bool added = false;
-            addSpotItemFromMetadata (boost::make_shared<QLCFDictionary> ((CFDictionaryRef) value), target, index, added);
+            if (! addSpotItemFromMetadata (boost::make_shared<QLCFDictionary> ((CFDictionaryRef) value), target, index, added).isValid())
+                break;
             if (added && index != -1)
                 ++index;
         }

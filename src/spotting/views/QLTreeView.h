@@ -216,7 +216,9 @@ bool selectItemForTree (QLTreeView& view, juce::TreeViewItem* row, const juce::V
 
 /** Makes the record a spot item of the folder at the index (-1: at the end), or finds the item
     already there for the same sound and region (its flag is then cleared, "DuplicateTag" is
-    posted and added is false). Registers the record as the item's asset and logs its use. */
+    posted and added is false). Registers the record as the item's asset and logs its use. An
+    item the spot list's file could not take is not added: the user is told ("Write Error") and
+    an invalid tree comes back, at which a caller adding several stops. */
 juce::ValueTree addSpotItemFromMetadata (boost::shared_ptr<QLCFDictionary> record, juce::ValueTree folder, int index,
                                          bool& added);
 

@@ -1,4 +1,6 @@
 #include "../spotlists/SpotListTestSupport.h"
+#include "ExternalTool.h"
+#include "QLFaultInjection.h"
 
 #include "app/preferences/QLApplication.h"
 #include "foundation/notifications/QLNotificationCenter.h"
@@ -11,6 +13,7 @@
 #include "spotting/views/QLDBTreeItem.h"
 #include "spotting/views/QLTreeView.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace
@@ -557,6 +560,72 @@ TEST_F (SpotViewFixture, ResultsGoIntoUnsortedFilesAndThePlayersSoundBringsItsRe
     auto asset = manager->getAssetMetadata (ten["mduuid"].toString());
     ASSERT_NE (asset, nullptr);
     EXPECT_EQ (asset->getString ("_monitormatrix"), "1,2");
+}
+
+// Items added on a full disk used to show in the list while spots.sqlite held none of them
+// (the log had an SQLite error per statement, the user no word).
+TEST_F (SpotViewFixture, ResultsAddedOnAFullDiskAreNotShownAndTheUserIsToldOnce)
+{
+    auto& services = QLSpotViewServices::get();
+    services.resultsSource = [] (juce::TableListBox&)
+    {
+        QLSpotResultsSource source;
+        source.recordIdAt = [] (int row) { return 100 + row; };
+        source.recordFor = [] (int id) { return soundRecord ("sound" + juce::String (id) + ".wav", "", 0.0, 0.0); };
+        return source;
+    };
+    services.currentSourceType = [] { return 1u; };
+    services.currentRecordId = [] { return -2; };
+
+    struct Rows : public juce::TableListBoxModel
+    {
+        int getNumRows() override  { return 20; }
+        void paintRowBackground (juce::Graphics&, int, int, int, bool) override {}
+        void paintCell (juce::Graphics&, int, int, int, int, bool) override {}
+    } model;
+    juce::TableListBox table ("results", &model);
+    table.setMultipleSelectionEnabled (true);
+    table.updateContent();
+    table.selectRow (0);
+
+    // One sound goes in while there is room (it makes the folder the others go into).
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter presenter (alerts);
+    view->clearSelectedItems();
+    view->addSpotItemsFromMetadata (table);
+    juce::ValueTree unsorted;
+    for (const auto& child : manager->getRootTree())
+        if (child["title"].toString() == "Unsorted Files")
+            unsorted = child;
+    ASSERT_TRUE (unsorted.isValid());
+    ASSERT_EQ (unsorted.getNumChildren(), 1);
+    const auto stored = [this] (const char* sql)
+    {
+        return qltest::runExternalTool ({ "sqlite3", spotsFile().getFullPathName(), sql }).output.trim().getIntValue();
+    };
+    const int tracks = stored ("SELECT count(*) FROM tracks;"), assets = stored ("SELECT count(*) FROM assets;");
+
+    table.selectRangeOfRows (0, 19);
+    {
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, spotsFile().getParentDirectory().getFullPathName().toStdString(), 0, -1 });
+        view->clearSelectedItems();
+        view->addSpotItemsFromMetadata (table);
+        EXPECT_GT (qlfault::failures(), 0);
+    }
+    EXPECT_EQ (unsorted.getNumChildren(), 1);
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Write Error");
+    EXPECT_TRUE (alerts.alerts()[0].text.contains (spotsFile().getFullPathName())) << alerts.alerts()[0].text;
+
+    EXPECT_EQ (stored ("SELECT count(*) FROM tracks;"), tracks);
+    EXPECT_EQ (stored ("SELECT count(*) FROM assets;"), assets);
+
+    // Room again: the same action adds them all.
+    view->clearSelectedItems();
+    view->addSpotItemsFromMetadata (table);
+    EXPECT_EQ (unsorted.getNumChildren(), 21);
+    EXPECT_EQ (stored ("SELECT count(*) FROM tracks;"), tracks + 20);
+    EXPECT_EQ (alerts.count(), 1);
 }
 
 //==============================================================================
