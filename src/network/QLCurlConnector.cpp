@@ -1,6 +1,7 @@
 #include "network/QLCurlConnector.h"
 
 #include "network/QLHTTPURLGenerator.h"
+#include "platform/files/FileReplacement.h"
 #include "network/QLTunequillViews.h"
 #include "scripting/curl/QLLuaCurlHttpTransfer.h"
 
@@ -104,19 +105,25 @@ QLDaemonConnector::Reply QLCurlConnector::downloadResource (const juce::String& 
         return response;
     shared->setSuccessFunction ({});
 
-    target.deleteFile();
+    // The download replaces the file only when every byte of it reached the disk; a failed one
+    // leaves no file, as an answer other than 200 does.
+    const auto written = writeFileWhole (target, [this] (juce::OutputStream& stream)
     {
-        juce::FileOutputStream stream (target, 32768);
-        if (! stream.openedOk())
-            return response;
         shared->setOutputStream (&stream);
         shared->start();
         shared->setOutputStream (nullptr);
-        stream.flush();
-    }
+        return shared->getResponseCode() == 200;
+    });
     response.status = shared->getResponseCode();
-    if (response.status != 200)
+    if (written.failed())
+    {
+        if (response.status == 200)
+        {
+            juce::Logger::writeToLog (written.getErrorMessage());
+            response.status = 0;
+        }
         target.deleteFile();
+    }
     return response;
 }
 

@@ -1,6 +1,10 @@
 #include "SearchTestSupport.h"
 
+#include "QLFaultInjection.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "search/documents/QLSavedSearches.h"
+
+#include <cerrno>
 
 using searchtest::list;
 
@@ -84,17 +88,37 @@ TEST (QLSavedSearches, AnUnreadableFileGivesAnEmptyListThatTheNextSaveReplaces)
     }
 }
 
-TEST (QLSavedSearches, AFailedWriteKeepsThePreviousFile)
+TEST (QLSavedSearches, ASaveOnAFullDiskKeepsThePreviousFileAndIsToldOnce)
 {
     qltest::TempFolder folder;
-    folder.child ("savedsearches.xml").replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<searches><search source=\"old\" data=\"[]\"/></searches>");
+    const auto file = folder.child ("savedsearches.xml");
+    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<searches><search source=\"old\" data=\"[]\"/></searches>");
+    const auto before = file.loadFileAsString();
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter presenter (alerts);
     QLSavedSearches store (folder.get());
     ASSERT_EQ (store.getSearchesTree().getNumChildren(), 1);
 
-    // A folder in the way of the temporary file makes the write fail.
-    folder.child ("savedsearches_tmp.xml").createDirectory();
-    folder.child ("savedsearches_tmp.xml/inside").create();
-    store.addSearch ("new", list ({ R"({"term":"x"})" }));
+    // The framework's write dropped the result of its buffered write: an empty file replaced the
+    // list, and the save said it worked.
+    for (const auto call : { qlfault::Call::write, qlfault::Call::fsync, qlfault::Call::rename })
+    {
+        const qlfault::Armed full ({ call, ENOSPC, folder.get().getFullPathName().toStdString(), 0, -1 });
+        store.addSearch ("new " + juce::String (qlfault::nameOf (call)), list ({ R"({"term":"x"})" }));
+        EXPECT_FALSE (store.save()) << qlfault::nameOf (call);
+        EXPECT_GT (qlfault::failures(), 0) << qlfault::nameOf (call);
+        EXPECT_EQ (file.loadFileAsString(), before) << qlfault::nameOf (call);
+    }
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Write Error");
+    EXPECT_TRUE (alerts.alerts()[0].text.contains ("saved searches")) << alerts.alerts()[0].text;
+
+    // Room again: the next save writes every search, and a later failure is told anew.
+    EXPECT_TRUE (store.save());
+    EXPECT_EQ (savedSearchNames (QLSavedSearches (folder.get()).getSearchesTree()),
+               juce::StringArray ("new rename", "new fsync", "new write", "old"));
+    const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, folder.get().getFullPathName().toStdString(), 0, -1 });
     EXPECT_FALSE (store.save());
-    EXPECT_EQ (savedSearchNames (QLSavedSearches (folder.get()).getSearchesTree()), juce::StringArray ("old"));
+    EXPECT_EQ (alerts.count(), 2);
 }

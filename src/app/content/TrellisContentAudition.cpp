@@ -9,6 +9,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/launcher/QLLauncher.h"
 #include "platform/owners/QLWindowOwner.h"
 #include "sampler/pages/window/FerriteMainPageWatcher.h"
@@ -237,15 +238,12 @@ void TrellisContent::showArtworkOrLyrics (boost::shared_ptr<QLCFDictionary> reco
             // A thumbnail that cannot be written is only not cached.
             if (image.isValid() && thumbnail != juce::File())
             {
-                juce::FileOutputStream out (thumbnail);
-                if (out.openedOk())
+                const auto written = writeFileWhole (thumbnail, [&image] (juce::OutputStream& out)
                 {
-                    out.setPosition (0);
-                    out.truncate();
-                    juce::PNGImageFormat png;
-                    if (! png.writeImageToStream (image, out))
-                        juce::Logger::writeToLog ("Unable to write the thumbnail " + thumbnail.getFullPathName());
-                }
+                    return juce::PNGImageFormat().writeImageToStream (image, out);
+                });
+                if (written.failed())
+                    juce::Logger::writeToLog ("Unable to write the thumbnail: " + written.getErrorMessage());
             }
         }
     }

@@ -8,6 +8,8 @@
 #include "audition/player/QLAudioPlayerInterface.h"
 #include "database/controller/QLDatabaseController.h"
 #include "foundation/values/QLCFArray.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/QLSaveFailureNotice.h"
 #include "platform/flex/QLFlexNode.h"
 #include "rack/controller/QLVSTHQController.h"
 #include "scanning/scanstate/QLBackgroundScanIndicator.h"
@@ -753,18 +755,26 @@ void TrellisContent::recallLastRackState()
 void TrellisContent::writeLastRackState()
 {
     const auto file = QLApplication::getInstance()->getSupportFolder().getChildFile ("lastdspstate.plist");
-    file.deleteFile();
 
-    // The audition chain holds what the rack plays: its state is the rack's.
+    // The audition chain holds what the rack plays: its state is the rack's. An empty rack
+    // leaves nothing to recall.
     auto* player = getPlayer();
     const auto state = player != nullptr ? player->copyRackState() : boost::shared_ptr<QLCFArray>();
 
     if (state == nullptr || CFArrayGetCount (state->getArrayRef()) < 1)
+    {
+        file.deleteFile();
         return;
+    }
 
     if (auto data = CFPropertyListCreateXMLData (nullptr, state->getArrayRef()))
     {
-        file.replaceWithData (CFDataGetBytePtr (data), (size_t) CFDataGetLength (data));
+        // Written over the old state, which stays whole when this one cannot be.
+        static QLSaveFailureNotice failure { "The rack's last state" };
+        failure.note (writeFileWhole (file, [data] (juce::OutputStream& out)
+        {
+            return out.write (CFDataGetBytePtr (data), (size_t) CFDataGetLength (data));
+        }));
         CFRelease (data);
     }
 }

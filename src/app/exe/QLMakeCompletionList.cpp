@@ -5,6 +5,7 @@
 //     ql_make_completion_list <dictionary.dic> <output.enc> <key>
 
 #include "foundation/crypto/JUCEBlowFish.h"
+#include "platform/files/FileReplacement.h"
 
 #include <cstdio>
 
@@ -35,7 +36,7 @@ int main (int argc, char* argv[])
     const juce::MemoryBlock plain (text.toRawUTF8(), text.getNumBytesAsUTF8());
     const auto block = JUCEBlowFish::encryptMemoryBlock (plain, JUCEBlowFish::Key (juce::String::fromUTF8 (argv[3])));
     const juce::File output (juce::String::fromUTF8 (argv[2]));
-    if (block.isEmpty() || ! output.replaceWithData (block.getData(), block.getSize()))
+    if (block.isEmpty() || writeFileWhole (output, [&block] (juce::OutputStream& out) { return out.write (block.getData(), block.getSize()); }).failed())
     {
         std::fprintf (stderr, "%s: not written\n", argv[2]);
         return 1;

@@ -19,6 +19,7 @@
 // there, or when a file cannot be read or written.
 
 #include "QLJuce.h"
+#include "platform/files/FileReplacement.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -264,14 +265,10 @@ bool addEntry (juce::ZipFile::Builder& zip, const juce::String& name, const juce
 
 bool writeZip (juce::ZipFile::Builder& zip, const juce::File& file)
 {
-    const auto temporary = file.getSiblingFile (file.getFileName() + ".part");
-    temporary.deleteFile();
-    {
-        juce::FileOutputStream out (temporary);
-        if (! out.openedOk() || ! zip.writeToStream (out, nullptr))
-            return false;
-    }
-    return temporary.moveFileTo (file);
+    const auto written = writeFileWhole (file, [&zip] (juce::OutputStream& out) { return zip.writeToStream (out, nullptr); });
+    if (written.failed())
+        std::fprintf (stderr, "%s\n", written.getErrorMessage().toRawUTF8());
+    return written.wasOk();
 }
 }
 

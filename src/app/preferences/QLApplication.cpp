@@ -6,6 +6,8 @@
 #include "app/preferences/QLPrivateFile.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/QLSaveFailureNotice.h"
 #include "platform/launcher/QLLauncher.h"
 #include "platform/system/QLSystemFolders.h"
 #include "platform/xml/QLJuceXmlWalk.h"
@@ -15,6 +17,7 @@
 #include "scripting/mainstate/QLLua.h"
 
 #include <lua.hpp>
+#include <cerrno>
 #include <utility>
 #include "platform/system/QLProgramFiles.h"
 
@@ -68,23 +71,12 @@ private:
                 entry->setAttribute ("val", values.getAllValues()[i]);
         }
 
-        const auto written = QLPrivateFile::writePrivateFile (getFile(), document.toString());
-        if (written.wasOk())
-        {
+        // Still to be saved when it fails: the next change (or the quit) tries again.
+        if (failure.note (QLPrivateFile::writePrivateFile (getFile(), document.toString())))
             setNeedsToBeSaved (false);
-            failureShown = false;
-            return;
-        }
-
-        // Still to be saved: the next change (or the quit) tries again. The user hears of it
-        // once, until a save succeeds.
-        juce::Logger::writeToLog ("Unable to save the preferences: " + written.getErrorMessage());
-        if (! std::exchange (failureShown, true))
-            QLAlertPresenter::showMessage ("Write Error", "The preferences could not be saved (" + written.getErrorMessage()
-                                                              + "). The program tries again at the next change.");
     }
 
-    bool failureShown = false;
+    QLSaveFailureNotice failure { "The preferences" };
 };
 
 // A plain pointer that does not count as a reference: the model lives as long as its users.
@@ -149,10 +141,9 @@ void qlAppRemoveSessionSecrets (juce::XmlElement& element)
 
 void reportSupportFolderError (const juce::String& text)
 {
-    QLAlertPresenter::showMessage ("Support Folder Error", text, QLAlert::Icon::none);
     // Without its folder the program can keep nothing; staying up would only hold the
     // single-instance lock with no window to show for it.
-    QLApplication::requestQuit();
+    QLApplication::refuseStart ("Support Folder Error", text, QLAlert::Icon::none);
 }
 }
 
@@ -185,6 +176,16 @@ juce::File QLApplication::getProgramFolder()
 void QLApplication::setQuitHandler (std::function<void()> handler)
 {
     quitHandler() = std::move (handler);
+}
+
+void QLApplication::refuseStart (const juce::String& title, const juce::String& text, QLAlert::Icon icon)
+{
+    juce::Logger::writeToLog ("Start refused: " + title + ": " + text);
+    // Asked, not only shown: a box that is merely posted goes with the quit before anyone read it.
+    QLAlertPresenter::current().ask ({ title, text, { "OK" }, icon });
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        application->setApplicationReturnValue (1);
+    requestQuit();
 }
 
 void QLApplication::requestQuit()
@@ -256,6 +257,8 @@ QLApplication::QLApplication()
 
     supportFolder = findSupportFolder();
     juce::Logger::writeToLog ("Support Folder:" + supportFolder.getFullPathName());
+    // What saves of an earlier run that was killed left there, before anything reads the folder.
+    QLReplacementCopy::removeStaleCopiesInOwnFolder (supportFolder);
 
     // The marker is removed by a clean shut-down, so finding it means the last run crashed.
     auto marker = supportFolder.getChildFile (qlAppCrashMarkerName);
@@ -272,15 +275,16 @@ QLApplication::QLApplication()
     }
 
     // Only a real write tells: a folder can refuse files whatever its mode bits say, and the
-    // program would then lose its preferences and logs without a word.
-    if (supportFolder.isDirectory() && ! QLSystemFolders::canWriteInto (supportFolder))
-    {
-        QLAlertPresenter::showMessage ("Write Error",
-                                       "You have tried to launch the application from a location that doesn't have read/write access.  "
-                                       "Please copy the application or fix the permissions and try again.",
-                                       QLAlert::Icon::warning);
-        requestQuit();
-    }
+    // program would then lose its preferences and logs without a word. A full disk is a
+    // folder that could be written, told as what it is.
+    if (const int refused = supportFolder.isDirectory() ? QLSystemFolders::writeProbe (supportFolder) : 0; refused != 0)
+        refuseStart ("Write Error",
+                     refused == ENOSPC || refused == EDQUOT
+                         ? "The disk that holds the support folder " + supportFolder.getFullPathName()
+                               + " is full.  Please make room on it and try again."
+                         : juce::String ("You have tried to launch the application from a location that doesn't have read/write access.  "
+                                         "Please copy the application or fix the permissions and try again."),
+                     QLAlert::Icon::warning);
 
     installLookupScripts();
     addModuleFolders();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "platform/alerts/QLAlertPresenter.h"
 
 #include <functional>
 #include <map>
@@ -42,6 +43,11 @@ public:
         By default JUCE's quit when an application object exists; tests record the call. */
     static void setQuitHandler (std::function<void()> handler);
     static void requestQuit();
+
+    /** Ends a start that cannot go on: shows the box (title, text, one button "OK") and waits
+        until it is answered, then asks the program to quit with an exit status of 1, which says
+        that the start failed. Message thread. */
+    static void refuseStart (const juce::String& title, const juce::String& text, QLAlert::Icon icon);
 
     ~QLApplication() override;
 

@@ -1,5 +1,8 @@
 #include "app/preferences/QLApplication.h"
 #include "app/preferences/QLPreferenceTreeXml.h"
+#include "app/preferences/QLPrivateFile.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/QLSaveFailureNotice.h"
 #include "platform/files/RegularFileRead.h"
 #include "platform/text/QLJSONReader.h"
 
@@ -167,15 +170,17 @@ void QLApplication::saveKeyMappings (const juce::XmlElement* mappings)
 
     setXmlPreference ("keymappings", mappings);
 
-    auto backup = supportFolder.getChildFile ("keymappingsbu.xml");
-    auto target = supportFolder.getChildFile ("keymappings.xml");
-    backup.deleteFile();
-
-    if (mappings->writeTo (backup))
+    // Written whole over the old file, which stays as it was when anything fails: a kill or a
+    // full disk never leaves the folder without its key commands.
+    static QLSaveFailureNotice failure { "The key commands" };
+    const auto saved = writeFileWhole (supportFolder.getChildFile ("keymappings.xml"), [mappings] (juce::OutputStream& out)
     {
-        target.deleteFile();
-        backup.moveFileTo (target);
-    }
+        mappings->writeTo (out);
+        return true;
+    });
+    // The backup an earlier version wrote first and moved over the file is of no more use.
+    if (failure.note (saved))
+        supportFolder.getChildFile ("keymappingsbu.xml").deleteFile();
 }
 
 std::unique_ptr<juce::XmlElement> QLApplication::loadKeyMappings() const
@@ -202,16 +207,10 @@ void QLApplication::loadApplicationKey()
             juce::DynamicObject::Ptr object (new juce::DynamicObject());
             object->setProperty ("key", key);
 
-            juce::FileOutputStream out (file);
-
-            if (out.openedOk())
-            {
-                // Readable by its owner only: the key signs the stored plug-in and sampler states.
-                ::chmod (file.getFullPathName().toRawUTF8(), 0600);
-                out.setPosition (0);
-                out.truncate();
-                out.writeText (juce::JSON::toString (juce::var (object.get()), false), false, false, nullptr);
-            }
+            // Readable by its owner only: the key signs the stored plug-in and sampler states.
+            const auto written = QLPrivateFile::writePrivateFile (file, juce::JSON::toString (juce::var (object.get()), false));
+            if (written.failed())
+                juce::Logger::writeToLog (written.getErrorMessage());
         }
     }
 
@@ -301,6 +300,13 @@ void QLApplication::saveDSPState (const juce::ValueTree& state)
         juce::XmlElement::TextFormat format;
         format.lineWrapLength = 60;
         format.newLineChars = "\r\n";
-        xml->writeTo (target, format);
+        // A snapshot only: nothing reads it back, so a failed one is logged and not shown.
+        const auto written = writeFileWhole (target, [&xml, &format] (juce::OutputStream& out)
+        {
+            xml->writeTo (out, format);
+            return true;
+        });
+        if (written.failed())
+            juce::Logger::writeToLog (written.getErrorMessage());
     }
 }

@@ -3,6 +3,7 @@
 #include "foundation/formats/QLBoundedImages.h"
 #include "app/results/QLArtworkThumbnails.h"
 #include "database/controller/DatabaseProvider.h"
+#include "platform/files/FileReplacement.h"
 #include "widgets/picturecodec/QLFreeImageCodec.h"
 #include "widgets/picturecodec/QLImageResizing.h"
 
@@ -70,12 +71,15 @@ juce::Image ArtworkThread::loadThumbnail (const juce::String& hash, int size)
         return {};
 
     auto scaled = resizeImage (decoded.convertedToFormat (juce::Image::ARGB), size, size);
+    // A picture that cannot be written is only not cached: the old one stays whole.
     if (scaled.isValid() && file != juce::File())
     {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (scaled, out);
+        const auto written = writeFileWhole (file, [&scaled] (juce::OutputStream& out)
+        {
+            return juce::PNGImageFormat().writeImageToStream (scaled, out);
+        });
+        if (written.failed())
+            juce::Logger::writeToLog ("Unable to write the picture: " + written.getErrorMessage());
     }
 
     return scaled;

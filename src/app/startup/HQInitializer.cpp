@@ -89,11 +89,10 @@ HQInitializer::HQInitializer()
 
     if (! QLDriveType::isLocal (QLDriveType::forPath (executable.getFullPathName().toStdString())))
     {
-        QLAlertPresenter::showMessage ("Launch Error",
-                                       "You cannot launch this application from a network volume.  "
-                                       "Please copy the application and its support files to a local hard drive",
-                                       QLAlert::Icon::none);
-        QLApplication::requestQuit();
+        QLApplication::refuseStart ("Launch Error",
+                                    "You cannot launch this application from a network volume.  "
+                                    "Please copy the application and its support files to a local hard drive",
+                                    QLAlert::Icon::none);
         return;
     }
 

@@ -5,6 +5,7 @@
 #include "database/controller/QLDatabaseController.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/files/FileReplacement.h"
 
 /*
     Dump Results to Text: the results (or the selected rows) as tab-separated UTF-8 text with a
@@ -38,17 +39,6 @@ void QLAppController::exportResults (std::shared_ptr<juce::StringArray> columnNa
     if (! file.hasFileExtension ("txt"))
         file = file.withFileExtension ("txt");
 
-    // Replaced, never appended to.
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-
-    if (! stream->openedOk())
-    {
-        QLAlertPresenter::showMessage (TRANS ("Unable to create export file"),
-                                       TRANS ("Make sure you have read/write permission at that location and try again."));
-        return;
-    }
-
     juce::Array<int> rows;
     const auto selected = getSelectedRows();
     if (! selected.isEmpty())
@@ -74,50 +64,63 @@ void QLAppController::exportResults (std::shared_ptr<juce::StringArray> columnNa
     juce::StringArray header;
     for (auto& name : columns)
         header.add (application->localise (name));
-    stream->writeText (header.joinIntoString ("\t"), false, false, nullptr);
 
-    const int n = rows.size();
-    double progress = 0.0;
-    std::unique_ptr<juce::AlertWindow> window;
-
-    if (n >= exportProgressRows)
+    // The export replaces the chosen file only once all of it reached the disk (an old file of
+    // that name stays until then); cancelling keeps the rows written so far.
+    bool opened = false;
+    const auto written = writeFileWhole (file, [&] (juce::OutputStream& stream)
     {
-        window = std::make_unique<juce::AlertWindow> (TRANS ("Exporting Text"), juce::String(),
-                                                      juce::MessageBoxIconType::NoIcon);
-        window->addProgressBarComponent (progress);
-        window->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        window->setVisible (true);
-        window->enterModalState (true);
+        opened = true;
+        stream.writeText (header.joinIntoString ("\t"), false, false, nullptr);
 
-        if (progressWindowShown)
-            progressWindowShown (*window);
-    }
+        const int n = rows.size();
+        double progress = 0.0;
+        std::unique_ptr<juce::AlertWindow> window;
 
-    auto lastBreak = juce::Time::getMillisecondCounter();
+        if (n >= exportProgressRows)
+        {
+            window = std::make_unique<juce::AlertWindow> (TRANS ("Exporting Text"), juce::String(),
+                                                          juce::MessageBoxIconType::NoIcon);
+            window->addProgressBarComponent (progress);
+            window->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+            window->setVisible (true);
+            window->enterModalState (true);
 
-    for (int i = 0; i < n; ++i)
-    {
-        stream->writeText ("\n" + database->getExportLine (rows.getUnchecked (i), columns, true, false), false, false, nullptr);
-        progress = (double) i / n;
+            if (progressWindowShown)
+                progressWindowShown (*window);
+        }
+
+        auto lastBreak = juce::Time::getMillisecondCounter();
+
+        for (int i = 0; i < n; ++i)
+        {
+            stream.writeText ("\n" + database->getExportLine (rows.getUnchecked (i), columns, true, false), false, false, nullptr);
+            progress = (double) i / n;
+
+            if (window != nullptr)
+            {
+                if (juce::Time::getMillisecondCounter() - lastBreak > 500)
+                {
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                    lastBreak = juce::Time::getMillisecondCounter();
+                }
+
+                if (! window->isCurrentlyModal())
+                    break;
+            }
+        }
 
         if (window != nullptr)
         {
-            if (juce::Time::getMillisecondCounter() - lastBreak > 500)
-            {
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-                lastBreak = juce::Time::getMillisecondCounter();
-            }
-
-            if (! window->isCurrentlyModal())
-                break;
+            window->exitModalState (0);
+            window.reset();
         }
-    }
+        return true;
+    });
 
-    stream.reset();
-
-    if (window != nullptr)
-    {
-        window->exitModalState (0);
-        window.reset();
-    }
+    if (! opened)
+        QLAlertPresenter::showMessage (TRANS ("Unable to create export file"),
+                                       TRANS ("Make sure you have read/write permission at that location and try again."));
+    else if (written.failed())
+        QLAlertPresenter::showMessage (TRANS ("Write Error"), written.getErrorMessage());
 }

@@ -125,9 +125,8 @@ void QLAppController::saveMetatags (juce::ValueTree metatags)
     const auto folder = QLApplication::getInstance()->getSupportFolder();
     jassert (folder != juce::File());
 
-    // Written beside the old file and renamed over it: a failed write keeps the old lists.
-    if (! QLMetatagFile::save (metatags, QLMetatagFile::inFolder (folder)))
-        juce::Logger::writeToLog ("Unable to save metatags.json in " + folder.getFullPathName());
+    // Written whole or not at all: a failed write keeps the old lists, and the user is told.
+    QLMetatagFile::save (metatags, QLMetatagFile::inFolder (folder));
 }
 
 bool QLAppController::isEditJobRunning() const

@@ -6,6 +6,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/formats/PCMReader.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/files/FileReplacement.h"
 #include "rack/state/QLPlugInRecall.h"
 #include "rack/controller/QLVSTHQController.h"
 #include "scanning/gateway/MetadataIO.h"
@@ -75,8 +76,9 @@ void QLAppController::loadFerriteProps (boost::shared_ptr<QLCFDictionary> record
     if (auto midi = record->getData ("_ferriteMidi"))
     {
         const auto midiFile = juce::File (libraryPath).getChildFile ("ferrite.midi");
-        midiFile.deleteFile();
-        midiFile.replaceWithData (midi->getData(), midi->getSize());
+        const auto written = writeFileWhole (midiFile, [&midi] (juce::OutputStream& out) { return out.write (midi->getData(), midi->getSize()); });
+        if (written.failed())
+            juce::Logger::writeToLog (written.getErrorMessage());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "network/signing/QLSignature.h"
 #include "network/catalogue/TunequillHolders.h"
+#include "platform/files/FileReplacement.h"
 #include "platform/text/QLJSONReader.h"
 #include "scripting/binding/LuaClassBinder.h"
 #include "scripting/binding/LuaUtils.h"
@@ -15,9 +16,6 @@
 
 #include <atomic>
 #include <new>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 struct QLDaemonConnectorSilent : public QLDaemonConnector {};
 
@@ -45,19 +43,14 @@ juce::StringArray readPasswordLines()
 
 bool writePasswordLines (const juce::StringArray& lines)
 {
-    const auto target = QLDaemonConnector::getPasswordFile();
-    const auto temporary = target.getSiblingFile (target.getFileName() + ".new");
     const auto text = lines.joinIntoString ("\n") + "\n";
-
-    const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return false;
-    ::fchmod (fd, S_IRUSR | S_IWUSR);
-    const auto* bytes = text.toRawUTF8();
-    const auto size = (ssize_t) text.getNumBytesAsUTF8();
-    const bool written = ::write (fd, bytes, (size_t) size) == size;
-    ::close (fd);
-    return written && temporary.moveFileTo (target);
+    const auto written = writeFileWhole (QLDaemonConnector::getPasswordFile(), [&text] (juce::OutputStream& out)
+    {
+        return out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }, QLReplacementCopy::Attributes::userOnly);
+    if (written.failed())
+        juce::Logger::writeToLog (written.getErrorMessage());
+    return written.wasOk();
 }
 
 JUCEBlowFish::Key passwordKey()

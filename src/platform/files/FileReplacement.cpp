@@ -249,6 +249,15 @@ void QLReplacementCopy::removeStaleCopies (const juce::File& folder)
     });
 }
 
+void QLReplacementCopy::removeStaleCopiesInOwnFolder (const juce::File& folder)
+{
+    fileReplacementSweep (folder.getFullPathName().toStdString(),
+                          [] (int dirFd, const std::string& entry, const std::string&, const struct stat& copy)
+    {
+        return copy.st_mtime < fileReplacementProcessStart && ! fileReplacementCopyIsHeld (dirFd, entry.c_str());
+    });
+}
+
 QLReplacementCopy::QLReplacementCopy (const juce::File& file, Attributes kept)
     : original (file), attributes (kept), name (file, juce::TemporaryFile::useHiddenFile)
 {

@@ -71,6 +71,13 @@ public:
         A copy whose writer still holds it (a running process's copy) is never removed. */
     static void removeStaleCopies (const juce::File& folder);
 
+    /** Removes at start every stale hidden copy in a folder that only this program writes (its
+        support folder): as removeStaleCopies, and also the copies whose file is gone, which a kill
+        during the first save of a file leaves, or during the save of a file that itself lived
+        only for a moment (an earlier version's "savedsearches_tmp.xml" or "metatags.json.tmp").
+        A copy whose writer still holds it is never removed. */
+    static void removeStaleCopiesInOwnFolder (const juce::File& folder);
+
     /** Removes the hidden copies of this one file's name (".<name>_temp<hex><extension>" beside
         it) that no running process holds, whether the file itself exists or not: what a writer
         killed while it made the file left (a library whose creation was killed). */

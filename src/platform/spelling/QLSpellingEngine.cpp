@@ -1,5 +1,6 @@
 #include "platform/spelling/QLSpellingEngine.h"
 
+#include "platform/files/FileReplacement.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <hunspell.hxx>
@@ -35,6 +36,15 @@ juce::String fromUnits (const Unit* units, int count)
 juce::String textOf (const std::string& bytes)
 {
     return QLUTF8Text::toString (bytes.data(), (int) bytes.size());
+}
+
+/** One of the small files the suggestion engine is made from; a failure is logged, and the engine
+    then starts without what the file would have told it. */
+void spellingWriteTemporary (const juce::File& file, const juce::String& text)
+{
+    const auto written = writeFileWhole (file, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); });
+    if (written.failed())
+        juce::Logger::writeToLog (written.getErrorMessage());
 }
 
 bool isValidWord (const Unit* word, int length)
@@ -601,13 +611,13 @@ Result suggest (Result session, const Unit* word, int wordLength, Unit* buffer, 
                 for (const auto& [id, lexicon] : s->lexicons)
                     count += lexicon.words.size();
                 const juce::TemporaryFile sizing (".dic");
-                sizing.getFile().replaceWithText (juce::String ((juce::int64) count + 1000) + "\n", false, false, "\n");
+                spellingWriteTemporary (sizing.getFile(), juce::String ((juce::int64) count + 1000) + "\n");
                 // The slips are found by trying the letters of TRY at each place, a lookup each.
                 // Its n-gram search, a pass over every word (tens of milliseconds per keystroke),
                 // is turned off: a keystroke must not wait for it.
                 const juce::TemporaryFile affixes (".aff");
-                affixes.getFile().replaceWithText ("TRY esianrtolcdugmphbyfvkwzxjqESIANRTOLCDUGMPHBYFVKWZXJQ'-\n"
-                                                   "MAXNGRAMSUGS 0\n", false, false, "\n");
+                spellingWriteTemporary (affixes.getFile(), "TRY esianrtolcdugmphbyfvkwzxjqESIANRTOLCDUGMPHBYFVKWZXJQ'-\n"
+                                                           "MAXNGRAMSUGS 0\n");
                 s->nearWords = std::make_unique<Speller>();
                 s->nearWords->engine = std::make_unique<Hunspell> (affixes.getFile().getFullPathName().toRawUTF8(),
                                                                    sizing.getFile().getFullPathName().toRawUTF8());

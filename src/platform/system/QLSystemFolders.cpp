@@ -2,6 +2,7 @@
 #include "platform/sockets/QLLocalSockets.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <cstdlib>
 #include <sys/random.h>
@@ -84,16 +85,28 @@ bool QLSystemFolders::isTrustedModuleFolder (const juce::File& folder, juce::Str
     return true;
 }
 
-bool QLSystemFolders::canWriteInto (const juce::File& folder)
+int QLSystemFolders::writeProbe (const juce::File& folder)
 {
     if (! folder.isDirectory())
-        return false;
+        return ENOTDIR;
 
-    auto probe = folder.getNonexistentChildFile (".writeprobe", ".tmp", false);
-    const juce::String content ("probe");
-    bool ok = probe.replaceWithText (content, false, false, nullptr) && probe.loadFileAsString() == content;
-    probe.deleteFile();
-    return ok && ! probe.exists();
+    const auto probe = folder.getNonexistentChildFile (".writeprobe", ".tmp", false).getFullPathName();
+    const int fd = ::open (probe.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+
+    // A full disk still makes the file: only its first block, reaching the disk, tells.
+    static const char content[] = "probe";
+    int error = 0;
+    if (::write (fd, content, sizeof (content)) != (ssize_t) sizeof (content))
+        error = errno != 0 ? errno : ENOSPC;
+    else if (::fsync (fd) != 0)
+        error = errno;
+    if (::close (fd) != 0 && error == 0)
+        error = errno;
+    if (::unlink (probe.toRawUTF8()) != 0 && error == 0)
+        error = errno;
+    return error;
 }
 
 bool QLSystemFolders::secureRandom64 (std::uint64_t& value)

@@ -33,9 +33,11 @@ public:
         A folder anyone could write would let one user run code in another user's program. */
     static bool isTrustedModuleFolder (const juce::File& folder, juce::String* reason = nullptr);
 
-    /** Writes, reads back and deletes a small probe file in the folder: true only when that works.
-        A directory's permission bits alone do not say it (read-only mounts, ACLs, a full disk). */
-    static bool canWriteInto (const juce::File& folder);
+    /** Makes, writes, syncs and deletes a small probe file in the folder: 0 when that works,
+        else the system's error for what failed (EACCES or EROFS for a folder that takes no
+        files, ENOSPC or EDQUOT for a full disk, ENOTDIR for no folder). A directory's permission
+        bits alone do not say it (read-only mounts, ACLs, a full disk). */
+    static int writeProbe (const juce::File& folder);
 
     /** The user's folder of files kept between runs that are not preferences ($XDG_CACHE_HOME,
         else ~/.cache, then "REVedoDuru"), made with mode 0700 when missing. An invalid file when it

@@ -9,6 +9,8 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/displays/QLDisplays.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/QLSaveFailureNotice.h"
 #include "platform/text/QLJSONReader.h"
 #include "rack/controller/HQEffectHolder.h"
 #include "rack/catalogue/QLPlugInDatabase.h"
@@ -113,16 +115,16 @@ void QLVSTHQController::saveLastState()
     if (state == nullptr || state->count() == 0)
         return;
 
-    const auto target = getLastStateFile();
-    const auto backup = target.getSiblingFile ("lastdspstatebu.plist");
-    backup.deleteFile();
-
     const auto bytes = rackStatePlistBytes (*state);
     if (bytes.isEmpty())
         return;
 
-    if (backup.replaceWithData (bytes.getData(), bytes.getSize()))
-        backup.moveFileTo (target);
+    // Whole or not at all: the state the rack recalls next stays as it was when this one fails.
+    static QLSaveFailureNotice failure { "The rack's last state" };
+    failure.note (writeFileWhole (getLastStateFile(), [&bytes] (juce::OutputStream& out)
+    {
+        return out.write (bytes.getData(), bytes.getSize());
+    }));
 }
 
 //==============================================================================

@@ -1,6 +1,8 @@
 #include "scripting/console/LuaComponent.h"
 
+#include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/files/FileReplacement.h"
 #include "scripting/mainstate/QLLua.h"
 
 const juce::Colour LuaComponent::background (0xff5c686e);
@@ -102,6 +104,17 @@ void LuaComponent::saveScript()
     request.warnAboutOverwriting = true;
 
     const auto file = QLChooserPresenter::chooseOne (request);
-    if (file != juce::File())
-        file.replaceWithText (codeEditor.getText(), false, false, nullptr);
+    if (file == juce::File())
+        return;
+
+    const auto text = codeEditor.getText();
+    const auto saved = writeFileWhole (file, [&text] (juce::OutputStream& out)
+    {
+        return out.writeText (text, false, false, nullptr);
+    });
+    if (saved.failed())
+    {
+        juce::Logger::writeToLog (saved.getErrorMessage());
+        QLAlertPresenter::showMessage ("Write Error", saved.getErrorMessage());
+    }
 }

@@ -1,5 +1,6 @@
 #include "search/documents/QLSavedSearches.h"
 
+#include "platform/files/FileReplacement.h"
 #include "platform/xml/QLJuceXmlWalk.h"
 
 QLSavedSearches::QLSavedSearches()
@@ -72,25 +73,12 @@ bool QLSavedSearches::save()
     if (folder == juce::File())
         return false;
 
-    // The text goes into a temporary file first and only a complete one replaces the list, so
-    // a failed write leaves the previous "savedsearches.xml" as it was.
-    const auto temporary = folder.getChildFile (temporaryFileName);
-    temporary.deleteFile();
-
+    // Written whole or not at all: a failed write leaves the previous "savedsearches.xml" as it was.
     const auto text = tree.toXmlString();
-    if (text.isEmpty() || ! temporary.replaceWithText (text, false, false, "\n"))
+    return saveFailure.note (writeFileWhole (getFile(), [&text] (juce::OutputStream& out)
     {
-        temporary.deleteFile();
-        return false;
-    }
-
-    const auto target = getFile();
-    if (! temporary.moveFileTo (target))
-    {
-        temporary.deleteFile();
-        return false;
-    }
-    return true;
+        return out.writeText (text, false, false, "\n");
+    }));
 }
 
 void QLSavedSearches::handleAsyncUpdate()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "platform/files/QLSaveFailureNotice.h"
 
 /**
     The saved searches: a tree "searches" with one child "search" per saved search, "source"
@@ -16,7 +17,6 @@ class QLSavedSearches : private juce::ValueTree::Listener,
 {
 public:
     static constexpr const char* fileName = "savedsearches.xml";
-    static constexpr const char* temporaryFileName = "savedsearches_tmp.xml";
 
     /** A store that keeps its searches in memory only (no folder). */
     QLSavedSearches();
@@ -33,9 +33,9 @@ public:
     /** The index of the first search of exactly that name, -1 when none. */
     int indexOfSearch (const juce::String& name) const;
 
-    /** Writes the tree through "savedsearches_tmp.xml" moved over "savedsearches.xml", so the
-        old file stays whole until the new one is. False when it could not be written (nothing
-        is written without a folder). */
+    /** Writes the tree over "savedsearches.xml" through the checked writer, so the old file
+        stays whole until the new one is. False when it could not be written (nothing is written
+        without a folder); the first of a run of failed saves is shown as "Write Error". */
     bool save();
 
     juce::UndoManager& getUndoManager() noexcept  { return undoManager; }
@@ -52,6 +52,7 @@ private:
     juce::File folder;
     juce::ValueTree tree { "searches" };
     juce::UndoManager undoManager;
+    QLSaveFailureNotice saveFailure { "The saved searches" };
 
     JUCE_DECLARE_NON_COPYABLE (QLSavedSearches)
 };

@@ -1,5 +1,7 @@
 #include "search/metatags/QLMetatagFile.h"
 
+#include "platform/files/FileReplacement.h"
+#include "platform/files/QLSaveFailureNotice.h"
 #include "search/documents/QLMetatagTree.h"
 
 juce::File QLMetatagFile::inFolder (const juce::File& supportFolder)
@@ -12,23 +14,12 @@ bool QLMetatagFile::save (const juce::ValueTree& metatags, const juce::File& tar
     if (target == juce::File())
         return false;
 
+    static QLSaveFailureNotice failure { "The metatags" };
     const auto text = metatagsToJSON (metatags);
-    const auto temporary = target.getSiblingFile (target.getFileName() + ".tmp");
-    temporary.deleteFile();
-
-    if (! temporary.replaceWithText (text, false, false, "\n") || temporary.getSize() != (juce::int64) text.getNumBytesAsUTF8())
+    return failure.note (writeFileWhole (target, [&text] (juce::OutputStream& out)
     {
-        temporary.deleteFile();
-        return false;
-    }
-
-    if (! temporary.moveFileTo (target))
-    {
-        temporary.deleteFile();
-        return false;
-    }
-
-    return true;
+        return out.writeText (text, false, false, "\n");
+    }));
 }
 
 std::function<void (const juce::ValueTree&)> QLMetatagFile::makeChangeHandler (const juce::File& target)

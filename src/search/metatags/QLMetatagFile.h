@@ -4,9 +4,9 @@
 
 #include <functional>
 
-/** Writes the metatag tree to "metatags.json". The text goes into a temporary file beside the
-    target first and only a complete file replaces the old one, so a failed write (a full disk, a
-    read-only folder) keeps every metatag the user had. The application controller installs
+/** Writes the metatag tree to "metatags.json" through the checked writer: only a complete file
+    replaces the old one, so a failed write (a full disk, a read-only folder) keeps every metatag
+    the user had, and the first of a run of failed saves is shown as "Write Error". The application controller installs
     `makeChangeHandler` as the metatag editor's `onChange`. */
 class QLMetatagFile
 {

@@ -3,7 +3,9 @@
 #include "foundation/threads/QLFlexiProgressThread.h"
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/files/FileReplacement.h"
 
 namespace
 {
@@ -165,8 +167,6 @@ void QLCopyFilesLoggerViewer::exportText()
 
     if (! file.hasFileExtension ("txt"))
         file = file.withFileExtension ("txt");
-    if (file.existsAsFile())
-        file.deleteFile();
 
     QLFlexiProgressThread job ("Exporting List", false);
     job.body = [this, file] (QLFlexiProgressThread* thread) { writeReport (thread, file); };
@@ -175,26 +175,32 @@ void QLCopyFilesLoggerViewer::exportText()
 
 void QLCopyFilesLoggerViewer::writeReport (QLFlexiProgressThread* thread, const juce::File& file)
 {
-    juce::FileOutputStream out (file);
-    if (out.failedToOpen())
-        return;
-
-    // A byte-order mark first, then everything in UTF-16 little-endian with bare line feeds.
-    out.writeByte ((char) 0xff);
-    out.writeByte ((char) 0xfe);
-    copyLogWriteUtf16 (out, columns[1] + "\t" + columns[2] + "\n");
-
-    const int total = rowsToExport.size();
-    for (int i = 0; i < total; ++i)
+    // The report replaces the file only once all of it reached the disk; one that could not be
+    // written is said.
+    const auto written = writeFileWhole (file, [this, thread] (juce::OutputStream& out)
     {
-        if (thread != nullptr && thread->threadShouldExit())
-            break;
-        if (auto record = model.getRow (rowsToExport[i]))
-            copyLogWriteUtf16 (out, record->getString (columns[1]) + "\t" + record->getString (columns[2]) + "\n");
-        if (thread != nullptr)
-            thread->setProgress ((double) i / (double) total);
+        // A byte-order mark first, then everything in UTF-16 little-endian with bare line feeds.
+        out.writeByte ((char) 0xff);
+        out.writeByte ((char) 0xfe);
+        copyLogWriteUtf16 (out, columns[1] + "\t" + columns[2] + "\n");
+
+        const int total = rowsToExport.size();
+        for (int i = 0; i < total; ++i)
+        {
+            if (thread != nullptr && thread->threadShouldExit())
+                break;
+            if (auto record = model.getRow (rowsToExport[i]))
+                copyLogWriteUtf16 (out, record->getString (columns[1]) + "\t" + record->getString (columns[2]) + "\n");
+            if (thread != nullptr)
+                thread->setProgress ((double) i / (double) total);
+        }
+        return true;
+    });
+    if (written.failed())
+    {
+        juce::Logger::writeToLog (written.getErrorMessage());
+        QLAlertPresenter::showMessage (TRANS ("Write Error"), written.getErrorMessage());
     }
-    out.flush();
 }
 
 void QLCopyFilesLoggerViewer::resized()

@@ -2,6 +2,7 @@
 #include "QLTestChild.h"
 #include "QLFaultInjection.h"
 
+#include "platform/files/FileReplacement.h"
 #include "scripting/mainstate/QLLua.h"
 
 #include <cerrno>
@@ -429,6 +430,122 @@ TEST (QLApplicationSupportFiles, KeyMappingsFallBackToTheCopyInThePreferencesFil
     auto loaded = app.loadKeyMappings();
     ASSERT_NE (loaded, nullptr);
     EXPECT_TRUE (loaded->isEquivalentTo (&mappings, false));
+}
+
+TEST (QLApplicationSupportFiles, KeyMappingsAFullDiskRefusesKeepTheOldFileAndAreToldOnce)
+{
+    TestApplication test;
+    auto& app = test.start();
+    const auto file = test.support.getChildFile ("keymappings.xml");
+    juce::XmlElement old ("KEYMAPPINGS");
+    old.createNewChildElement ("MAPPING")->setAttribute ("key", "ctrl + Q");
+    app.saveKeyMappings (&old);
+    const auto before = file.loadFileAsString();
+    ASSERT_TRUE (before.contains ("ctrl + Q"));
+    test.alerts.clear();
+
+    juce::XmlElement changed ("KEYMAPPINGS");
+    changed.createNewChildElement ("MAPPING")->setAttribute ("key", "ctrl + W");
+    {
+        // Which call the full disk refuses does not matter: the old file stays as it was.
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, test.support.getFullPathName().toStdString(), 0, -1 });
+        app.saveKeyMappings (&changed);
+        app.saveKeyMappings (&changed);
+        EXPECT_GT (qlfault::failures(), 0);
+    }
+    EXPECT_EQ (file.loadFileAsString(), before);
+    juce::StringArray told;
+    for (const auto& alert : test.alerts.alerts())
+        told.add (alert.title + ": " + alert.text);
+    ASSERT_EQ (told.size(), 1) << told.joinIntoString ("\n");
+    EXPECT_TRUE (told[0].startsWith ("Write Error: The key commands could not be saved")) << told[0];
+    EXPECT_FALSE (test.support.getChildFile ("keymappingsbu.xml").exists());
+
+    app.saveKeyMappings (&changed);
+    EXPECT_TRUE (file.loadFileAsString().contains ("ctrl + W"));
+}
+
+// Saves the key mappings over and over, saying so once it began.
+QLTEST_CHILD_PROCESS (saveKeyMappingsForEver)
+{
+    TestApplication test;
+    QLApplication::setSupportFolderOverride (juce::File (arguments[0]));
+    auto& app = test.start();
+    juce::XmlElement mappings ("KEYMAPPINGS");
+    for (int i = 0; i < 200; ++i)
+        mappings.createNewChildElement ("MAPPING")->setAttribute ("key", "ctrl + " + juce::String (i));
+    app.saveKeyMappings (&mappings);
+    std::printf ("saving\n");
+    std::fflush (stdout);
+    for (;;)
+        app.saveKeyMappings (&mappings);
+}
+
+// A kill in the middle of a save used to leave no keymappings.xml at all now and then (it was
+// deleted before the backup was moved over it); what a killed save leaves is gone at the next start.
+TEST (QLApplicationSupportFiles, KillsDuringKeyMappingSavesLeaveTheFileWholeAndNoCopyAfterTheNextStart)
+{
+    qltest::TempFolder parent;
+    const auto support = parent.child ("REVedoDuru");
+    const auto file = support.getChildFile ("keymappings.xml");
+    auto& random = juce::Random::getSystemRandom();
+    for (int kill = 0; kill < 12; ++kill)
+    {
+        qltest::ChildProcess child ("saveKeyMappingsForEver", { support.getFullPathName() });
+        juce::String line;
+        ASSERT_TRUE (child.readLine (line, qltest::waitMilliseconds) && line == "saving") << line;
+        juce::Thread::sleep (random.nextInt (20));
+        ASSERT_TRUE (child.kill());
+        auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr) << "after kill " << kill;
+        EXPECT_EQ (xml->getNumChildElements(), 200) << "after kill " << kill;
+    }
+
+    // Copies are older than a start when they were made in an earlier second.
+    const auto lastKill = juce::Time::getCurrentTime().toMilliseconds() / 1000;
+    ASSERT_TRUE (qltest::waitUntil ([&] { return juce::Time::getCurrentTime().toMilliseconds() / 1000 > lastKill; }));
+    qltest::ChildProcess next ("startOnSupportFolder", { support.getFullPathName() });
+    juce::String line;
+    while (next.readLine (line, qltest::waitMilliseconds))
+        ;
+    EXPECT_EQ (next.waitForExit (qltest::waitMilliseconds), 0);
+    EXPECT_EQ (support.findChildFiles (juce::File::findFiles, false, ".*_temp*").size(), 0);
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+// The hidden copies that killed saves of earlier versions left: of files that lived a moment only
+// ("savedsearches_tmp.xml", "metatags.json.tmp") or a first save. Each goes at the next start; a
+// copy that a running writer holds, and a file only named like one, stay.
+TEST (QLApplicationSupportFolder, HiddenCopiesKilledSavesLeftGoAtTheNextStart)
+{
+    qltest::TempFolder parent;
+    const auto support = parent.child ("REVedoDuru");
+    ASSERT_TRUE (support.createDirectory());
+    const juce::StringArray stale { ".savedsearches_tmp_temp3c4d5e6f.xml", ".metatags.json_temp1a2b.tmp",
+                                    ".savedsearches_temp9a8b.xml", ".keymappingsbu_tempab12.xml" };
+    const juce::StringArray kept { ".notes_tempzz.txt", "savedsearches_temp1a2b.xml" };
+    for (const auto& name : stale)
+        support.getChildFile (name).replaceWithText ("<half");
+    for (const auto& name : kept)
+        support.getChildFile (name).replaceWithText ("mine");
+    const auto held = support.getChildFile (".metatags_temp77aa.json");
+    const int holder = QLReplacementCopy::holdCopy (held);
+    ASSERT_GE (holder, 0);
+    for (const auto& entry : juce::RangedDirectoryIterator (support, false, "*", juce::File::findFiles))
+        entry.getFile().setLastModificationTime (juce::Time (2020, 0, 1, 0, 0));
+
+    qltest::ChildProcess child ("startOnSupportFolder", { support.getFullPathName() });
+    juce::String line;
+    while (child.readLine (line, qltest::waitMilliseconds))
+        ;
+    EXPECT_EQ (child.waitForExit (qltest::waitMilliseconds), 0);
+    ::close (holder);
+
+    for (const auto& name : stale)
+        EXPECT_FALSE (support.getChildFile (name).exists()) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE (support.getChildFile (name).existsAsFile()) << name;
+    EXPECT_TRUE (held.existsAsFile());
 }
 
 TEST (QLApplicationSupportFiles, SnapshotsKeepTheThreeNewestBeforeWritingAnother)

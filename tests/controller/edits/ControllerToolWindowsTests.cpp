@@ -1,4 +1,5 @@
 #include "../EditsTestSupport.h"
+#include "QLFaultInjection.h"
 
 #include "controller/edits/QLControllerToolPanels.h"
 #include "network/metrics/QLUsageMetrics.h"
@@ -7,6 +8,8 @@
 #include "search/metatags/QLMasterDetailEditor.h"
 #include "tags/ucs/UCSHolder.h"
 #include "transfer/views/QLCompositeComponent.h"
+
+#include <cerrno>
 
 namespace qltest
 {
@@ -125,14 +128,15 @@ TEST_F (ControllerToolWindows, MetatagsAreSavedAsOneMemberObjectsAndAFailedWrite
     EXPECT_EQ (parsed[0]["Category"][1].toString(), "Wind");
     EXPECT_TRUE (file.loadFileAsString().containsChar ('\n'));
 
-    // Nothing can be written beside the file (a folder holds the temporary name): the old lists
-    // stay, and the failure is logged.
+    // A full disk: the old lists stay, and the failure is logged.
     const auto before = file.loadFileAsString();
-    support.child ("metatags.json.tmp").getChildFile ("keep").create();
     LogCapture log;
-    c.saveMetatags (juce::ValueTree ("metatags"));
+    {
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, support.get().getFullPathName().toStdString(), 0, -1 });
+        c.saveMetatags (juce::ValueTree ("metatags"));
+    }
     EXPECT_EQ (file.loadFileAsString(), before);
-    EXPECT_TRUE (log.contains ("Unable to save metatags.json"));
+    EXPECT_TRUE (log.contains ("The metatags could not be saved: Unable to write " + file.getFullPathName()));
 }
 
 TEST_F (ControllerToolWindows, TheMetatagEditorNeverOffersPathsAndSavesEveryChange)

@@ -46,8 +46,8 @@ TEST (QLSystemFolders, SharedModuleFoldersMustBeWritableOnlyByTheirOwner)
     }
 
     EXPECT_FALSE (QLSystemFolders::isTrustedModuleFolder (folder.child ("missing")));
-    EXPECT_TRUE (QLSystemFolders::canWriteInto (folder.get()));
-    EXPECT_FALSE (QLSystemFolders::canWriteInto (folder.child ("missing")));
+    EXPECT_EQ (QLSystemFolders::writeProbe (folder.get()), 0);
+    EXPECT_EQ (QLSystemFolders::writeProbe (folder.child ("missing")), ENOTDIR);
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles, "*"), 0);
 }
 

@@ -1,6 +1,10 @@
 #include "QLTestSupport.h"
 
+#include "QLFaultInjection.h"
+#include "platform/alerts/QLAlertPresenter.h"
 #include "search/metatags/QLMetatagFile.h"
+
+#include <cerrno>
 #include "search/documents/QLMetatagTree.h"
 
 namespace
@@ -78,9 +82,10 @@ TEST (MetatagFile, AFailedWriteKeepsTheOldFile)
     const auto before = target.loadFileAsString();
     EXPECT_FALSE (before.startsWithChar ((juce::juce_wchar) 0xfeff));
 
-    // A folder where the temporary file must go makes the write fail before the move.
-    target.getSiblingFile ("metatags.json.tmp").createDirectory();
-    target.getSiblingFile ("metatags.json.tmp").getChildFile ("blocker").create();
+    // A full disk: the old file stays, and the user hears of it once.
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter presenter (alerts);
+    const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, folder.get().getFullPathName().toStdString(), 0, -1 });
     tree.removeAllChildren (nullptr);
     EXPECT_FALSE (QLMetatagFile::save (tree, target));
     EXPECT_EQ (before, target.loadFileAsString());
@@ -89,4 +94,7 @@ TEST (MetatagFile, AFailedWriteKeepsTheOldFile)
     QLMetatagFile::makeChangeHandler (target) (tree);
     EXPECT_TRUE (log.contains ("Unable to save metatags"));
     EXPECT_EQ (before, target.loadFileAsString());
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Write Error");
 }

@@ -2,6 +2,7 @@
 
 #include "controller/loadedsound/playerAttributes.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/files/FileReplacement.h"
 #include "sampler/engine/analysis/QLEnvelopeExtractor.h"
 #include "sampler/engine/parameters/QLEnvelope.h"
 #include "sampler/engine/stretch/QLSamplerStretch.h"
@@ -415,14 +416,15 @@ juce::String QLSamplerSound::writeAudio (const juce::File& target) const
     if (error.isNotEmpty())
         return error;
 
-    target.deleteFile();
-    juce::FileOutputStream out (target, 32768);
-    if (! out.openedOk())
-        return "unable to create output stream";
-
-    bool written = out.write (block.getData(), block.getSize());
-    out.flush();
-    // A short write (a full disk, a size limit) is no error of the stream's; the size shows it.
-    written = written && ! out.getStatus().failed() && target.getSize() == (juce::int64) block.getSize();
-    return written ? juce::String() : juce::String ("failed to write buffer");
+    // Whole or not at all: the old file stays when the new one cannot be written.
+    bool opened = false;
+    const auto written = writeFileWhole (target, [&block, &opened] (juce::OutputStream& out)
+    {
+        opened = true;
+        return out.write (block.getData(), block.getSize());
+    });
+    if (written.wasOk())
+        return {};
+    juce::Logger::writeToLog (written.getErrorMessage());
+    return opened ? "failed to write buffer" : "unable to create output stream";
 }

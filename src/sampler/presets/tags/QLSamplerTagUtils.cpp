@@ -1,5 +1,6 @@
 #include "sampler/presets/tags/QLSamplerTagUtils.h"
 
+#include "platform/files/FileReplacement.h"
 #include "platform/text/QLJSONReader.h"
 #include "platform/text/QLUTF8Text.h"
 #include "protocol/codec/QLProtoCodec.h"
@@ -17,43 +18,14 @@ juce::String tagUtilsText (const std::string& text)
     return QLUTF8Text::toString (text.data(), (int) text.size());
 }
 
-/** A name beside the preset that nothing uses yet: the time, a random suffix and ".tmp" (which no
-    scan takes for a preset). */
-juce::File tagUtilsTemporarySibling (const juce::File& file)
-{
-    auto& random = juce::Random::getSystemRandom();
-
-    for (;;)
-    {
-        const auto name = juce::String (juce::Time::currentTimeMillis()) + "-"
-                        + juce::String::toHexString (random.nextInt64()) + ".tmp";
-        const auto candidate = file.getSiblingFile (name);
-        if (! candidate.exists())
-            return candidate;
-    }
-}
-
-/** Writes the bytes to the temporary file and moves it over the preset; false, with the preset
-    untouched and the temporary file gone, when any step fails. */
+/** Writes the bytes over the preset, whole or not at all: false, with the preset untouched, when
+    any step fails. */
 bool tagUtilsReplaceFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
-    const auto temporary = tagUtilsTemporarySibling (file);
-    bool written = false;
-    {
-        juce::FileOutputStream out (temporary);
-        if (out.openedOk())
-        {
-            written = out.write (bytes.getData(), bytes.getSize());
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
-    }
-
-    if (written && temporary.getSize() == (juce::int64) bytes.getSize() && temporary.moveFileTo (file))
-        return true;
-
-    temporary.deleteFile();
-    return false;
+    const auto written = writeFileWhole (file, [&bytes] (juce::OutputStream& out) { return out.write (bytes.getData(), bytes.getSize()); });
+    if (written.failed())
+        juce::Logger::writeToLog (written.getErrorMessage());
+    return written.wasOk();
 }
 }
 
