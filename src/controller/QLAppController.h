@@ -562,6 +562,11 @@ public:
     /** Import Text and Remerge Text over a text file; a missing file only unloads the sound. */
     void importText (const juce::File& textFile);
     void remergeText (const juce::File& textFile);
+    /** Import iTunes over an iTunes library file: the file is read into the scratch itunes.sqlite
+        behind its progress window, the user picks playlists in the Playlist Picker, and each
+        one picked is imported by an iTunes scan of its own. A file that is no regular file, or
+        a library without playlists, says so and imports nothing. */
+    void importITunes (const juce::File& libraryFile);
     /** Applies the clipboard's table ("Filename" and field columns) to the selected records,
         one undoable change per record; "Missing Headers" when the table names no file. */
     void remergeClipboard();

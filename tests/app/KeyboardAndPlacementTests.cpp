@@ -241,7 +241,7 @@ TEST (KeyboardFocus, AFolderTypedIntoTheScanChooserWithReturnIsTheOneScanned)
             return true;
         started.clickAt (started.window, { 240, 9 });
         started.xdotool ({ "sleep", "1" });
-        started.clickAt (started.window, { 265, 269 });
+        started.clickAt (started.window, { 265, 289 });
         started.xdotool ({ "sleep", "1" });
         return windowTitled (display, pid, "Scan For Files").isNotEmpty();
     }, 60000));

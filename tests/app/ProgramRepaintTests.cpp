@@ -169,7 +169,7 @@ TEST (ProgramRepaint, TheScanChooserAndTheMirrorErrorBoxLeaveNothingBehind)
         for (bool scan : { false, true })
         {
             const auto shotName = juce::String (scan ? "scan-finished" : "scan-chooser-closed") + suffix;
-            const juce::Point<int> scanItem { 269, 269 };
+            const juce::Point<int> scanItem { 269, 289 };
             started.xdotool ({ "mousemove", "--window", started.window, juce::String (scanItem.x), juce::String (scanItem.y) });
             const auto before = settledScreen (display, window);
             juce::String chooser;

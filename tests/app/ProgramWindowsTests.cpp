@@ -1,4 +1,5 @@
 #include "ProgramOnItsDisplay.h"
+#include "QLITunesLibraryXml.h"
 
 #include "rack/catalogue/QLPlugInHostBridge.h"
 
@@ -102,6 +103,98 @@ TEST (ProgramWindows, ThePicturesOfItsWindowsAreItsUsersAloneAndGoWithTheProgram
     started.program->waitForExit (60000);
     EXPECT_TRUE (qltest::waitFor ([&] { return sharedSegmentModesMadeBy (pid).empty(); }, 60000))
         << sharedSegmentModesMadeBy (pid).size() << " segments left";
+}
+
+/** The rows of a list drawn in light text on the dark list of a window's picture: the middle
+    of each band of rows holding such text within the columns from `left` to `right`. */
+std::vector<int> lightTextRows (const juce::Image& picture, int left, int right, int top, int bottom)
+{
+    std::vector<int> rows;
+    int start = -1;
+    for (int y = top; y <= bottom; ++y)
+    {
+        bool lit = false;
+        for (int x = left; x < right && ! lit && y < bottom; ++x)
+            lit = picture.getPixelAt (x, y).getBrightness() > 0.6f;
+        if (lit && start < 0)
+            start = y;
+        else if (! lit && start >= 0)
+        {
+            rows.push_back ((start + y) / 2);
+            start = -1;
+        }
+    }
+    return rows;
+}
+
+// Database > Import iTunes as a user goes through it: the item beside Import Text, the chooser
+// given the library file's path and Return, the Playlist Picker listing the library's three
+// playlists, "Weather" clicked and OK. The library (read by sqlite3) then holds that playlist's
+// tracks whose files are there, with the iTunes library's comments and genres.
+TEST (ProgramWindows, ImportITunesImportsThePlaylistPickedInThePicker)
+{
+    ProgramOnItsDisplay started (true, {}, [] (const juce::File& home)
+    {
+        apptest::prepareHome (home, {});
+        const auto media = home.getChildFile ("Music/iTunes/iTunes Media");
+        for (auto* name : { "door slam.wav", "gate.wav", "wind.wav", "rain.wav" })
+            apptest::writeFixtureWav (media.getChildFile (name), 4800);
+        home.getChildFile ("Music/iTunes/iTunes Music Library.xml").replaceWithText (qltest::iTunesLibraryXml (media));
+    });
+    ASSERT_TRUE (started.started) << started.program->outputText();
+    const auto xml = started.home.child ("Music/iTunes/iTunes Music Library.xml");
+    const auto library = started.home.child (".config/REVedoDuru/Databases/Fixture.sqlite");
+
+    const auto title = juce::String ("Select the iTunes XML file");
+    ASSERT_TRUE (qltest::waitFor ([&]
+    {
+        if (started.windowNamed (title).isNotEmpty())
+            return true;
+        started.clickAt (started.window, { 240, 9 });
+        started.xdotool ({ "sleep", "1" });
+        started.clickAt (started.window, { 265, 189 });
+        started.xdotool ({ "sleep", "1" });
+        return started.windowNamed (title).isNotEmpty();
+    }, 60000));
+    // The chooser's file field has the keys once the chooser has the focus.
+    ASSERT_TRUE (qltest::waitFor ([&] { return started.xdotool ({ "getwindowfocus" }).output.trim() == started.windowNamed (title); }, 60000));
+    started.xdotool ({ "type", "--delay", "40", xml.getFullPathName() });
+    started.xdotool ({ "key", "Return" });
+
+    juce::String picker;
+    ASSERT_TRUE (qltest::waitFor ([&] { return (picker = started.windowNamed ("Playlist Picker")).isNotEmpty(); }, 60000))
+        << (started.windowNamed (title).isEmpty() ? "the chooser closed" : "the chooser is still open");
+
+    // The list shows the three playlists, a row each; the third is clicked and OK pressed.
+    const auto area = started.areaOf (picker);
+    std::vector<int> rows;
+    juce::Image shot;
+    ASSERT_TRUE (qltest::waitFor ([&]
+    {
+        shot = qltest::captureScreen (started.xserver.display);
+        rows = lightTextRows (shot, area.getX() + 2, area.getX() + 120, area.getY() + 30, area.getBottom() - 45);
+        return rows.size() == 3;
+    }, 60000)) << rows.size() << " rows";
+    apptest::keepShot (shot, "itunes-playlist-picker");
+    const juce::Point<int> weather { 40, rows[2] - area.getY() };
+    const auto chosen = [&]
+    {
+        const auto now = qltest::captureScreen (started.xserver.display);
+        return now.getPixelAt (area.getX() + 200, rows[2]) != shot.getPixelAt (area.getX() + 200, rows[2]);
+    };
+    ASSERT_TRUE (started.clickAt (picker, weather, chosen));
+    started.clickAt (picker, { area.getWidth() - 60, area.getHeight() - 20 },
+                     [&] { return started.windowNamed ("Playlist Picker").isEmpty(); });
+
+    const juce::String query ("SELECT Filename, Description, Category FROM Vorlanmetadata ORDER BY Filename");
+    juce::String imported;
+    EXPECT_TRUE (qltest::waitFor ([&]
+    {
+        imported = qltest::runExternalTool ({ "sqlite3", library.getFullPathName(), query }).output.trim();
+        return imported.isNotEmpty();
+    }, 60000));
+    EXPECT_EQ (imported, "rain.wav|Rain on Roof comment|\nwind.wav|Wind Howl comment|Ambience");
+    apptest::keepShot (qltest::captureScreen (started.xserver.display), "itunes-imported");
 }
 
 // The start command (scripts/run.sh) builds the program's target; building it builds every

@@ -206,7 +206,7 @@ TEST_F (ControllerLifecycle, InitialisingRegistersTheCommandsAndTheNotifications
 
     ASSERT_NE (manager.getCommandForID (8197), nullptr);
     EXPECT_EQ (manager.getNameOfCommand (8214), "Toggle Play");
-    EXPECT_EQ (manager.getNumCommands(), 89);
+    EXPECT_EQ (manager.getNumCommands(), 90);
 
     QLAppController::deleteInstance();
 

@@ -136,7 +136,7 @@ juce::PopupMenu TrellisContent::getMenuForIndex (int menuIndex, const juce::Stri
     else if (name == "Database")
     {
         add.commands ({ 8296, 8328 }).separator().commands ({ 8240, 8241, 8378 }).separator()
-           .commands ({ 8266, 8267, 8292, 8392 }).separator();
+           .commands ({ 8266, 8267, 8237, 8292, 8392 }).separator();
 
         auto& hooks = TrellisContentHooks::get();
         auto names = hooks.databaseList ? hooks.databaseList (false) : nullptr;

@@ -45,6 +45,7 @@ const QLCommandEntry qlCommandTable[] = {
     { 8208, "Scan Sounds", "Scan files into the database", "Database", {} },
     { 8233, "Embed Selected", "Embeds the metadata into the selected soundfiles.", "Database", {} },
     { 8234, "Batch Transfer", "Transfers the selected soundfiles to a different location(Without using spotting panel).", "Database", {} },
+    { 8237, "Import iTunes", "Imports the playlists of an iTunes library.", "Database", {} },
     { 8240, "Create a New Database", "Creates a new database in QLHQ format", "Database", {} },
     { 8241, "Delete Database", "Deletes the current database from disk", "Database", {} },
     { 8245, "Toggle Filter Browser", "Shows or hides the filter browser", "Database", {} },
@@ -147,7 +148,7 @@ const QLCommandEntry qlCommandTable[] = {
 // The first block, appended as it is, then the ids appended only when not yet listed.
 const int qlCommandBlock[] = {
     8330, 8342, 8214, 8343, 8218, 8215, 8220, 8380, 12343, 12454, 8221, 8223, 8224, 8228, 8229, 8230, 8231,
-    8232, 8235, 8201, 8211, 8196, 8336, 8385, 8386, 8387, 8388, 8266, 8268, 8267, 8292, 8392, 8379, 8240,
+    8232, 8235, 8201, 8211, 8196, 8336, 8385, 8386, 8387, 8388, 8266, 8268, 8267, 8237, 8292, 8392, 8379, 8240,
     8241, 8378, 8256, 8257, 8265, 8245, 8264, 8208, 8233, 8286, 8287, 8346, 8234, 8303, 8216, 8217, 8219,
     8199, 8200, 8197, 8289, 8290, 8275, 8291, 8340, 8296, 8363, 8328, 8297, 8299, 8321, 8325, 8334, 8339, 8384
 };
@@ -246,7 +247,7 @@ void QLAppController::getCommandInfo (juce::CommandID commandID, juce::Applicati
 
         case 8199: enabled = database && may ("deleteRecords"); break;
         case 8200: enabled = selected > 0 && database && may ("deleteRecords"); break;
-        case 8208: case 8267: case 8292: enabled = database && may ("scanSounds"); break;
+        case 8208: case 8237: case 8267: case 8292: enabled = database && may ("scanSounds"); break;
         case 8233: enabled = selected > 0 && may ("embedMetadata"); break;
         case 8234: case 8303: enabled = selected > 0 && may ("batchTransfer"); break;
         case 8241: case 8257: case 8378: enabled = databaseAdmin; break;

@@ -512,6 +512,23 @@ bool QLAppController::perform (const InvocationInfo& info)
             }
             break;
         }
+        case 8237:
+        {
+            if (! database)
+                break;
+
+            // Where iTunes keeps its library: the iTunes folder of the user's music folder.
+            const auto music = QLSystemFolders::existingUserFolder (juce::File::userMusicDirectory);
+            QLChooserRequest request;
+            request.title = TRANS ("Select the iTunes XML file");
+            request.initialLocation = music.getChildFile ("iTunes").isDirectory() ? music.getChildFile ("iTunes") : music;
+            request.patterns = "*.xml";
+
+            const auto chosen = QLChooserPresenter::chooseOne (request);
+            if (chosen != juce::File())
+                importITunes (chosen);
+            break;
+        }
         case 8392: remergeClipboard(); break;
 
         case 8321: saveLogs(); break;

@@ -8,9 +8,13 @@
 #include "database/library/QLClipboardRemerge.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "foundation/stores/QLSaxParser.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
+#include "scanning/gateway/QLAudioScanner.h"
+#include "scanning/itunes/QLITunesScannerDialog.h"
 #include "scanning/text/QLImportTextDialog.h"
 #include "scanning/text/QLRemergeTextDialog.h"
+#include "widgets/pickers/QLPlaylistImportPicker.h"
 
 #include <boost/make_shared.hpp>
 
@@ -97,6 +101,56 @@ void QLAppController::remergeText (const juce::File& textFile)
 
     QLRemergeTextDialog remerger (currentDatabase.get(), textFile, qlImportLogScans());
     remerger.runScan();
+    refreshAfterImport();
+}
+
+void QLAppController::importITunes (const juce::File& libraryFile)
+{
+    setPlayerAttributes (playerAttributes());
+
+    if (currentDatabase == nullptr || ! libraryFile.existsAsFile())
+        return;
+
+    // Streamed, not read whole (a library may run to hundreds of megabytes): it must be a file
+    // that ends, never a FIFO that holds the parser until someone writes.
+    if (! QLAudioScanner::isRegularFile (libraryFile))
+    {
+        QLAlertPresenter::showMessage (TRANS ("Import iTunes"), TRANS ("This is not an iTunes library file:") + "\n" + libraryFile.getFullPathName());
+        return;
+    }
+
+    QLSaxParser parser;
+    parser.setInputFile (libraryFile);
+    if (parser.getDatabase() == nullptr || ! parser.runThread())
+        return;
+
+    const auto playlists = parser.getPlaylists();
+    auto entries = std::make_shared<std::vector<PlaylistPickerEntry>>();
+    for (auto& playlist : *playlists)
+        entries->push_back ({ playlist.playlistId, playlist.name, playlist.trackCount });
+
+    if (entries->empty())
+    {
+        QLAlertPresenter::showMessage (TRANS ("Import iTunes"), TRANS ("The iTunes library holds no playlist to import:") + "\n"
+                                                                + libraryFile.getFullPathName());
+        return;
+    }
+
+    // The picker goes before the imports run, each with its own progress window.
+    juce::SparseSet<int> chosen;
+    {
+        QLPlaylistImportPicker picker (entries);
+        if (runCommandWindow ({ picker, {}, {} }) != 1)
+            return;
+        chosen = picker.getSelection();
+    }
+    for (int i = 0; i < chosen.size() && currentDatabase != nullptr; ++i)
+    {
+        const auto& playlist = (*entries)[(size_t) chosen[i]];
+        QLITunesScannerDialog importer (currentDatabase.get(), parser.getDatabase(), juce::String (playlist.playlistID),
+                                        playlist.name, qlImportLogScans());
+        importer.runScan();
+    }
     refreshAfterImport();
 }
 

@@ -64,10 +64,11 @@ TEST_F (CommandTable, ListsEachCommandOnceInItsOrderAndUploadOnlyWithAVendor)
     juce::Array<juce::CommandID> ids;
     controller().getAllCommands (ids);
 
-    EXPECT_EQ (ids.size(), 89);
+    EXPECT_EQ (ids.size(), 90);
     EXPECT_EQ (ids.getFirst(), 8330);
-    EXPECT_EQ (ids[68], 8384);
-    EXPECT_EQ (ids[69], 8337);
+    EXPECT_EQ (ids[30], 8237);
+    EXPECT_EQ (ids[69], 8384);
+    EXPECT_EQ (ids[70], 8337);
     EXPECT_EQ (ids.getLast(), 8351);
     EXPECT_FALSE (ids.contains (8381));
 
@@ -80,7 +81,7 @@ TEST_F (CommandTable, WithoutADatabaseOnlyThePlayerWindowAndMiscellaneousCommand
     attached();
 
     const int needDatabase[] = { 8196, 8197, 8199, 8200, 8201, 8208, 8211, 8219, 8223, 8224, 8228, 8229, 8241,
-                                 8245, 8256, 8257, 8266, 8267, 8292, 8346, 8378, 8392, 12343, 12454 };
+                                 8237, 8245, 8256, 8257, 8266, 8267, 8292, 8346, 8378, 8392, 12343, 12454 };
     for (auto id : needDatabase)
         EXPECT_FALSE (enabled (id)) << id;
 

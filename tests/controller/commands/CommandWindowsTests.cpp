@@ -453,7 +453,7 @@ TEST_F (CommandWindows, CommandsThatAskChangeNothingWhenCancelledOrWhenNothingIs
     EXPECT_EQ (library->getTotalRecordCount(), records);
 
     // Choosers answering nothing: no artwork, no scan, no import.
-    for (auto id : { 8346, 8208, 8267, 8292 })
+    for (auto id : { 8346, 8208, 8237, 8267, 8292 })
         EXPECT_TRUE (run (id)) << id;
     EXPECT_FALSE (log.contains ("assignImageToSelection"));
 

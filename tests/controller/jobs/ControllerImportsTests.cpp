@@ -1,10 +1,17 @@
 #include "../ControllerTestSupport.h"
 #include "../SearchTestSupport.h"
+#include "ExternalTool.h"
+#include "QLITunesLibraryXml.h"
 
 #include "metadata/QLMetadataChunkReaders.h"
+#include "scanning/dialogs/QLScannerDialog.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "widgets/native/QLPathComponents.h"
+#include "widgets/pickers/QLPlaylistImportPicker.h"
+#include "widgets/pickers/QLPlaylistPickerContent.h"
+
+#include <sys/stat.h>
 
 namespace qltest
 {
@@ -185,5 +192,92 @@ TEST_F (ControllerRescan, ARescanAfterAFileWasDeletedTellsOnceHowManyAreGoneAndL
     EXPECT_EQ (library->recordCount(), 1);
     EXPECT_EQ (library->recIDAtIndex (0), gate);
     EXPECT_EQ (library->getTotalRecordCount(), 23);
+}
+}
+
+namespace qltest
+{
+// Database > Import iTunes over a small iTunes library: the file is asked for, its playlists are
+// offered in the Playlist Picker as "name (tracks)", and the one picked is imported with the
+// library's values over the files' own (sqlite3 reads the library); a cancelled pick, a FIFO
+// chosen for the file and a library without playlists import nothing, and the scratch copy of
+// the iTunes library goes.
+TEST_F (ControllerImports, ImportITunesOffersThePlaylistsAndImportsThePickedOnesTracks)
+{
+    QLMetadataChunkReaders::install();
+    // The import's progress and log windows stay shut: the missing track would open the log.
+    struct NoScanWindows
+    {
+        NoScanWindows()   { QLScannerDialog::setShowsWindows (false); }
+        ~NoScanWindows()  { QLScannerDialog::setShowsWindows (true); }
+    } noScanWindows;
+    openLibrary();
+    const auto media = support.child ("iTunes Media");
+    for (auto* name : { "door slam.wav", "gate.wav", "wind.wav", "rain.wav" })
+        ASSERT_TRUE (qltest::writeSineWav (media.getChildFile (name), 4800));
+    const auto xml = support.child ("iTunes Music Library.xml");
+    ASSERT_TRUE (xml.replaceWithText (qltest::iTunesLibraryXml (media)));
+    const auto libraryFile = support.child ("Databases/Effects.sqlite");
+    const auto sqlite = [&libraryFile] (const juce::String& query)
+    {
+        juce::String output;
+        qltest::runToolOrFail ({ "sqlite3", libraryFile.getFullPathName(), query }, &output);
+        return output.trim();
+    };
+
+    juce::StringArray offered;
+    int answer = 0, pick = -1;
+    controller().modalWindowHook = [&] (const QLAppController::CommandWindow& shown)
+    {
+        auto* picker = dynamic_cast<QLPlaylistImportPicker*> (&shown.window);
+        EXPECT_NE (picker, nullptr);
+        auto* content = picker != nullptr ? dynamic_cast<QLPlaylistPickerContent*> (picker->getContentComponent()) : nullptr;
+        if (content == nullptr)
+            return 0;
+        offered.clear();
+        for (int row = 0; row < content->getModel().getNumRows(); ++row)
+            offered.add (content->getModel().getRowText (row));
+        if (pick >= 0)
+            content->getListBox().selectRow (pick);
+        return answer;
+    };
+
+    // Cancelled in the picker: nothing is imported.
+    chooser.setAnswer ({ xml });
+    EXPECT_TRUE (run (8237));
+    ASSERT_EQ (chooser.count(), 1);
+    EXPECT_EQ (chooser.requests()[0].title, "Select the iTunes XML file");
+    EXPECT_EQ (chooser.requests()[0].patterns, "*.xml");
+    EXPECT_EQ (offered.joinIntoString ("|"), "Library (5)|Doors (2)|Weather (3)");
+    EXPECT_EQ (sqlite ("SELECT count(*) FROM Vorlanmetadata"), "3");
+
+    // "Weather" picked: its two tracks whose files are there, the library's genre over the
+    // file's (an empty one too) and its comments as the description.
+    answer = 1;
+    pick = 2;
+    EXPECT_TRUE (run (8237));
+    EXPECT_EQ (sqlite ("SELECT Filename, Description, Category FROM Vorlanmetadata WHERE Pathname = '"
+                       + getPathComponents (media) + "' ORDER BY Filename"),
+               "rain.wav|Rain on Roof comment|\nwind.wav|Wind Howl comment|Ambience");
+    EXPECT_EQ (sqlite ("SELECT count(*) FROM Vorlanmetadata"), "5");
+    EXPECT_FALSE (support.child ("itunes.sqlite").exists());
+    EXPECT_EQ (alerts.count(), 0);
+
+    // What is no library file is said so, and imports nothing.
+    const auto fifo = support.child ("fifo.xml");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto empty = support.child ("empty.xml");
+    ASSERT_TRUE (empty.replaceWithText ("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Tracks</key><dict/></dict></plist>"));
+    for (auto& chosen : { fifo, empty })
+    {
+        alerts.clear();
+        chooser.setAnswer ({ chosen });
+        EXPECT_TRUE (run (8237));
+        ASSERT_EQ (alerts.count(), 1) << chosen.getFileName();
+        EXPECT_EQ (alerts.alerts()[0].title, "Import iTunes");
+        EXPECT_TRUE (alerts.alerts()[0].text.endsWith (chosen.getFullPathName()));
+    }
+    EXPECT_EQ (sqlite ("SELECT count(*) FROM Vorlanmetadata"), "5");
+    controller().modalWindowHook = nullptr;
 }
 }
