@@ -9,6 +9,7 @@
 #include "platform/files/FileReplacement.h"
 #include "platform/files/QLSaveFailureNotice.h"
 #include "platform/launcher/QLLauncher.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/system/QLSystemFolders.h"
 #include "platform/xml/QLJuceXmlWalk.h"
 #include "platform/xml/QLXmlSource.h"
@@ -205,7 +206,8 @@ juce::File QLApplication::findSupportFolder()
         try
         {
             auto* L = QLLua::getInstance()->getLuaState();
-            auto text = config.loadFileAsString();
+            juce::String text;
+            qlfiles::readStartText (config, qlfiles::maxScriptFileBytes, text);
             // A failing chunk is reported by the Lua host; the global may still have been set.
             runLuaString (L, text.toRawUTF8());
             lua_settop (L, 0);
@@ -237,7 +239,7 @@ juce::File QLApplication::findSupportFolder()
 
     auto folder = supportFolderOverride() != juce::File()
                       ? supportFolderOverride()
-                      : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (qlAppSupportFolderName);
+                      : QLSystemFolders::userFolder (juce::File::userApplicationDataDirectory).getChildFile (qlAppSupportFolderName);
     juce::Logger::writeToLog ("Regular Support Folder:" + folder.getFullPathName());
 
     if (! ensureSupportFolder (folder))
@@ -248,7 +250,7 @@ juce::File QLApplication::findSupportFolder()
 
 juce::File QLApplication::getApplicationDataFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quillon");
+    return QLSystemFolders::userFolder (juce::File::userApplicationDataDirectory).getChildFile ("Quillon");
 }
 
 QLApplication::QLApplication()
@@ -332,9 +334,7 @@ void QLApplication::readStoredFiles()
         if (const auto why = jucePropertiesFileRefusal (preferencesFile); why.isNotEmpty())
         {
             QLXmlSource::logRefusal (why);
-            const auto aside = preferencesFile.getSiblingFile (preferencesFile.getFileName() + ".unreadable");
-            if (! preferencesFile.moveFileTo (aside))
-                juce::Logger::writeToLog ("Unable to move " + preferencesFile.getFullPathName() + " aside");
+            qlfiles::setAside (preferencesFile);
         }
     }
 

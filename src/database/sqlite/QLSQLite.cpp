@@ -5,7 +5,9 @@
 #include "database/sqlite/SQLiteLock.h"
 #include "database/sqlite/SQLiteQuoting.h"
 #include "database/sqlite/SQLiteYieldingReads.h"
+#include "platform/files/RegularFileRead.h"
 
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -121,6 +123,17 @@ juce::String QLSQLite::openThrough (const juce::String& path, bool encrypted, bo
 
     if (path.startsWith ("file:"))
         flags |= SQLITE_OPEN_URI;
+    else if (! path.startsWithChar (':'))
+    {
+        // SQLite opens whatever the name is: a FIFO holds its first read up for ever, a link to
+        // a device is read (and written) as a database. Only a regular file, or none, is one.
+        struct stat info {};
+        if (::stat (path.toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+        {
+            qlfiles::logRefusal (juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName(), "is not a regular file");
+            return "Error Code:" + juce::String (SQLITE_CANTOPEN);
+        }
+    }
 
     sqlite3* handle = nullptr;
     int outcome = sqlite3_open_v2 (path.toRawUTF8(), &handle, flags, layer);

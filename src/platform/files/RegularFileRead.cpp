@@ -1,6 +1,10 @@
 #include "platform/files/RegularFileRead.h"
 
+#include "platform/text/QLUTF8Text.h"
+
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,8 +69,52 @@ ReadOutcome readRegularText (const juce::File& file, juce::int64 maxBytes, juce:
 {
     juce::MemoryBlock bytes;
     const auto outcome = readRegularFile (file, maxBytes, bytes);
-    text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    text = QLUTF8Text::toString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
     return outcome;
+}
+
+ReadOutcome readStartFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes, WhenTooLarge whenTooLarge)
+{
+    const auto outcome = readRegularFile (file, maxBytes, bytes);
+    if (outcome != ReadOutcome::read && outcome != ReadOutcome::missing)
+    {
+        logRefusal (file.getFullPathName(), describe (outcome, maxBytes));
+        if (outcome == ReadOutcome::tooLarge && whenTooLarge == WhenTooLarge::setAside)
+            setAside (file);
+    }
+    return outcome;
+}
+
+ReadOutcome readStartText (const juce::File& file, juce::int64 maxBytes, juce::String& text, WhenTooLarge whenTooLarge)
+{
+    juce::MemoryBlock bytes;
+    const auto outcome = readStartFile (file, maxBytes, bytes, whenTooLarge);
+    text = QLUTF8Text::toString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    return outcome;
+}
+
+void logRefusal (const juce::String& path, const juce::String& why)
+{
+    static std::mutex lock;
+    static std::set<juce::String> told;
+    const auto line = "Not read: " + path + " " + why;
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        if (! told.insert (line).second)
+            return;
+    }
+    juce::Logger::writeToLog (line);
+}
+
+bool setAside (const juce::File& file)
+{
+    const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
+    if (! file.moveFileTo (aside))
+    {
+        juce::Logger::writeToLog ("Unable to move " + file.getFullPathName() + " aside");
+        return false;
+    }
+    return true;
 }
 
 juce::String describe (ReadOutcome outcome, juce::int64 maxBytes)

@@ -26,12 +26,45 @@ enum class ReadOutcome
     settings, metatags): far above what the program writes, far below what fills memory. */
 constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
 
+/** The bound for a script the program runs from a file (a Lua module, a configuration chunk):
+    far above any script written by hand. */
+constexpr juce::int64 maxScriptFileBytes = 16 * 1024 * 1024;
+
 /** Reads the whole file into bytes when it is a regular file of at most maxBytes; bytes are
     empty otherwise. */
 ReadOutcome readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);
 
-/** readRegularFile for a file of text: the bytes as UTF-8, empty unless the outcome is `read`. */
+/** readRegularFile for a file of text: the bytes as UTF-8, empty unless the outcome is `read`.
+    Bytes that are not well-formed UTF-8 read as U+FFFD (QLUTF8Text), never as they are: the
+    framework's strings read past the end of malformed bytes. */
 ReadOutcome readRegularText (const juce::File& file, juce::int64 maxBytes, juce::String& text);
+
+/** What becomes of a regular file over its bound that the program itself keeps and rewrites. */
+enum class WhenTooLarge
+{
+    keep,       // left where it is (a file the program only reads: its resources, the user's own)
+    setAside    // moved to "<name>.unreadable" beside it, as the preferences file is: the next
+                // save writes a fresh file instead of failing over it or destroying it
+};
+
+/** readRegularFile for a file the program reads at start (its support folder, its resources,
+    the user's home): a refusal other than `missing` is written to the log once, naming the file
+    and why ("Not read: <path> is not a regular file"), so that the start goes on without it. */
+ReadOutcome readStartFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes,
+                           WhenTooLarge whenTooLarge = WhenTooLarge::keep);
+
+/** readStartFile for a file of text, decoded as readRegularText decodes. */
+ReadOutcome readStartText (const juce::File& file, juce::int64 maxBytes, juce::String& text,
+                           WhenTooLarge whenTooLarge = WhenTooLarge::keep);
+
+/** Writes "Not read: <path> <why>" to the log, once for each such line in the run: a file that
+    several readers refuse (each Lua state that loads a list, each connection to a store) is told
+    once. */
+void logRefusal (const juce::String& path, const juce::String& why);
+
+/** Moves a file the program could not use to "<name>.unreadable" beside it (one already there is
+    replaced); false, and a log line, when it cannot be moved. */
+bool setAside (const juce::File& file);
 
 /** Why the outcome left the file unread, in words for a log line ("is not a regular file", ...);
     empty for `read`. */

@@ -1,6 +1,7 @@
 #include "platform/spelling/QLSpellingEngine.h"
 
 #include "platform/files/FileReplacement.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <hunspell.hxx>
@@ -231,25 +232,26 @@ struct Kit
     }
 };
 
-bool readWholeFile (const char* path, std::string& contents)
+// Far above any list of learned words or lexicon naming a dictionary.
+constexpr juce::int64 maxLexiconFileBytes = 32 * 1024 * 1024;
+
+/** The whole lexicon file, when it is a regular file within the bound that is not a symbolic
+    link (a name planted beside the user's lexicon is no list of theirs); a refusal is logged. */
+bool readWholeFile (const char* path, std::string& contents,
+                    qlfiles::WhenTooLarge whenTooLarge = qlfiles::WhenTooLarge::keep)
 {
-    const int fd = ::open (path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[65536];
-    for (;;)
+    const juce::File file (QLUTF8Text::toString (path));
+    struct stat info {};
+    if (::lstat (path, &info) == 0 && S_ISLNK (info.st_mode))
     {
-        const auto n = ::read (fd, buffer, sizeof (buffer));
-        if (n < 0)
-        {
-            ::close (fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        contents.append (buffer, (size_t) n);
+        qlfiles::logRefusal (file.getFullPathName(), "is a symbolic link");
+        return false;
     }
-    ::close (fd);
+
+    juce::MemoryBlock bytes;
+    if (qlfiles::readStartFile (file, maxLexiconFileBytes, bytes, whenTooLarge) != qlfiles::ReadOutcome::read)
+        return false;
+    contents.assign (static_cast<const char*> (bytes.getData()), bytes.getSize());
     return true;
 }
 
@@ -369,8 +371,18 @@ bool openDictionary (const std::string& clxPath, const std::string& contents, Le
     const auto baseFile = juce::File::isAbsolutePath (base) ? juce::File (base) : clx.getSiblingFile (base);
     const auto affix = baseFile.getFullPathName() + ".aff";
     const auto words = baseFile.getFullPathName() + ".dic";
-    if (! juce::File (affix).existsAsFile() || ! juce::File (words).existsAsFile())
+    // The dictionary's files are read by the engine itself, whole: only regular files (a FIFO
+    // under such a name would hold the opening up for ever).
+    auto isRegular = [] (const juce::String& name)
+    {
+        struct stat info {};
+        return ::stat (name.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    };
+    if (! isRegular (affix) || ! isRegular (words))
+    {
+        juce::Logger::writeToLog ("Not read: the dictionary " + baseFile.getFullPathName() + " (.aff and .dic) is not there as regular files");
         return false;
+    }
 
     lexicon.isDictionary = true;
     lexicon.speller.engine = std::make_unique<Hunspell> (affix.toRawUTF8(), words.toRawUTF8());
@@ -446,12 +458,15 @@ Result openLex (Result session, const char* path)
     if (path == nullptr || *path == 0)
         return errorBadArgument;
 
+    // A list of words the kit keeps and rewrites that is too large to be one is set aside, so
+    // that the caller can make the list anew; a lexicon naming a dictionary is left as it is.
+    const bool namesDictionary = endsWith (path, ".clx");
     std::string contents;
-    if (! readWholeFile (path, contents))
+    if (! readWholeFile (path, contents, namesDictionary ? qlfiles::WhenTooLarge::keep : qlfiles::WhenTooLarge::setAside))
         return errorFile;
 
     Lexicon lexicon;
-    if (endsWith (path, ".clx"))
+    if (namesDictionary)
     {
         if (! openDictionary (path, contents, lexicon))
             return errorFile;

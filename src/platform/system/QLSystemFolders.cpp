@@ -1,4 +1,5 @@
 #include "platform/system/QLSystemFolders.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/sockets/QLLocalSockets.h"
 
 #include <cerrno>
@@ -41,13 +42,69 @@ juce::File QLSystemFolders::roamingApplicationData()
         if (state.folder != juce::File())
             return state.folder;
     }
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    return userFolder (juce::File::userApplicationDataDirectory);
 }
 
 juce::File QLSystemFolders::existingUserFolder (juce::File::SpecialLocationType type)
 {
-    const auto folder = juce::File::getSpecialLocation (type);
+    const auto folder = userFolder (type);
     return folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+namespace
+{
+// Far above the dozen lines the file holds.
+constexpr juce::int64 maxUserDirsFileBytes = 1024 * 1024;
+
+/** The lines of ~/.config/user-dirs.dirs, read once per home (a test or a fuzz run may move
+    HOME); empty when it is missing or refused, the refusal logged the first time. */
+juce::StringArray userDirsLines()
+{
+    static std::mutex lock;
+    static juce::String readFor;
+    static juce::StringArray lines;
+
+    const auto file = juce::File ("~/.config/user-dirs.dirs");
+    const std::lock_guard<std::mutex> held (lock);
+    if (readFor != file.getFullPathName())
+    {
+        readFor = file.getFullPathName();
+        juce::String text;
+        qlfiles::readStartText (file, maxUserDirsFileBytes, text);
+        lines.clear();
+        lines.addLines (text);
+    }
+    return lines;
+}
+}
+
+juce::File QLSystemFolders::userFolder (juce::File::SpecialLocationType type)
+{
+    const char* key = nullptr;
+    const char* fallback = nullptr;
+    switch (type)
+    {
+        case juce::File::userDocumentsDirectory:       key = "XDG_DOCUMENTS_DIR"; fallback = "~/Documents"; break;
+        case juce::File::userMusicDirectory:           key = "XDG_MUSIC_DIR";     fallback = "~/Music";     break;
+        case juce::File::userMoviesDirectory:          key = "XDG_VIDEOS_DIR";    fallback = "~/Videos";    break;
+        case juce::File::userPicturesDirectory:        key = "XDG_PICTURES_DIR";  fallback = "~/Pictures";  break;
+        case juce::File::userDesktopDirectory:         key = "XDG_DESKTOP_DIR";   fallback = "~/Desktop";   break;
+        case juce::File::userApplicationDataDirectory: key = "XDG_CONFIG_HOME";   fallback = "~/.config";   break;
+        default:                                       return juce::File::getSpecialLocation (type);
+    }
+
+    for (const auto& each : userDirsLines())
+    {
+        const auto line = each.trimStart();
+        if (! line.startsWith (key))
+            continue;
+        // As JUCE reads it: XDG_MUSIC_DIR="$HOME/Music" is /home/user/Music.
+        const auto path = line.replace ("$HOME", juce::File ("~").getFullPathName())
+                              .fromFirstOccurrenceOf ("=", false, false).trim().unquoted();
+        if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+            return juce::File (path);
+    }
+    return juce::File (fallback);
 }
 
 void QLSystemFolders::setRoamingApplicationDataOverride (const juce::File& folder)

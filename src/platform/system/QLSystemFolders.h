@@ -28,6 +28,14 @@ public:
         fresh account often lacks ~/Documents and ~/Desktop. */
     static juce::File existingUserFolder (juce::File::SpecialLocationType type);
 
+    /** The user's folder of a kind as JUCE names it (juce::File::getSpecialLocation), with the
+        XDG user folders (documents, music, videos, pictures, desktop and the application-data
+        folder) read as JUCE reads them from ~/.config/user-dirs.dirs ("XDG_..._DIR=" lines,
+        "$HOME" replaced, the first that names an existing folder), but through the bounded
+        regular-file reader: JUCE reads that file whole, whatever it is, at every call. The file
+        is read once per home; one that is refused is logged once and gives the usual names. */
+    static juce::File userFolder (juce::File::SpecialLocationType type);
+
     /** True when Lua modules in the folder may be loaded into every user's scripts: the folder
         is owned by root or by the running user, and neither its group nor others may write it.
         A folder anyone could write would let one user run code in another user's program. */

@@ -616,5 +616,9 @@ std::unique_ptr<juce::XmlElement> parseWalkedJuceXml (const juce::File& file)
     if (! file.existsAsFile())
         return {};
     const QLXmlSource source (file.getFullPathName());
-    return parseWalkedJuceXml (file.loadFileAsString());
+    juce::String text;
+    if (qlfiles::readStartText (file, qlfiles::maxSettingsFileBytes, text, qlfiles::WhenTooLarge::setAside)
+            != qlfiles::ReadOutcome::read)
+        return {};
+    return parseWalkedJuceXml (text);
 }

@@ -44,6 +44,7 @@ juce::String jucePropertiesFileRefusal (const juce::File& file);
     current QLXmlSource. For the libraries below the foundation; above it, parseJuceXml. */
 std::unique_ptr<juce::XmlElement> parseWalkedJuceXml (const juce::String& text);
 
-/** The file's whole text through parseWalkedJuceXml, the file named in a refusal; null when it
-    cannot be read. */
+/** The text of a file the program keeps (read through qlfiles::readStartText within the bound
+    of a settings file; one over it is set aside) through parseWalkedJuceXml, the file named in a
+    refusal; null when it cannot be read. */
 std::unique_ptr<juce::XmlElement> parseWalkedJuceXml (const juce::File& file);

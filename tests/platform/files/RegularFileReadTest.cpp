@@ -52,3 +52,55 @@ TEST (RegularFileRead, OnlyARegularFileWithinTheBoundIsReadAndNothingElseBlocks)
     EXPECT_EQ (qlfiles::describe (qlfiles::ReadOutcome::tooLarge, 64 * 1024 * 1024), "is larger than 64 MB");
     EXPECT_EQ (qlfiles::describe (qlfiles::ReadOutcome::notRegular, 1), "is not a regular file");
 }
+
+// Bytes that are not UTF-8 (a lone lead byte of a five-byte form, a cut-off sequence, an
+// overlong form) reach no decoder as they are: each malformed sequence reads as U+FFFD, the text
+// around it as it is.
+TEST (RegularFileRead, TextThatIsNotUTF8ReadsAsReplacementCharacters)
+{
+    qltest::TempFolder folder;
+    struct Case { const char* bytes; int size; const wchar_t* text; };
+    const Case cases[] = {
+        { "\xfa",              1, L"\xfffd" },
+        { "ab\xe2\x82",        4, L"ab\xfffd" },
+        { "\xc0\xaf" "x",      3, L"\xfffd\xfffdx" },
+        { "caf\xc3\xa9",       5, L"caf\xe9" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = folder.child ("text.json");
+        ASSERT_TRUE (file.replaceWithData (c.bytes, (size_t) c.size));
+        juce::String text;
+        EXPECT_EQ (qlfiles::readRegularText (file, 100, text), qlfiles::ReadOutcome::read);
+        EXPECT_EQ (text, juce::String (c.text)) << c.bytes;
+    }
+}
+
+// A file read at start that is refused is told once in the log; one over its bound that the
+// program keeps is moved aside, so that its next save starts afresh and the file's bytes stay.
+TEST (RegularFileRead, AStartFileThatIsRefusedIsLoggedAndAnOversizedKeptOneSetAside)
+{
+    qltest::TempFolder folder;
+    const auto kept = folder.child ("keymappings.xml"), shipped = folder.child ("helpurls.json");
+    ASSERT_TRUE (kept.replaceWithText ("0123456789"));
+    ASSERT_TRUE (shipped.replaceWithText ("0123456789"));
+    ASSERT_EQ (::mkfifo (folder.child ("fifo.xml").getFullPathName().toRawUTF8(), 0600), 0);
+
+    qltest::LogCapture log;
+    juce::String text;
+    EXPECT_EQ (qlfiles::readStartText (kept, 5, text, qlfiles::WhenTooLarge::setAside), qlfiles::ReadOutcome::tooLarge);
+    EXPECT_EQ (qlfiles::readStartText (shipped, 5, text), qlfiles::ReadOutcome::tooLarge);
+    EXPECT_EQ (qlfiles::readStartText (folder.child ("fifo.xml"), 5, text, qlfiles::WhenTooLarge::setAside),
+               qlfiles::ReadOutcome::notRegular);
+    EXPECT_EQ (qlfiles::readStartText (folder.child ("missing.xml"), 5, text), qlfiles::ReadOutcome::missing);
+
+    juce::StringArray expected;
+    expected.add ("Not read: " + kept.getFullPathName() + " is larger than 5 bytes");
+    expected.add ("Not read: " + shipped.getFullPathName() + " is larger than 5 bytes");
+    expected.add ("Not read: " + folder.child ("fifo.xml").getFullPathName() + " is not a regular file");
+    EXPECT_EQ (log.lines(), expected);
+    EXPECT_FALSE (kept.exists());
+    EXPECT_EQ (folder.child ("keymappings.xml.unreadable").loadFileAsString(), "0123456789");
+    EXPECT_TRUE (shipped.existsAsFile());
+    EXPECT_TRUE (folder.child ("fifo.xml").exists());
+}

@@ -8,6 +8,7 @@
 
 #include "foundation/text/QLUTF8Text.h"
 
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <atomic>
 
@@ -49,6 +50,11 @@ void forgetDamageReport (const juce::String& path)
 juce::String QLLibraryFileCheck::checkHeader (const juce::File& file)
 {
     const auto path = file.getFullPathName();
+    // A FIFO would hold the first read up for ever, a link to a device read as a library.
+    struct stat info {};
+    if (::stat (path.toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+        return "The library file " + path + " is not a regular file: it holds no library. Nothing was read from it or written to it. "
+               "Put back a copy of the file from your backups, or create a new library.";
     if (file.getSize() == 0)
         return "The library file " + path + " is empty: it holds no library. Nothing was written to it. "
                "Put back a copy of the file from your backups, or create a new library.";
