@@ -1,5 +1,6 @@
 #include "controller/QLAppController.h"
 
+#include "platform/files/RegularFileRead.h"
 #include "controller/access/AppControllerAccess.h"
 
 #include "app/results/QLListboxModel.h"
@@ -223,10 +224,14 @@ void QLAppController::loadUCSVendor()
     if (! script.existsAsFile())
         return;
 
+    juce::String text;
+    if (qlfiles::readStartText (script, qlfiles::maxScriptFileBytes, text) != qlfiles::ReadOutcome::read)
+        return;
+
     auto* lua = QLLua::getInstance();
     auto* L = lua->getLuaState();
 
-    if (lua->runString (script.loadFileAsString().toRawUTF8()) != 0)
+    if (lua->runString (text.toRawUTF8()) != 0)
     {
         juce::Logger::writeToLog ("ucsvendor.lua: " + lua->lastError);
         lua_settop (L, 0);

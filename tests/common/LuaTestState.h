@@ -3,16 +3,18 @@
 #include "QLTestSupport.h"
 
 #include "scripting/modules/LuaModules.h"
+#include "scripting/modules/LuaSearchPaths.h"
 
 #include <lua.hpp>
 
-/** A fresh Lua state with the standard libraries and the common modules. */
+/** A fresh Lua state with the standard libraries, opened as the program opens them, and the
+    common modules. */
 class LuaTestState
 {
 public:
     LuaTestState() : L (luaL_newstate())
     {
-        luaL_openlibs (L);
+        openLuaLibraries (L);
         registerLuaModules (L);
     }
     ~LuaTestState()  { lua_close (L); }

@@ -1,12 +1,14 @@
 #include "app/branding/QLCustomization.h"
 #include "app/branding/QLCustomizationMisses.h"
 #include "app/branding/QLGraphicsPack.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/text/QLJSONReader.h"
 
 #include "app/preferences/QLApplication.h"
 #include "metadata/defaultcolours/DefaultCustomColours.h"
 #include "scripting/binding/LuaUtils.h"
 #include "scripting/mainstate/QLLua.h"
+#include "scripting/modules/LuaSearchPaths.h"
 
 namespace
 {
@@ -56,15 +58,11 @@ QLCustomization::TypefaceInstaller& typefaceInstaller()
 constexpr int metadataPanelLabelColourId = 0x2000001;
 constexpr int metadataPanelTextColourId  = 0x2000002;
 
-// Runs in the main state: a missing configuration is told to the user, not raised.
-const char* const configurationChunk =
-    "local f = io.open (qlsystem.resourcePath .. \"quillon.lua\", \"r\")\n"
-    "if f == nil then\n"
-    "    qlsystem.displayAlert (\"Missing configuration file.\")\n"
-    "else\n"
-    "    f:close()\n"
-    "    require \"quillon\"\n"
-    "end\n";
+// Run in the main state once the configuration is known to be there; a missing one is told to
+// the user, not raised. Whether it is there is asked of the file system, not by opening it: a
+// FIFO under its name would hold the start up (require's searcher reads only regular files).
+const char* const configurationChunk = "require \"quillon\"\n";
+const char* const missingConfigurationChunk = "qlsystem.displayAlert (\"Missing configuration file.\")\n";
 }
 
 //==============================================================================
@@ -123,9 +121,10 @@ void QLCustomization::loadConfiguration()
 
     const auto resources = getResourcesFolder();
     const auto helpFile = resources.getChildFile ("helpurls.json");
-    if (helpFile.existsAsFile())
+    juce::String helpText;
+    if (qlfiles::readStartText (helpFile, qlfiles::maxSettingsFileBytes, helpText) == qlfiles::ReadOutcome::read)
     {
-        helpPages = QLJSONReader::read (helpFile.loadFileAsString());
+        helpPages = QLJSONReader::read (helpText);
         jassert (helpPages.isObject());   // a table of page id to page path
     }
 
@@ -154,8 +153,9 @@ void QLCustomization::loadConfiguration()
 void QLCustomization::runConfigurationChunk()
 {
     auto* L = QLLua::getInstance()->getLuaState();
+    const bool present = luaResourcesFolder (L, getResourcesFolder()).getChildFile ("quillon.lua").exists();
     // Errors are logged and shown by the chunk runner; what ran before them still counts.
-    runLuaString (L, configurationChunk);
+    runLuaString (L, present ? configurationChunk : missingConfigurationChunk);
     lua_settop (L, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/mainstate/QLLua.h"
 #include "platform/text/QLUTF8Text.h"
+#include "scripting/modules/LuaSearchPaths.h"
 
 #include <boost/make_shared.hpp>
 #include <lua.hpp>
@@ -24,31 +25,16 @@ namespace
 {
 constexpr int qlServerKeepAliveMilliseconds = 300000;
 
-// Runs the installation's permission script in its own chunk, so that a missing file is only
-// the script's own alert and a failing require is an ordinary Lua error.
-const char* const qlServerPermissionChunk =
-    "local file=io.open(qlsystem.resourcePath..\"permissions.lua\",\"r\") if file==nil then "
-    "qlsystem.displayAlert(\"Missing permission configuration file.\") else file:close() require \"permissions\" end";
+// Runs the installation's permission script in its own chunk, so that a failing require is an
+// ordinary Lua error. Whether the script is there is asked of the file system first, not by
+// opening it: a FIFO under its name would hold the connection up for ever (require's searcher
+// reads only regular files).
+const char* const qlServerPermissionChunk = "require \"permissions\"";
 
 // The Resources folder the Lua state looks in (qlsystem.resourcePath), else the program's own.
 juce::File qlServerResourcesFolder (lua_State* L)
 {
-    const auto top = lua_gettop (L);
-    juce::String path;
-
-    lua_getglobal (L, "qlsystem");
-    if (lua_istable (L, -1))
-    {
-        lua_getfield (L, -1, "resourcePath");
-        if (lua_isstring (L, -1))
-            path = QLUTF8Text::toString (lua_tostring (L, -1));
-    }
-    lua_settop (L, top);
-
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
-        return juce::File (path);
-
-    return QLApplication::getProgramFolder().getChildFile ("Resources");
+    return luaResourcesFolder (L, QLApplication::getProgramFolder().getChildFile ("Resources"));
 }
 
 void qlServerReportLuaError (lua_State* L, int code)

@@ -1,4 +1,5 @@
 #include "metadata/categories/CatFullBuilder.h"
+#include "scripting/modules/LuaSearchPaths.h"
 
 #include "tags/categories/QLMasterCategoryLuaList.h"
 
@@ -18,7 +19,7 @@ CatFullBuilder::CatFullBuilder()
     : luaState (luaL_newstate(), [] (lua_State* L) { if (L != nullptr) lua_close (L); })
 {
     auto* L = luaState.get();
-    luaL_openlibs (L);
+    openLuaLibraries (L);
     QLMasterCategoryLuaList::loadCategoryList (L);
     QLMasterCategoryLuaList::installNullObject (L);
 

@@ -1,4 +1,5 @@
 #include "network/catalogue/TunequillHolders.h"
+#include "scripting/modules/LuaSearchPaths.h"
 
 #include "scripting/modules/LuaModules.h"
 
@@ -26,7 +27,7 @@ TunequillHolders::TunequillHolders() : state (luaL_newstate())
     ++liveTunequillHolders;
     if (state != nullptr)
     {
-        luaL_openlibs (state);
+        openLuaLibraries (state);
         registerLuaModules (state);
     }
     if (viewsFactory())

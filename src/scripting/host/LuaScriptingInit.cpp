@@ -110,7 +110,7 @@ void initLuaState (lua_State* L, LuaFolderList folders, const LuaStateInitFuncti
     if (L == nullptr)
         return;
 
-    luaL_openlibs (L);
+    openLuaLibraries (L);
 
     if (init && init (L) != 1)
         jassertfalse;   // logged only: the state is still usable

@@ -1,4 +1,5 @@
 #include "scripting/mainstate/QLLua.h"
+#include "scripting/modules/LuaSearchPaths.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
 #include "scripting/modules/LuaModules.h"
@@ -15,7 +16,7 @@ QLLua::QLLua()
 
     if (state != nullptr)
     {
-        luaL_openlibs (state);
+        openLuaLibraries (state);
         registerLuaModules (state);
         registerLuaPrint (state);
     }

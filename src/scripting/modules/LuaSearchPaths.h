@@ -34,3 +34,20 @@ enum class LuaUserModule { loaded, absent, failed };
     time in the process the log says so once for that name. failed: the module was found but
     loading or running it failed; message receives Lua's error text. */
 LuaUserModule requireUserModule (lua_State* L, const char* name, juce::String& message);
+
+/** luaL_openlibs, then installCheckedScriptLoaders: how every Lua state of the program opens its
+    standard libraries. */
+void openLuaLibraries (lua_State* L);
+
+/** Makes the state read script files as the program reads every file it is given by name: only
+    regular files, within qlfiles::maxScriptFileBytes, through the bounded reader (Lua's own
+    loaders open whatever a name is, so a FIFO on the search path holds require up for ever, and
+    read a file for as long as it gives bytes). require's file searcher, dofile and loadfile are
+    replaced with ones that do so (the same search of package.path, the same messages and chunk
+    names); the searchers of C modules first check that the file they would open is a regular
+    file. A refused file is an error of its own, naming the file and why, and one log line. */
+void installCheckedScriptLoaders (lua_State* L);
+
+/** The Resources folder the state's scripts look in: the string qlsystem.resourcePath when it is
+    an absolute path, else the fallback. */
+juce::File luaResourcesFolder (lua_State* L, const juce::File& fallback);

@@ -1,4 +1,5 @@
 #include "tags/multitags/QLTagDerivation.h"
+#include "scripting/modules/LuaSearchPaths.h"
 
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -212,7 +213,7 @@ void createMakeTagsLuaState (lua_State*& state, const juce::File& moduleFolder)
     if (state == nullptr)
         return;
 
-    luaL_openlibs (state);
+    openLuaLibraries (state);
     registerLuaModules (state);
     LuaMemoryBlock::registerClass (state);
     lua_settop (state, 0);

@@ -1,4 +1,5 @@
 #include "transfer/conversion/QLConversionHooks.h"
+#include "scripting/modules/LuaSearchPaths.h"
 
 #include "metadata/writerbase/AudioWriter.h"
 #include "scripting/modules/LuaModules.h"
@@ -108,7 +109,7 @@ lua_State* QLConversionHooks::newNamingState (const juce::Array<juce::File>& fol
     if (L == nullptr)
         return nullptr;
 
-    luaL_openlibs (L);
+    openLuaLibraries (L);
 
     const auto program = QLProgramFiles::programFolder();
     juce::Array<juce::File> searched (folders);

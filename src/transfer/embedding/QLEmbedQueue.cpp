@@ -58,7 +58,7 @@ QLLuaEmbedWorker::QLLuaEmbedWorker()
 
     // A job state as the scripting host makes them: the module set, qlprint and the program's
     // script folders, where the program's own embed module lies beside the user's.
-    luaL_openlibs (state);
+    openLuaLibraries (state);
     registerLuaModules (state);
     registerLuaPrint (state);
     runLuaScriptFoldersRegistrar (state);

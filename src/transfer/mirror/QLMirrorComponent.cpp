@@ -1,4 +1,5 @@
 #include "transfer/mirror/QLMirrorComponent.h"
+#include "scripting/modules/LuaSearchPaths.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/text/QLUTF8Text.h"
@@ -42,7 +43,7 @@ QLMirrorComponent::QLMirrorComponent (const juce::String& chunk, const juce::Val
     // The program's script folders come first on the search path, so that "require 'mirror'"
     // finds the user's module, else the program's own.
     state = luaL_newstate();
-    luaL_openlibs (state);
+    openLuaLibraries (state);
     registerLuaModules (state);
     registerLuaPrint (state);
     runLuaScriptFoldersRegistrar (state);

@@ -1,11 +1,15 @@
 #include "LuaTestState.h"
 
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/files/RegularFileRead.h"
 #include "scripting/modules/LuaPrint.h"
 #include "scripting/modules/LuaSearchPaths.h"
 #include "scripting/mainstate/QLLua.h"
 
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -169,4 +173,49 @@ TEST (LuaHostServices, AddingAFolderAgainMovesItsEntryToTheFrontOnce)
 
     addLuaPath (lua, first);
     EXPECT_EQ (packageField (lua, "path"), entry (first) + entry (second) + path);
+}
+
+// Scripts are read as every file the program is given by name: require, dofile and loadfile
+// take a module that is a regular file within the bound as Lua's own loaders do (the same
+// search, chunk name and messages), and a FIFO, a link to /dev/zero or a file over the bound
+// under a module's name is an error naming the file, at once, with one log line.
+TEST (LuaHostServices, ScriptFilesAreReadOnlyWhenTheyAreRegularFilesWithinTheBound)
+{
+    qltest::TempFolder folder;
+    ASSERT_TRUE (folder.child ("good.lua").replaceWithText ("return 'good from ' .. debug.getinfo (1, 'S').source"));
+    ASSERT_TRUE (folder.child ("broken.lua").replaceWithText ("return ("));
+    ASSERT_EQ (::mkfifo (folder.child ("fifo.lua").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", folder.child ("zero.lua").getFullPathName().toRawUTF8()), 0);
+    {
+        juce::FileOutputStream large (folder.child ("large.lua"));
+        ASSERT_TRUE (large.openedOk());
+        ASSERT_TRUE (large.setPosition (qlfiles::maxScriptFileBytes));
+        ASSERT_TRUE (large.writeText ("x", false, false, nullptr));
+    }
+
+    LuaTestState L;
+    addLuaPath (L, folder.get());
+    const auto path = folder.get().getFullPathName().toStdString();
+    qltest::LogCapture log;
+
+    EXPECT_EQ (L.eval ("return require 'good'"), "good from @" + path + "/good.lua");
+    EXPECT_EQ (L.eval (("return dofile '" + path + "/good.lua'").c_str()), "good from @" + path + "/good.lua");
+    EXPECT_THAT (L.eval ("return select (2, pcall (require, 'missing'))"), ::testing::HasSubstr ("no file '" + path + "/missing.lua'"));
+    EXPECT_THAT (L.run ("require 'broken'"), ::testing::HasSubstr ("error loading module 'broken' from file '" + path + "/broken.lua'"));
+
+    for (auto* name : { "fifo", "zero", "large" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = path + "/" + name + ".lua";
+        const auto why = std::string (name) == "large" ? "is larger than 16 MB" : "is not a regular file";
+        EXPECT_EQ (L.run (("require '" + std::string (name) + "'").c_str()),
+                   "error loading module '" + std::string (name) + "' from file '" + file
+                       + "':\n\tcannot open " + file + ": " + why);
+        EXPECT_THAT (L.run (("dofile '" + file + "'").c_str()), ::testing::HasSubstr ("cannot open " + file + ": " + why));
+        EXPECT_EQ (L.eval (("local f, message = loadfile '" + file + "' return tostring (f) .. ' ' .. message").c_str()),
+                   "nil cannot open " + file + ": " + why);
+        EXPECT_EQ (log.lines().indexOf ("Not read: " + juce::String (file) + " " + why) >= 0, true);
+    }
+    // Each refusal told once, however often the file was asked for.
+    EXPECT_EQ (log.lines().size(), 3) << log.lines().joinIntoString ("\n").toStdString();
 }
