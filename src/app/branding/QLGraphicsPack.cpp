@@ -1,6 +1,7 @@
 #include "app/branding/QLGraphicsPack.h"
 
 #include "foundation/formats/QLBoundedImages.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/text/QLUTF8Text.h"
 #include "platform/xml/QLJuceXmlWalk.h"
 
@@ -31,12 +32,8 @@ void collectOutlines (const juce::DrawableComposite& composite, juce::Path& into
     reader finds and walks it (the end record searched for backwards in the last megabyte, its
     entry count and offset, one header after another while they fit), so that the names checked
     are the names it reads. A pack without a directory has no names. */
-bool entryNamesAreText (const juce::File& pack)
+bool entryNamesAreText (juce::InputStream& file)
 {
-    juce::FileInputStream file (pack);
-    if (! file.openedOk())
-        return true;
-
     const auto total = file.getTotalLength();
     juce::int64 directory = -1;
     int count = 0;
@@ -188,12 +185,18 @@ namespace
 void forEachEntry (const juce::File& pack, const juce::String& folder, const juce::String& extension,
                    const std::function<void (const juce::String&, const juce::MemoryBlock&)>& use)
 {
-    if (! entryNamesAreText (pack))
+    // Read whole first: the framework's zip reader would open whatever the name is and read
+    // on for as long as it gives bytes.
+    juce::MemoryBlock packBytes;
+    if (qlfiles::readStartFile (pack, QLGraphicsPack::maxPackBytes, packBytes) != qlfiles::ReadOutcome::read)
+        return;
+    juce::MemoryInputStream packStream (packBytes, false);
+    if (! entryNamesAreText (packStream))
     {
         juce::Logger::writeToLog ("Graphics pack not read (an entry name is not UTF-8): " + pack.getFullPathName());
         return;
     }
-    juce::ZipFile zip (pack);
+    juce::ZipFile zip (packStream);
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {

@@ -11,13 +11,17 @@
     entry is inflated no further than the size it claims, which may be at most maxEntryBytes (an
     entry that inflates past its claim is passed over), bitmaps decode through the bounded
     decoder, and SVG text through the walked XML reader before the framework builds a drawable.
-    An entry that fails is passed over; the others are read.
+    An entry that fails is passed over; the others are read. A pack that is no regular file
+    within maxPackBytes is not read at all (one log line).
 */
 class QLGraphicsPack
 {
 public:
     /** The most an entry may claim to inflate to: a few bytes of a pack can claim gigabytes. */
     static constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+
+    /** The most a pack may hold: it is read whole, as a regular file, before its entries are. */
+    static constexpr juce::int64 maxPackBytes = 256 * 1024 * 1024;
 
     /** The key of an entry "<folder>/<key>.<extension>": what follows the first "/" up to the
         last "."; empty when the folder (compared exactly) or the extension (any case) differ. */

@@ -178,8 +178,9 @@ void QLApplication::setDefaults()
     if (metatagFile.existsAsFile())
     {
         juce::String text;
-        if (qlfiles::readRegularText (metatagFile, qlfiles::maxSettingsFileBytes, text) != qlfiles::ReadOutcome::read
-            || ! metatagsFromJSON (text, metatags))
+        if (qlfiles::readStartText (metatagFile, qlfiles::maxSettingsFileBytes, text, qlfiles::WhenTooLarge::setAside)
+                == qlfiles::ReadOutcome::read
+            && ! metatagsFromJSON (text, metatags))
             juce::Logger::writeToLog ("Unable to parse metatags");
     }
 

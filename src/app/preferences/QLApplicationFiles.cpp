@@ -157,10 +157,18 @@ void QLApplication::installLookupScripts()
 
     auto shipped = getProgramFolder().getChildFile ("Resources").getChildFile ("QLScripts");
 
-    // An existing copy is never replaced, so the user's edits survive updates.
+    // An existing copy is never replaced, so the user's edits survive updates. The shipped
+    // script is read as every script is (a regular file within the bound), then written whole.
     for (auto* name : { "_facilitylookups.lua", "_vendorlookups.lua" })
-        if (shipped.getChildFile (name).existsAsFile() && ! scripts.getChildFile (name).exists())
-            shipped.getChildFile (name).copyFileTo (scripts.getChildFile (name));
+    {
+        juce::MemoryBlock script;
+        const auto copy = scripts.getChildFile (name);
+        if (copy.exists() || qlfiles::readStartFile (shipped.getChildFile (name), qlfiles::maxScriptFileBytes, script) != qlfiles::ReadOutcome::read)
+            continue;
+        if (const auto written = writeFileWhole (copy, [&script] (juce::OutputStream& out) { return out.write (script.getData(), script.getSize()); });
+            written.failed())
+            juce::Logger::writeToLog ("Unable to install " + copy.getFullPathName() + ": " + written.getErrorMessage());
+    }
 }
 
 void QLApplication::saveKeyMappings (const juce::XmlElement* mappings)

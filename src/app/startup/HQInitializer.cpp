@@ -130,7 +130,9 @@ HQInitializer::HQInitializer()
     const bool privateLogFolder = QLSystemFolders::makePrivateFolder (logFile.getParentDirectory());
     if (! privateLogFolder)
         logFile.getParentDirectory().createDirectory();
-    QLLogArchive::archive (logFile, getLogArchiveFile(), juce::Time::getCurrentTime());
+    // Told once the new log is open: there is no log to tell it to before.
+    juce::String notArchived;
+    QLLogArchive::archive (logFile, getLogArchiveFile(), juce::Time::getCurrentTime(), &notArchived);
 
     if (! logFile.deleteFile())
         juce::Logger::writeToLog ("unable to delete log file");
@@ -147,6 +149,8 @@ HQInitializer::HQInitializer()
         juce::Logger::writeToLog ("unable to make the log file private");
     if (! privateLogFolder)
         juce::Logger::writeToLog ("unable to make the log folder private:" + logFile.getParentDirectory().getFullPathName());
+    if (notArchived.isNotEmpty())
+        juce::Logger::writeToLog (notArchived);
 
     juce::Logger::writeToLog (juce::SystemStats::getOperatingSystemName());
     juce::Logger::writeToLog ("Support Path:" + application->getSupportFolder().getFullPathName());

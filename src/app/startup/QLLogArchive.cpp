@@ -2,6 +2,7 @@
 
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "platform/files/RegularFileRead.h"
 
 #include <sqlite3.h>
 
@@ -17,22 +18,32 @@ juce::String QLLogArchive::formatTimestamp (juce::Time time)
     return text;
 }
 
-bool QLLogArchive::archive (const juce::File& logFile, const juce::File& archiveFile, juce::Time now)
+bool QLLogArchive::archive (const juce::File& logFile, const juce::File& archiveFile, juce::Time now, juce::String* refusal)
 {
-    if (! logFile.existsAsFile() || logFile.getSize() >= maximumLogSize)
+    // Read before the archive is opened: a log of the limit or more is not archived, and a name
+    // that is no regular file (a FIFO, a link to a device) is neither waited on nor read.
+    auto bytes = boost::shared_ptr<juce::MemoryBlock> (new juce::MemoryBlock());
+    const auto outcome = qlfiles::readRegularFile (logFile, maximumLogSize - 1, *bytes);
+    if (outcome != qlfiles::ReadOutcome::read)
+    {
+        if (refusal != nullptr && outcome != qlfiles::ReadOutcome::missing)
+            *refusal = "Not read: " + logFile.getFullPathName() + " " + qlfiles::describe (outcome, maximumLogSize - 1);
         return false;
+    }
 
     QLSQLite archive;
 
-    if (archive.open (archiveFile.getFullPathName(), false).isNotEmpty())
+    if (const auto error = archive.open (archiveFile.getFullPathName(), false); error.isNotEmpty())
+    {
+        if (refusal != nullptr)
+            *refusal = "Log not archived: " + error;
         return false;
+    }
 
     archive.execute ("CREATE TABLE IF NOT EXISTS `log` (`timestamp` DATE PRIMARY KEY, `data` TEXT )");
 
     bool stored = false;
-    auto bytes = boost::shared_ptr<juce::MemoryBlock> (new juce::MemoryBlock());
 
-    if (logFile.loadFileAsData (*bytes))
     {
         // The key has a resolution of one second; a start within the same second as the last
         // one would lose its log to the key, so it is stored a second later instead.

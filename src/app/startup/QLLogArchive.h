@@ -14,8 +14,13 @@ public:
 
     /** Archives the log into the archive file (created when missing) as of the given time. Two
         archivings within one second would share a key: the second is stored a second later.
-        True when a row was written. Nothing is deleted here; the caller deletes the log. */
-    static bool archive (const juce::File& logFile, const juce::File& archiveFile, juce::Time now);
+        True when a row was written. Nothing is deleted here; the caller deletes the log. A log
+        that is no regular file is not read, nor is one of maximumLogSize bytes or more; when
+        given, refusal is set to a line for the log that says why the log was not archived (a
+        log that is no regular file or too large, an archive that did not open), empty
+        otherwise. */
+    static bool archive (const juce::File& logFile, const juce::File& archiveFile, juce::Time now,
+                         juce::String* refusal = nullptr);
 
     static constexpr juce::int64 maximumLogSize = 10485760;
 };

@@ -11,6 +11,7 @@
 #include "platform/displays/QLDisplays.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/QLSaveFailureNotice.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/text/QLJSONReader.h"
 #include "rack/controller/HQEffectHolder.h"
 #include "rack/catalogue/QLPlugInDatabase.h"
@@ -22,6 +23,9 @@
 
 namespace
 {
+// A rack of 24 plug-ins with their whole states: far above what one holds, far below memory.
+constexpr juce::int64 maxRackStateFileBytes = 256 * 1024 * 1024;
+
 const juce::Identifier recallBypassedKey ("bypassed"), recallNameKey ("name"), recallMonitorOnlyKey ("monitoronly");
 
 juce::var recallFailure (const juce::String& name, int slot, const juce::String& error)
@@ -429,7 +433,7 @@ void QLVSTHQController::loadPresetFile (const juce::File& file)
 
     juce::Logger::writeToLog ("Loading Preset File:" + file.getFullPathName());
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (qlfiles::readStartFile (file, maxRackStateFileBytes, bytes) != qlfiles::ReadOutcome::read)
         return;
 
     if (auto state = rackStateFromPlist (bytes))

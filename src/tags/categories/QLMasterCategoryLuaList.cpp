@@ -1,5 +1,6 @@
 #include "tags/categories/QLMasterCategoryLuaList.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/files/RegularFileRead.h"
 
 #include "app/preferences/QLApplication.h"
 #include "app/branding/QLCustomization.h"
@@ -21,6 +22,9 @@
 
 namespace
 {
+// Far above the category tables in use (the UCS list is a few hundred kilobytes).
+constexpr juce::int64 maxCategoryListBytes = 64 * 1024 * 1024;
+
 // One row as read back from Lua: field names in table order, values as text (ql.null as
 // nullValueText). Lookups by name are case-insensitive, as assignments are.
 using CategoryRow = juce::StringPairArray;
@@ -381,26 +385,36 @@ void QLMasterCategoryLuaList::loadCategoryList (lua_State* L)
 
     lua_settop (L, 0);
 
+    // The list is read once: its digest, then its rows. One too large to be a list is set aside
+    // and the shipped list takes its place; a name that is no regular file is left as it is.
     auto file = supportCategoryList();
+    juce::MemoryBlock bytes;
+    bool read = qlfiles::readStartFile (file, maxCategoryListBytes, bytes, qlfiles::WhenTooLarge::setAside)
+                    == qlfiles::ReadOutcome::read;
 
-    if (file.existsAsFile())
+    if (read && replacedShippedDigests().contains (QLCFData (bytes, false).sha1()))
     {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-
-        if (replacedShippedDigests().contains (QLCFData (bytes, false).sha1()))
-            file.deleteFile();
+        file.deleteFile();
+        read = false;
     }
 
     if (! file.existsAsFile())
     {
         const auto shipped = QLCustomization::getResourcesFolder().getChildFile ("categorylist.csv");
 
-        if (shipped.existsAsFile())
-            shipped.copyFileTo (file);
+        if (qlfiles::readStartFile (shipped, maxCategoryListBytes, bytes) == qlfiles::ReadOutcome::read)
+        {
+            read = true;
+            if (const auto written = writeFileWhole (file, [&bytes] (juce::OutputStream& out) { return out.write (bytes.getData(), bytes.getSize()); });
+                written.failed())
+                juce::Logger::writeToLog ("Unable to install the category list: " + written.getErrorMessage());
+        }
     }
 
-    parseCategoryList (file, L);
+    if (read)
+        parseCategoryBytes (bytes, L);
+    else
+        parseCategoryList (file, L);
 }
 
 void QLMasterCategoryLuaList::parseCategoryList (const juce::File& file, lua_State* L)
@@ -410,13 +424,18 @@ void QLMasterCategoryLuaList::parseCategoryList (const juce::File& file, lua_Sta
 
     juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (! file.existsAsFile() || qlfiles::readStartFile (file, maxCategoryListBytes, bytes) != qlfiles::ReadOutcome::read)
     {
         jassertfalse;   // no list: cat_entries stays as it was
         finishOn (L);
         return;
     }
 
+    parseCategoryBytes (bytes, L);
+}
+
+void QLMasterCategoryLuaList::parseCategoryBytes (const juce::MemoryBlock& bytes, lua_State* L)
+{
     QLImportText reader (decodeListText (bytes), 1);
     const auto headers = headerOf (reader);
 

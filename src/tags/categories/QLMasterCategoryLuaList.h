@@ -37,7 +37,8 @@ public:
         a support-folder copy whose SHA-1 is that of an outdated shipped list is replaced by the
         shipped one, a missing copy is seeded from Resources, then parseCategoryList. */
     static void loadCategoryList (lua_State* L);
-    /** Sets `cat_entries` from the file; a missing file is an assertion and leaves it unset. */
+    /** Sets `cat_entries` from the file; a missing file, or one that is no regular file within
+        the bound of a list, is an assertion and leaves it unset. */
     static void parseCategoryList (const juce::File& file, lua_State* L);
     /** The global table ql holding just null, for states without the script interface's ql. */
     static void installNullObject (lua_State* L);
@@ -96,4 +97,7 @@ public:
 
 private:
     QLMasterCategoryLuaList() = delete;
+
+    /** parseCategoryList of the list's bytes. */
+    static void parseCategoryBytes (const juce::MemoryBlock& bytes, lua_State* L);
 };

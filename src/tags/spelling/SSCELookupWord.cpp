@@ -3,6 +3,7 @@
 #include "app/preferences/QLApplication.h"
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "foundation/text/QLICUConverter.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/shm/SharedFileMapping.h"
 #include "platform/spelling/QLSpellingEngine.h"
 #include "platform/system/QLSystemFolders.h"
@@ -84,6 +85,9 @@ void logKitFailure (kit::Result result, const char* busyText, const juce::String
     else if (result < 0)
         jassertfalse;
 }
+
+// Far above the shipped list of words to complete (under a megabyte).
+constexpr juce::int64 maxCompletionListBytes = 64 * 1024 * 1024;
 
 juce::File resourcesFolder()  { return QLApplication::getProgramFolder().getChildFile ("Resources"); }
 }
@@ -188,6 +192,9 @@ struct SSCELookupWord::SharedLexicons
         const auto path = file.getFullPathName();
         lexicon = file.existsAsFile() ? kit::openLex (checkingSession, path.toRawUTF8())
                                       : kit::createLex (checkingSession, path.toRawUTF8());
+        // One the kit set aside as too large to be a list is made anew.
+        if (lexicon < 0 && ! file.exists())
+            lexicon = kit::createLex (checkingSession, path.toRawUTF8());
         if (lexicon < 0)
         {
             juce::ignoreUnused (assertOnFailure);
@@ -199,7 +206,7 @@ struct SSCELookupWord::SharedLexicons
     {
         const auto file = resourcesFolder().getChildFile ("qllex.enc");
         juce::MemoryBlock block;
-        if (! file.loadFileAsData (block))
+        if (qlfiles::readStartFile (file, maxCompletionListBytes, block) != qlfiles::ReadOutcome::read)
         {
             jassertfalse;   // completions then come from the learned words alone
             return;

@@ -108,4 +108,47 @@ TEST (JUCETrellis, TranslationsAreEnglishThenTheShippedOrElseTheSupportFolderJap
     resources.child ("engstrings.txt").deleteFile();
     EXPECT_EQ (buildTranslationText (resources.get(), support.get()), "\"b\" = \"B\"");
 }
+
+// The framework's reader of translations looks for a line's translation from one past the end
+// of its first quoted text without checking that the line goes on: such lines are left out
+// before it reads them, every other line is kept as it is, and what the framework makes of the
+// kept lines is what the file says.
+TEST (JUCETrellis, TranslationLinesTheFrameworkWouldReadPastAreLeftOut)
+{
+    struct Case { const char* line; bool kept; };
+    const Case cases[] = {
+        { "\"Search\" = \"Suchen\"",  true },
+        { "  \"Search\"=\"Suchen\"  ", true },
+        { "\"Search\"",                 false },   // no translation after the text
+        { "\"Search\" = ",              false },
+        { "\"Search\" = \"Such",         true },    // the translation runs to the line's end
+        { "\"Sea\\\"",                  false },   // the closing quote is escaped
+        { "\"\"",                       true },    // an empty text: the line is skipped
+        { "\"",                          true },
+        { "language: Deutsch",          true },
+        { "",                           true },
+    };
+    for (const auto& c : cases)
+    {
+        int dropped = -1;
+        const auto checked = checkedTranslationLines (juce::String ("\"a\" = \"A\"\n") + c.line + "\r\n\"b\" = \"B\"", dropped);
+        EXPECT_EQ (dropped, c.kept ? 0 : 1) << c.line;
+        EXPECT_EQ (checked, juce::String ("\"a\" = \"A\"\n") + (c.kept ? juce::String (c.line) + "\n" : juce::String()) + "\"b\" = \"B\"")
+            << c.line;
+        const juce::LocalisedStrings strings (checked, false);
+        EXPECT_EQ (strings.translate ("a"), "A");
+        EXPECT_EQ (strings.translate ("b"), "B");
+    }
+
+    // From a file: a malformed line goes, with a log line naming the file; bytes that are not
+    // UTF-8 read as U+FFFD.
+    qltest::TempFolder resources, support;
+    const char bytes[] = "\"Search\"\n\"Stop\" = \"Halt\xfa\"\n";
+    ASSERT_TRUE (resources.child ("jp.txt").replaceWithData (bytes, sizeof (bytes) - 1));
+    qltest::LogCapture log;
+    const juce::LocalisedStrings strings (buildTranslationText (resources.get(), support.get()), false);
+    EXPECT_EQ (strings.translate ("Stop"), juce::String (L"Halt\xfffd"));
+    EXPECT_EQ (strings.translate ("Search"), "Search");
+    EXPECT_TRUE (log.contains ("1 malformed lines of " + resources.child ("jp.txt").getFullPathName() + " left out"));
+}
 }
