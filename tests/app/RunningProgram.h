@@ -29,9 +29,12 @@ public:
         build's, named in its argument list by its file name alone, as a shell finds a command
         through PATH; environment: further "NAME=value" entries, each in place of the inherited
         one of its name. The program's sound set-up is the suite's (see qltest::ThrowawayHome)
-        unless the environment gives an ALSA_CONFIG_PATH of the test's own. */
+        unless the environment gives an ALSA_CONFIG_PATH of the test's own. addressSpaceBytes:
+        when above 0, the program's address space is limited to it (util-linux's prlimit sets
+        the limit and then becomes the program, under the same process id). */
     RunningProgram (const juce::File& home, const juce::StringArray& arguments, const juce::String& display = {},
-                    const juce::File& installed = {}, const juce::StringArray& environment = {})
+                    const juce::File& installed = {}, const juce::StringArray& environment = {},
+                    juce::int64 addressSpaceBytes = 0)
     {
         auto program = installed != juce::File() ? installed
                                                  : juce::File (qltest::testPath ("binary")).getChildFile ("../../src/app/QLHQPlus");
@@ -74,10 +77,16 @@ public:
             env.push_back ("QL_COMMON_APPDATA=" + home.getChildFile ("common").getFullPathName().toStdString());
         }
 
-        const auto path = program.getFullPathName().toStdString();
+        auto path = program.getFullPathName().toStdString();
         std::vector<std::string> args { installed != juce::File() ? program.getFileName().toStdString() : path };
         for (auto& a : arguments)
             args.push_back (a.toStdString());
+        if (addressSpaceBytes > 0)
+        {
+            args.insert (args.begin(), { "prlimit", "--as=" + std::to_string (addressSpaceBytes), "--", path });
+            args.erase (args.begin() + 4);
+            path = "/usr/bin/prlimit";
+        }
 
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back (a.data());
