@@ -1016,6 +1016,15 @@ metatags = b'[{"Weather": ["Rain", "Wind"]}, {"Doors": []}, 5, {}]'
 write('preferences_files', [bytes([0]) + properties, bytes([1]) + properties, bytes([2]) + metatags, bytes([3]) + keymappings]
       + [bytes([0]) + s for s in prefs_literals[:30]] + [bytes([3]) + s for s in prefs_literals if b'MAPPING' in s])
 
+# Selector bit 0: an English table first; bit 1: the text through the line check as well.
+translations = [b'"Search" = "Suchen"\n"Stop" = "Halt"\nlanguage: Deutsch\ncountries: de at\n',
+                b'"Search"\n"Sea\\"\n"Stop" = \n', b'"\xfa" = "\xc3\xa9"\r\n""\n"\n']
+write('translations', [bytes([selector]) + t for t in translations + [s for s in literals('app/startup/JUCETrellisTests.cpp') if s.startswith(b'"') or b'= "' in s] for selector in range(4)])
+# Selector bit 0: 0 helpurls.json, 1 a Lua module.
+write('start_files', [bytes([0]) + b'{"search": "search.html", "scan": "scanning/index.html"}', bytes([0]) + b'{"a": "\xfa"}',
+                      bytes([1]) + b'qlprefs = { sampleRate = 48000, fileType = "wav" }\n', bytes([1]) + b'return {}\n',
+                      bytes([1]) + b'local x = ; error', bytes([1]) + b'\x1bLua\x51\x00'])
+
 searches = (b'<?xml version="1.0" encoding="UTF-8"?>\n<searches><search source="Doors" '
             b'data="[{&quot;field&quot;:&quot;Category&quot;,&quot;value&quot;:&quot;DOORS&quot;,&quot;mode&quot;:1}]"/>'
             b'<search source="Empty"/></searches>\n')
