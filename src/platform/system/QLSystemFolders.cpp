@@ -56,24 +56,15 @@ namespace
 // Far above the dozen lines the file holds.
 constexpr juce::int64 maxUserDirsFileBytes = 1024 * 1024;
 
-/** The lines of ~/.config/user-dirs.dirs, read once per home (a test or a fuzz run may move
-    HOME); empty when it is missing or refused, the refusal logged the first time. */
+/** The lines of ~/.config/user-dirs.dirs, read anew at each call as JUCE reads them (the user
+    may name another folder while the program runs); empty when it is missing or refused, the
+    refusal logged once. */
 juce::StringArray userDirsLines()
 {
-    static std::mutex lock;
-    static juce::String readFor;
-    static juce::StringArray lines;
-
-    const auto file = juce::File ("~/.config/user-dirs.dirs");
-    const std::lock_guard<std::mutex> held (lock);
-    if (readFor != file.getFullPathName())
-    {
-        readFor = file.getFullPathName();
-        juce::String text;
-        qlfiles::readStartText (file, maxUserDirsFileBytes, text);
-        lines.clear();
-        lines.addLines (text);
-    }
+    juce::String text;
+    qlfiles::readStartText (juce::File ("~/.config/user-dirs.dirs"), maxUserDirsFileBytes, text);
+    juce::StringArray lines;
+    lines.addLines (text);
     return lines;
 }
 }

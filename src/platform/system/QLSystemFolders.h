@@ -32,8 +32,8 @@ public:
         XDG user folders (documents, music, videos, pictures, desktop and the application-data
         folder) read as JUCE reads them from ~/.config/user-dirs.dirs ("XDG_..._DIR=" lines,
         "$HOME" replaced, the first that names an existing folder), but through the bounded
-        regular-file reader: JUCE reads that file whole, whatever it is, at every call. The file
-        is read once per home; one that is refused is logged once and gives the usual names. */
+        regular-file reader: JUCE reads that file whole, whatever it is. One that is refused
+        gives the usual names, and is logged once. */
     static juce::File userFolder (juce::File::SpecialLocationType type);
 
     /** True when Lua modules in the folder may be loaded into every user's scripts: the folder
