@@ -198,8 +198,10 @@ TEST (ProgramWindows, ImportITunesImportsThePlaylistPickedInThePicker)
 }
 
 // The start command (scripts/run.sh) builds the program's target; building it builds every
-// program the running program starts: the plug-in bridge.
-TEST (StartCommand, BuildingTheProgramBuildsThePlugInBridgeItStarts)
+// program and library the install puts in place from the build folder (the plug-in bridge the
+// running program starts, the companion libraries the DAWs load), so that the README's install
+// and package commands work after the start command on a fresh clone.
+TEST (StartCommand, BuildingTheProgramBuildsEveryProgramAndLibraryTheInstallPutsInPlace)
 {
     const auto script = juce::File (qltest::testPath ("source")).getChildFile ("../../scripts/run.sh").loadFileAsString();
     const auto target = script.fromFirstOccurrenceOf ("--target ", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
@@ -208,8 +210,23 @@ TEST (StartCommand, BuildingTheProgramBuildsThePlugInBridgeItStarts)
     const auto build = juce::File (qltest::testPath ("binary")).getChildFile ("../..");
     const auto commands = qltest::runExternalTool ({ "ninja", "-C", build.getFullPathName(), "-t", "commands", target }).output;
     ASSERT_TRUE (commands.contains ("QLHQPlus")) << commands.substring (0, 2000);
+
+    // The install's rules as CMake wrote them: each built file it copies, by its path.
+    juce::StringArray installed;
+    const auto rules = build.getChildFile ("cmake_install.cmake").loadFileAsString();
+    for (auto& line : juce::StringArray::fromLines (rules))
+        for (auto* kind : { "TYPE PROGRAM", "TYPE EXECUTABLE", "TYPE MODULE", "TYPE SHARED_LIBRARY" })
+            if (line.contains ("file(INSTALL") && line.contains (kind))
+            {
+                const juce::File file (line.fromLastOccurrenceOf ("FILES \"", false, false).upToFirstOccurrenceOf ("\"", false, false));
+                if (file.isAChildOf (build))
+                    installed.add (file.getRelativePathFrom (build));
+            }
     const auto bridge = QLPlugInHostBridge::defaultProgram().getFileName();
-    EXPECT_TRUE (commands.contains ("-o src/app/" + bridge + " ")) << bridge;
+    EXPECT_TRUE (installed.contains ("src/app/" + bridge)) << installed.joinIntoString (", ");
+    EXPECT_GE (installed.size(), 5) << installed.joinIntoString (", ");
+    for (auto& file : installed)
+        EXPECT_TRUE (file == "src/app/QLHQPlus" || commands.contains ("-o " + file + " ")) << file << " is installed but not built";
 }
 
 // A program whose bridge is missing says so when the rack opens: the box comes up in front of
