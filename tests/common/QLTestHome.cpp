@@ -117,6 +117,23 @@ std::string usersHome()
     return {};
 }
 
+}
+
+bool othersCanEnter (const std::string& folder)
+{
+    if (folder.empty() || folder[0] != '/')
+        return false;
+    for (auto end = folder.size(); end != std::string::npos && end > 0; end = folder.rfind ('/', end - 1))
+    {
+        struct stat info {};
+        if (::stat (folder.substr (0, end).c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
 std::string temporaryFolder()
 {
     auto base = environmentValue ("TMPDIR");
@@ -195,8 +212,10 @@ ThrowawayHome::ThrowawayHome()
     // list made anew at each start) is the process's own too: test processes running side by
     // side would otherwise delete and remake each other's files. What a test starts inherits it.
     // It sits beside the home, open to other users as /tmp is, for the tests whose child drops
-    // to another user and must reach the temporary folders made for it.
-    auto temporaryPattern = temporaryFolder() + "/qltest-tmp-XXXXXX";
+    // to another user and must reach the temporary folders made for it; under /tmp when the
+    // user's own temporary folder is private (as one made by mktemp -d is).
+    const auto base = othersCanEnter (temporaryFolder()) ? temporaryFolder() : std::string ("/tmp");
+    auto temporaryPattern = base + "/qltest-tmp-XXXXXX";
     if (::mkdtemp (temporaryPattern.data()) != nullptr)
     {
         temporary = temporaryPattern;

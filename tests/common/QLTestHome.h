@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include <string>
+
 namespace qltest
 {
 /**
@@ -17,8 +19,10 @@ namespace qltest
     reaches a server of the machine's), ALSA_CONFIG_PATH (asound.conf, which names no sound
     device: the programs a test starts play into their Null device, whatever sound set-up the
     machine has) and, unless set, SQLITE_TMPDIR (tmp: SQLite's temporary
-    files) and GSETTINGS_BACKEND (memory: the desktop helpers a test starts write no settings). TMPDIR points at a second fresh folder beside it, "qltest-tmp-XXXXXX" (mode 0755),
-    so the program's private temporary folder is the process's own. The user's real home is kept
+    files) and GSETTINGS_BACKEND (memory: the desktop helpers a test starts write no settings). TMPDIR points at a second fresh folder beside it, "qltest-tmp-XXXXXX" (mode 0755;
+    under /tmp when the user's temporary folder is private to the user, so that a test's child
+    that drops to another user reaches it), so the program's private temporary folder is the
+    process's own. The user's real home is kept
     in QL_TEST_REAL_HOME.
     QL_SHM_EVENT_TAG (unless set) is the home's folder name, which the shared-memory channels'
     wake-up events carry, so that channels of one name in test processes side by side do not
@@ -42,6 +46,9 @@ private:
     std::string temporary;   // the process's TMPDIR, beside the home
     JUCE_DECLARE_NON_COPYABLE (ThrowawayHome)
 };
+
+/** Whether every folder from the root down to this one lets other users through. */
+bool othersCanEnter (const std::string& folder);
 
 /** The home folder the process runs with (HOME). */
 juce::File testHome();

@@ -1,5 +1,6 @@
 #include "platform/sockets/QLLocalSockets.h"
 
+#include "QLTestHome.h"
 #include "QLTestSupport.h"
 
 #include <sys/socket.h>
@@ -161,7 +162,7 @@ public:
     FolderForSockets (const juce::File& preferred, size_t room)
     {
         const auto wanted = preferred.getFullPathName().toStdString();
-        if (wanted.size() + room < sizeof (sockaddr_un::sun_path) && othersCanEnter (wanted))
+        if (wanted.size() + room < sizeof (sockaddr_un::sun_path) && qltest::othersCanEnter (wanted))
         {
             path = wanted;
             return;
@@ -187,18 +188,6 @@ public:
     std::string whyNot;
 
 private:
-    /** Whether every folder from the root down to this one lets others through. */
-    static bool othersCanEnter (const std::string& folder)
-    {
-        for (auto end = folder.size(); end != std::string::npos && end > 0; end = folder.rfind ('/', end - 1))
-        {
-            struct stat info {};
-            if (::stat (folder.substr (0, end).c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
-                return false;
-        }
-        return true;
-    }
-
     bool own = false;
     JUCE_DECLARE_NON_COPYABLE (FolderForSockets)
 };
