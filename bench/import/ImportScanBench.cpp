@@ -3,10 +3,13 @@
 // QLAudioScanner::getMetadata over the same files on a pool of as many threads as the import's
 // own pool (the fair reference; on one thread beside it), and the record writer (addRecord inside
 // one BEGIN/END) over the records that gives. Prints records per second for each and the ratio of
-// the whole run's time to the slower half's. Then getMetadata over FLAC files with Vorbis comments
-// and over as many of the WAV files, on 1 and 4 threads: a scan's readers should scale alike.
+// the whole run's time to the slower half's. Then getMetadata over FLAC files with Vorbis comments,
+// over MP3 files with ID3v2 tags and over as many of the WAV files, on 1 and 4 threads: a scan's
+// readers should scale alike. With "mixed" the imported folders hold WAV, FLAC and MP3 files in
+// turn (the FLAC and MP3 files copies of one tagged file each), else WAV files alone.
 //
-//   xvfb-run -a bench_import_scan [files] [folders] [flac files]   (default 10000 in 100, 2000)
+//   xvfb-run -a bench_import_scan [files] [folders] [flac and mp3 files] [wav|mixed]
+//   (default 10000 in 100, 2000, wav)
 
 #include "QLTestSupport.h"
 #include "app/preferences/QLApplication.h"
@@ -88,6 +91,20 @@ bool tagFlacFiles (const juce::Array<juce::File>& files)
     return true;
 }
 
+/** A short stereo MP3 file with an ID3v2.3 tag of the usual frames, made by ffmpeg. */
+bool writeBenchMp3 (const juce::File& file)
+{
+    juce::ChildProcess ffmpeg;
+    return ffmpeg.start ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.1:sample_rate=44100",
+                           "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "3",
+                           "-metadata", "title=Door slam, heavy wooden door", "-metadata", "artist=Field Recordings",
+                           "-metadata", "album=Doors and Hatches", "-metadata", "genre=Foley",
+                           "-metadata", "comment=Heavy wooden door slammed shut in a stone hallway, long tail",
+                           "-metadata", "date=2024", "-metadata", "track=7", "-metadata", "RETAIL DATE=2024-05-01",
+                           file.getFullPathName() })
+        && ffmpeg.waitForProcessToFinish (60000) && ffmpeg.getExitCode() == 0 && file.getSize() > 0;
+}
+
 /** Seconds of getMetadata over the files on `threads` threads taking them in turn. */
 double readOnThreads (const juce::Array<juce::File>& files, int threads, std::vector<boost::shared_ptr<QLCFDictionary>>* records = nullptr)
 {
@@ -127,6 +144,7 @@ int main (int argc, char** argv)
     const int fileCount = argc > 1 ? juce::jmax (1, atoi (argv[1])) : 10000;
     const int folderCount = argc > 2 ? juce::jmax (1, atoi (argv[2])) : 100;
     const int flacCount = argc > 3 ? juce::jmax (1, atoi (argv[3])) : 2000;
+    const bool mixed = argc > 4 && juce::String (argv[4]) == "mixed";
 
     qltest::prepareXServer();
     juce::ScopedJuceInitialiser_GUI gui;
@@ -142,14 +160,30 @@ int main (int argc, char** argv)
             return 1;
         }
 
+        // One tagged FLAC and one MP3 file, copied wherever a folder holds those kinds.
+        const auto templates = root.getChildFile ("Templates");
+        templates.createDirectory();
+        const auto flacTemplate = templates.getChildFile ("take.flac");
+        const auto mp3Template = templates.getChildFile ("take.mp3");
+        writeBenchFlac (flacTemplate, 4800);
+        if (! tagFlacFiles ({ flacTemplate }) || ! writeBenchMp3 (mp3Template))
+        {
+            std::fprintf (stderr, "metaflac or ffmpeg failed\n");
+            return 1;
+        }
+
         const auto library = root.getChildFile ("Library");
         juce::Array<juce::File> files;
         for (int i = 0; i < fileCount; ++i)
         {
             auto folder = library.getChildFile ("Folder " + juce::String (i % folderCount));
             folder.createDirectory();
-            auto file = folder.getChildFile ("take" + juce::String (i) + ".wav");
-            writeBenchWav (file, 4800);
+            const int kind = mixed ? i % 3 : 0;
+            auto file = folder.getChildFile ("take" + juce::String (i) + (kind == 0 ? ".wav" : kind == 1 ? ".flac" : ".mp3"));
+            if (kind == 0)
+                writeBenchWav (file, 4800);
+            else
+                (kind == 1 ? flacTemplate : mp3Template).copyFileTo (file);
             files.add (file);
         }
         juce::Logger::setCurrentLogger (nullptr);
@@ -185,8 +219,8 @@ int main (int argc, char** argv)
 
         const double slower = juce::jmax (readSeconds, writeSeconds);
         const double slowerOneThread = juce::jmax (oneThreadReadSeconds, writeSeconds);
-        std::printf ("files %d in %d folders, imported %d, pool threads %d, processors usable %d\n", fileCount, folderCount, imported,
-                     poolThreads, qlUsableProcessorCount());
+        std::printf ("files %d (%s) in %d folders, imported %d, pool threads %d, processors usable %d\n", fileCount,
+                     mixed ? "WAV, FLAC and MP3 in turn" : "WAV", folderCount, imported, poolThreads, qlUsableProcessorCount());
         std::printf ("whole run:        %8.0f records/s (%.2f s)\n", imported / runSeconds, runSeconds);
         std::printf ("getMetadata, %d threads:%8.0f records/s (%.2f s); on one thread %8.0f records/s (%.2f s)\n", poolThreads,
                      fileCount / readSeconds, readSeconds, fileCount / oneThreadReadSeconds, oneThreadReadSeconds);
@@ -194,17 +228,23 @@ int main (int argc, char** argv)
         std::printf ("run / slower half: %.2f (the reading half on %d threads; %.2f with it on one thread)\n", runSeconds / slower,
                      poolThreads, runSeconds / slowerOneThread);
 
-        // FLAC beside WAV, 1 and 4 threads: the comment reader must not hold the others up.
+        // FLAC and MP3 beside WAV, 1 and 4 threads: no format's reader may hold the others up.
         const auto flacFolder = root.getChildFile ("Flac");
+        const auto mp3Folder = root.getChildFile ("Mp3");
         flacFolder.createDirectory();
-        juce::Array<juce::File> flacFiles, wavFiles;
+        mp3Folder.createDirectory();
+        juce::Array<juce::File> flacFiles, wavFiles, mp3Files;
         for (int i = 0; i < flacCount; ++i)
         {
             auto file = flacFolder.getChildFile ("take" + juce::String (i) + ".flac");
             writeBenchFlac (file, 4800);
             flacFiles.add (file);
-            wavFiles.add (files[i % files.size()]);
+            mp3Files.add (mp3Folder.getChildFile ("take" + juce::String (i) + ".mp3"));
+            mp3Template.copyFileTo (mp3Files.getLast());
         }
+        for (int i = 0; wavFiles.size() < flacCount && i < files.size() * 3; ++i)
+            if (files[i % files.size()].hasFileExtension ("wav"))
+                wavFiles.add (files[i % files.size()]);
         if (! tagFlacFiles (flacFiles))
         {
             std::fprintf (stderr, "metaflac failed\n");
@@ -213,9 +253,12 @@ int main (int argc, char** argv)
         auto check = QLAudioScanner (flacFiles[0]).getMetadata();
         if (check == nullptr || check->getString ("TrackTitle").isEmpty() || check->getString ("VORB_CHAPTERS").isEmpty())
             std::printf ("the FLAC files' comments were not read\n");
-        for (const auto* kind : { "FLAC", "WAV" })
+        check = QLAudioScanner (mp3Files[0]).getMetadata();
+        if (check == nullptr || check->getString ("TrackTitle").isEmpty() || check->getInt ("SampleRate") != 44100)
+            std::printf ("the MP3 files' tags were not read\n");
+        for (const auto* kind : { "FLAC", "MP3", "WAV" })
         {
-            const auto& set = juce::String (kind) == "FLAC" ? flacFiles : wavFiles;
+            const auto& set = juce::String (kind) == "FLAC" ? flacFiles : juce::String (kind) == "MP3" ? mp3Files : wavFiles;
             readOnThreads (set, 4);   // the files in the page cache for both
             const double one = juce::jmin (readOnThreads (set, 1), readOnThreads (set, 1));
             const double four = juce::jmin (readOnThreads (set, 4), readOnThreads (set, 4));
