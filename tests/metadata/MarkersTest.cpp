@@ -203,3 +203,37 @@ TEST (QLMetadataParser, EmptyMarkerListRemovesTheChunksAndEmptyResultsKeepThem)
     EXPECT_FALSE (chunks.contains ("cue "));
     EXPECT_FALSE (chunks.contains ("LISTadtl"));
 }
+
+// The marker list is stored as the text it always was (the framework's XML form of the tree,
+// values in the var's text): libraries hold it, and stored lists are compared with new ones.
+TEST (QLMetadataParser, TheMarkerListKeepsItsStoredText)
+{
+    juce::MemoryOutputStream adtl;
+    adtl.write ("adtl", 4);
+    textSubChunk (adtl, "labl", 1, "Door \"open\" & <shut>");
+    textSubChunk (adtl, "note", 1, "wood");
+    regionSubChunk (adtl, 2, 44100);
+    KeyedMemoryBlock chunks;
+    chunks.set ("LISTadtl", adtl.getMemoryBlock());
+    chunks.set ("cue ", cueBody ({ { 1, 44100 }, { 2, 88200 }, { 3, 1 } }));
+    EXPECT_EQ (readMarkers (chunks, 441000)->getString ("_MarkerList"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<markerlist>\r\n"
+               "  <mark id=\"Door &quot;open&quot; &amp; &lt;shut&gt;\" comment=\"wood\"\r\n"
+               "        inpoint=\"0.1\"/>\r\n"
+               "  <mark id=\"2\" inpoint=\"0.2\" outpoint=\"0.3\"/>\r\n"
+               "  <mark id=\"3\" inpoint=\"2.267573696145125e-6\"/>\r\n"
+               "</markerlist>\r\n");
+
+    auto chapters = boost::make_shared<QLCFDictionary>();
+    chapters->setInt64 (7447 * 1000, "TotalFrames");
+    chapters->setDouble (7447.0, "_Time");
+    chapters->setString ("[{\"time\":\"01:02:03.500\",\"name\":\"Half\"},{\"time\":\"00:00:01.000\",\"name\":\"One <s>\"}]", "VORB_CHAPTERS");
+    QLMetadataParser::buildMarkerList (chapters);
+    EXPECT_EQ (chapters->getString ("_MarkerList"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<markerlist>\r\n"
+               "  <mark id=\"Half\" inpoint=\"0.5\"/>\r\n"
+               "  <mark id=\"One &lt;s&gt;\" inpoint=\"0.0001342822613132805\"/>\r\n"
+               "</markerlist>\r\n");
+}

@@ -38,7 +38,7 @@ void FlacMetadata::readNativeMetadata()
 
 bool FlacMetadata::readAudioProperties()
 {
-    if (flacChain == nullptr || metadataValues.hasProperty ("TotalFrames"))
+    if (flacChain == nullptr || metadataValues.hasProperty (TechnicalValueNames::totalFrames()))
         return true;
     if (flacChain->totalSamples <= 0 || flacChain->sampleRate == 0.0)
         return true;
@@ -50,11 +50,11 @@ bool FlacMetadata::readAudioProperties()
         juce::Logger::writeToLog ("FLAC file cut short: " + juce::String (held) + " of " + juce::String (flacChain->totalSamples)
                                   + " samples in " + file.getFullPathName());
 
-    metadataValues.setProperty ("SampleRate", flacChain->sampleRate, nullptr);
-    metadataValues.setProperty ("Channels", flacChain->channels, nullptr);
-    metadataValues.setProperty ("BitDepth", flacChain->bitsPerSample, nullptr);
-    metadataValues.setProperty ("TotalFrames", held, nullptr);
-    metadataValues.setProperty ("_Time", (double) held / flacChain->sampleRate, nullptr);
+    metadataValues.setProperty (TechnicalValueNames::sampleRate(), flacChain->sampleRate, nullptr);
+    metadataValues.setProperty (TechnicalValueNames::channels(), flacChain->channels, nullptr);
+    metadataValues.setProperty (TechnicalValueNames::bitDepth(), flacChain->bitsPerSample, nullptr);
+    metadataValues.setProperty (TechnicalValueNames::totalFrames(), held, nullptr);
+    metadataValues.setProperty (TechnicalValueNames::time(), (double) held / flacChain->sampleRate, nullptr);
     return true;
 }
 

@@ -5,12 +5,6 @@
 
 namespace
 {
-juce::CriticalSection& id3LookupLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
-
 /** The frame kinds' names by number. Kind 5's entry is deliberately no name any caller asks for,
     so the commercial frame is never found by name. */
 const char* const id3KindNames[] = {
@@ -52,7 +46,7 @@ juce::String frameNameFromId (const juce::String& frameId)
     auto* tables = StaticInititalizer::getInstance();
     if (tables == nullptr)
         return {};
-    const juce::ScopedLock sl (id3LookupLock());
+    // The tables are only read once built.
     return tables->nameForId (frameId);
 }
 
@@ -83,11 +77,11 @@ void fillRecordFromID3Tree (const juce::ValueTree& tree, boost::shared_ptr<QLCFD
 
     for (auto& entry : tables->getFrameToField())
     {
-        const juce::Identifier id (entry.first);
+        const auto& id = entry.first;
         if (! tree.hasProperty (id) || record->hasKey (entry.second))
             continue;
 
-        if (entry.first == "USLT")
+        if (entry.first == juce::StringRef ("USLT"))
             record->setString (tree.getProperty (id).toString().replaceCharacter ('\v', '\r'), entry.second);
         else
             record->setVar (tree.getProperty (id), entry.second);

@@ -45,7 +45,8 @@ void ID3Reader<TagLibID3Reader>::readNativeMetadata()
             chunkMetadata->setVar (tree.getProperty (tree.getPropertyName (i)), key);
     }
 
-    const auto tpe4 = tree.getProperty ("TPE4").toString();
+    static const juce::Identifier tpe4Name ("TPE4");
+    const auto tpe4 = tree.getProperty (tpe4Name).toString();
     if (tpe4.isNotEmpty())
         chunks.set ("QLXL", qlxlBodyFromText (tpe4));
 

@@ -61,9 +61,9 @@ StaticInititalizer::StaticInititalizer()
     {
         bool present = false;
         for (auto& entry : frameToField)
-            present = present || entry.first == row[0];
+            present = present || entry.first == juce::StringRef (row[0]);
         if (! present)
-            frameToField.emplace_back (row[0], row[1]);
+            frameToField.emplace_back (juce::Identifier (row[0]), row[1]);
     }
 
     for (int kind = 0; kind < numID3FrameKinds(); ++kind)

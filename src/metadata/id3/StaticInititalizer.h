@@ -14,8 +14,10 @@ public:
     static StaticInititalizer* getInstance();
     ~StaticInititalizer() override;
 
-    /** (frame identifier, record key), in the order fillRecordFromID3Tree consults them. */
-    const std::vector<std::pair<juce::String, juce::String>>& getFrameToField() const noexcept  { return frameToField; }
+    /** (frame identifier, record key), in the order fillRecordFromID3Tree consults them; the
+        identifiers made once, for the frame trees' properties. */
+    const std::vector<std::pair<juce::Identifier, juce::String>>& getFrameToField() const noexcept  { return frameToField; }
+
     /** The id3lib name of a frame identifier; empty when the table holds none. */
     juce::String nameForId (const juce::String& frameId) const;
     /** The frame identifier of an id3lib name; empty when the table holds none. */
@@ -24,7 +26,7 @@ public:
 private:
     StaticInititalizer();
 
-    std::vector<std::pair<juce::String, juce::String>> frameToField;
+    std::vector<std::pair<juce::Identifier, juce::String>> frameToField;
     std::map<juce::String, juce::String> idToName;
     std::map<juce::String, juce::String> nameToId;
 };

@@ -3,12 +3,14 @@
 #include <limits>
 #include "foundation/audio/QLMPEGAudioFormat.h"
 #include "foundation/text/QLUTF8Text.h"
+#include "platform/text/QLIdentifierNames.h"
 
 #include "metadata/id3/QLBoundedTagStream.h"
 #include "metadata/id3/QLMPEGStreamStart.h"
 #include "metadata/id3/QLTagFile.h"
 #include "metadata/id3/QLTagStream.h"
 #include "scanning/gateway/KeyedMemoryBlock.h"
+#include "scanning/gateway/MetadataIO.h"
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
@@ -74,7 +76,10 @@ juce::AudioFormatManager& tagReaderFormats()
 
 juce::String tagLibText (const TagLib::String& s)
 {
-    return QLUTF8Text::toString (s.toCString (true));
+    // to8Bit, not toCString: toCString keeps its result in the string's data, which copies of
+    // the string share. Read up to its first zero byte, as the C string was.
+    const auto bytes = s.to8Bit (true);
+    return QLUTF8Text::toString (bytes.c_str());
 }
 
 juce::MemoryBlock tagLibBytes (const TagLib::ByteVector& v)
@@ -83,15 +88,8 @@ juce::MemoryBlock tagLibBytes (const TagLib::ByteVector& v)
 }
 }
 
-juce::CriticalSection& getTagLibLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
-
 TagLibID3Impl::~TagLibID3Impl()
 {
-    const juce::ScopedLock sl (getTagLibLock());
     delete tagFile;
     stream.reset();
 }
@@ -118,7 +116,6 @@ TagLibID3Reader::TagLibID3Reader (const juce::File& f) : handle (std::make_share
     // TagLib reads a tag whole, as large as its header says (up to 256 MB): one over the bound
     // is read through a view of the file that holds only the frames the bounds let in.
     auto bounded = QLBoundedTagStream::open (file);
-    const juce::ScopedLock sl (getTagLibLock());
     if (bounded != nullptr)
     {
         readNotes = bounded->getNotes();
@@ -149,7 +146,6 @@ juce::ValueTree TagLibID3Reader::getFrameTree()
 
 juce::String TagLibID3Reader::getGenre()
 {
-    const juce::ScopedLock sl (getTagLibLock());
     if (handle->tagFile == nullptr || id3v2Tag() == nullptr || handle->tagFile->tag() == nullptr)
         return {};
     return tagLibText (handle->tagFile->tag()->genre());
@@ -164,8 +160,7 @@ std::shared_ptr<juce::MemoryBlock> TagLibID3Reader::getFrontCover()
 
 juce::ValueTree TagLibID3Reader::getAudioProperties()
 {
-    juce::ValueTree values ("MetadataValues");
-    const juce::ScopedLock sl (getTagLibLock());
+    juce::ValueTree values (TechnicalValueNames::type());
     auto* properties = handle->tagFile != nullptr ? handle->tagFile->audioProperties() : nullptr;
     if (properties == nullptr)
         return values;
@@ -204,17 +199,16 @@ juce::ValueTree TagLibID3Reader::getAudioProperties()
         time = sampleRate > 0 ? (int) (frames / sampleRate) : 0;
     }
 
-    values.setProperty ("SampleRate", sampleRate, nullptr);
-    values.setProperty ("BitDepth", properties->bitrate(), nullptr);
-    values.setProperty ("Channels", properties->channels(), nullptr);
-    values.setProperty ("_Time", time, nullptr);
-    values.setProperty ("TotalFrames", frames, nullptr);
+    values.setProperty (TechnicalValueNames::sampleRate(), sampleRate, nullptr);
+    values.setProperty (TechnicalValueNames::bitDepth(), properties->bitrate(), nullptr);
+    values.setProperty (TechnicalValueNames::channels(), properties->channels(), nullptr);
+    values.setProperty (TechnicalValueNames::time(), time, nullptr);
+    values.setProperty (TechnicalValueNames::totalFrames(), frames, nullptr);
     return values;
 }
 
 void TagLibID3Reader::loadOwnChunks (KeyedMemoryBlock& chunks)
 {
-    const juce::ScopedLock sl (getTagLibLock());
     auto* tag = handle->tagFile != nullptr ? id3v2Tag() : nullptr;
     if (tag == nullptr || tag->frameList().isEmpty())
         return;
@@ -249,13 +243,14 @@ void TagLibID3Reader::loadOwnChunks (KeyedMemoryBlock& chunks)
 //==============================================================================
 juce::ValueTree frameTreeFromTag (TagLib::ID3v2::Tag* tag)
 {
-    juce::ValueTree tree ("ID3Tags");
+    // The tree's names made once, the frames' kept by each thread (QLIdentifierNames).
+    static const juce::Identifier treeType ("ID3Tags"), commentName ("COMM");
+    juce::ValueTree tree (treeType);
     if (tag == nullptr)
         return tree;
 
     static const char* const keep = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
 
-    const juce::ScopedLock sl (getTagLibLock());
     for (auto* frame : tag->frameList())
     {
         const auto idBytes = frame->frameID();
@@ -268,10 +263,11 @@ juce::ValueTree frameTreeFromTag (TagLib::ID3v2::Tag* tag)
             const auto description = tagLibText (user->description());
             if (description.isEmpty())
                 continue;
-            auto child = tree.getChildWithName (id);
+            const auto childType = QLIdentifierNames::named (id);
+            auto child = tree.getChildWithName (childType);
             if (! child.isValid())
             {
-                child = juce::ValueTree (id);
+                child = juce::ValueTree (childType);
                 tree.appendChild (child, nullptr);
             }
             const auto name = description.retainCharacters (keep);
@@ -281,7 +277,7 @@ juce::ValueTree frameTreeFromTag (TagLib::ID3v2::Tag* tag)
                 juce::StringArray values;
                 for (auto& field : user->fieldList())
                     values.add (tagLibText (field));
-                child.setProperty (name, values.joinIntoString (" "), nullptr);
+                child.setProperty (QLIdentifierNames::named (name), values.joinIntoString (" "), nullptr);
             }
             continue;
         }
@@ -293,13 +289,13 @@ juce::ValueTree frameTreeFromTag (TagLib::ID3v2::Tag* tag)
                 juce::Logger::writeToLog ("JUCE Assertion failure in core/TagLibScanner: comment language is not 3 bytes");
             const juce::String lang (language.data(), (size_t) language.size());
             if (comment->description().isEmpty() && (lang.trimCharactersAtEnd (juce::String::charToString (0)).isEmpty() || lang == "eng"))
-                tree.setProperty ("COMM", tagLibText (comment->toString()), nullptr);
+                tree.setProperty (commentName, tagLibText (comment->toString()), nullptr);
             continue;
         }
 
         const auto text = tagLibText (frame->toString());
         if (text.isNotEmpty() && text.length() < 2000)
-            tree.setProperty (id, text, nullptr);
+            tree.setProperty (QLIdentifierNames::named (id), text, nullptr);
     }
     return tree;
 }
@@ -309,7 +305,6 @@ std::shared_ptr<juce::MemoryBlock> frontCoverFromTag (TagLib::ID3v2::Tag* tag)
     if (tag == nullptr)
         return {};
 
-    const juce::ScopedLock sl (getTagLibLock());
     const auto& pictures = tag->frameListMap()["APIC"];
     if (pictures.isEmpty())
         return {};
@@ -364,7 +359,6 @@ juce::MemoryBlock id3TagAsVersion3 (const juce::MemoryBlock& block)
     if (block.getSize() < 10 || std::memcmp (bytes, "ID3", 3) != 0 || bytes[3] != 4)
         return {};
 
-    const juce::ScopedLock sl (getTagLibLock());
     QLTagStream stream (block);
     QLTagFile tagFile (&stream);
     TagLib::ID3v2::Tag tag (&tagFile, 0, TagLib::ID3v2::FrameFactory::instance());

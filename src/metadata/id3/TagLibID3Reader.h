@@ -8,10 +8,7 @@ class KeyedMemoryBlock;
 
 namespace TagLib { class File; class IOStream; namespace ID3v2 { class Tag; } }
 
-/** The process-wide lock around every use of TagLib objects. */
-juce::CriticalSection& getTagLibLock();
-
-/** Owns one TagLib file; closed under the TagLib lock. Shared by the readers that use it. */
+/** Owns one TagLib file. Shared by the readers that use it. */
 struct TagLibID3Impl
 {
     ~TagLibID3Impl();
@@ -22,7 +19,14 @@ struct TagLibID3Impl
 
 /** Reads an MP3 file's ID3v2 tag and audio properties through TagLib: the frame texts as a tree,
     the genre, the front cover, and the program's own metadata carried in the tag. Owned by the
-    MP3 reader (ID3Reader); one thread at a time, every TagLib call under the TagLib lock. */
+    MP3 reader (ID3Reader); one thread at a time.
+
+    Readers of different files (and of the same file) run side by side without a lock: each read
+    has TagLib objects of its own, and what TagLib shares between them (its frame factory, its
+    type resolvers, the genre table, the strings' and byte vectors' shared data, counted
+    atomically) is only read. The program never changes TagLib's process-wide settings (the frame
+    factory's text encoding, the string handlers, the file type resolvers), and takes texts out
+    with to8Bit, which writes nothing. */
 class TagLibID3Reader
 {
 public:

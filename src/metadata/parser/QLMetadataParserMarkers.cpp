@@ -149,6 +149,36 @@ void QLMetadataParser::readAdtlList (const KeyedMemoryBlock& chunks, Record reco
     record->setString (names.toXmlString(), "_ListMarkerList");
 }
 
+namespace
+{
+/** The names buildMarkerList reads and writes, made once: an Identifier made from text takes the
+    lock of JUCE's one pool of names, which every thread reading files at once queues for. */
+struct MarkerNames
+{
+    const juce::Identifier markerlist { "markerlist" }, mark { "mark" }, id { "id" }, comment { "comment" },
+        inpoint { "inpoint" }, outpoint { "outpoint" }, identifier { "identifier" }, offset { "offset" },
+        labl { "labl" }, note { "note" }, region { "region" }, time { "time" }, name { "name" };
+};
+
+const MarkerNames& markerNames()
+{
+    static const MarkerNames names;
+    return names;
+}
+
+/** A "mark" element of the marker list, its attributes in the order given: what
+    ValueTree::toXmlString writes for a tree of the same properties (each value's var text),
+    without its making their names afresh. */
+juce::XmlElement* addMark (juce::XmlElement& list, std::initializer_list<std::pair<const juce::Identifier*, juce::var>> attributes)
+{
+    auto* mark = new juce::XmlElement (markerNames().mark);
+    for (auto& [attribute, value] : attributes)
+        mark->setAttribute (*attribute, value.toString());
+    list.addChildElement (mark);
+    return mark;
+}
+}
+
 void QLMetadataParser::buildMarkerList (Record record)
 {
     if (record == nullptr)
@@ -158,6 +188,7 @@ void QLMetadataParser::buildMarkerList (Record record)
     if (totalFrames <= 0)
         return;
 
+    const auto& n = markerNames();
     juce::ValueTree names;
     const auto listText = record->getString ("_ListMarkerList");
     if (listText.isNotEmpty())
@@ -170,41 +201,39 @@ void QLMetadataParser::buildMarkerList (Record record)
     if (cues.isValid())
     {
         record->removeValue ("_MarkerList");
-        juce::ValueTree marks ("markerlist");
+        juce::XmlElement marks (n.markerlist);
 
         for (const auto& cue : cues)
         {
-            const int identifier = cue.getProperty ("identifier");
-            const double offset = (double) (int) cue.getProperty ("offset");
+            const int identifier = cue.getProperty (n.identifier);
+            const double offset = (double) (int) cue.getProperty (n.offset);
             auto label = juce::String (identifier);
             juce::String comment;
             double outpoint = 0;
 
             for (const auto& marker : names)
             {
-                if ((int) marker.getProperty ("id") != identifier)
+                if ((int) marker.getProperty (n.id) != identifier)
                     continue;
-                if (marker.hasProperty ("labl"))
-                    label = marker.getProperty ("labl").toString();
-                if (marker.hasProperty ("note"))
-                    comment = marker.getProperty ("note").toString();
-                const int region = marker.getProperty ("region", 0);
+                if (marker.hasProperty (n.labl))
+                    label = marker.getProperty (n.labl).toString();
+                if (marker.hasProperty (n.note))
+                    comment = marker.getProperty (n.note).toString();
+                const int region = marker.getProperty (n.region, 0);
                 if (region > 0)
                     outpoint = ((double) region + offset) / totalFrames;
             }
 
-            juce::ValueTree mark ("mark");
-            mark.setProperty ("id", label, nullptr);
+            auto* mark = addMark (marks, { { &n.id, label } });
             if (comment.isNotEmpty())
-                mark.setProperty ("comment", comment, nullptr);
-            mark.setProperty ("inpoint", offset / totalFrames, nullptr);
+                mark->setAttribute (n.comment, comment);
+            mark->setAttribute (n.inpoint, juce::var (offset / totalFrames).toString());
             if (outpoint > 0)
-                mark.setProperty ("outpoint", outpoint, nullptr);
-            marks.appendChild (mark, nullptr);
+                mark->setAttribute (n.outpoint, juce::var (outpoint).toString());
         }
 
-        if (marks.getNumChildren() > 0)
-            record->setString (marks.toXmlString(), "_MarkerList");
+        if (marks.getNumChildElements() > 0)
+            record->setString (marks.toString(), "_MarkerList");
     }
 
     if (record->hasKey ("_MarkerList") || ! record->hasKey ("VORB_CHAPTERS"))
@@ -212,13 +241,13 @@ void QLMetadataParser::buildMarkerList (Record record)
 
     const auto chapters = QLJSONReader::read (record->getString ("VORB_CHAPTERS"), QLJSONReader::Escapes::frameworkWriter);
     const double duration = record->getDouble ("_Time");
-    juce::ValueTree marks ("markerlist");
+    juce::XmlElement marks (n.markerlist);
 
     if (auto* list = chapters.getArray())
     {
         for (const auto& chapter : *list)
         {
-            const auto time = chapter.getProperty ("time", {}).toString();
+            const auto time = chapter.getProperty (n.time, {}).toString();
             if (! time.containsChar (':') || time.length() != 12 || duration <= 0)
                 continue;
 
@@ -226,15 +255,12 @@ void QLMetadataParser::buildMarkerList (Record record)
                                 + (float) time.substring (3, 5).getIntValue() * 60.0f
                                 + (float) time.substring (6, 8).getIntValue()
                                 + (float) time.substring (9).getIntValue() / 1000.0f;
-            juce::ValueTree mark ("mark");
-            mark.setProperty ("id", chapter.getProperty ("name", {}).toString(), nullptr);
-            mark.setProperty ("inpoint", (double) seconds / duration, nullptr);
-            marks.appendChild (mark, nullptr);
+            addMark (marks, { { &n.id, chapter.getProperty (n.name, {}).toString() }, { &n.inpoint, (double) seconds / duration } });
         }
     }
 
-    if (marks.getNumChildren() > 0)
-        record->setString (marks.toXmlString(), "_MarkerList");
+    if (marks.getNumChildElements() > 0)
+        record->setString (marks.toString(), "_MarkerList");
 }
 
 void QLMetadataParser::writeMarkerChunks (KeyedMemoryBlock& chunks, Record record)

@@ -1,5 +1,6 @@
 #include "platform/text/QLJSONReader.h"
 
+#include "platform/text/QLIdentifierNames.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <array>
@@ -124,7 +125,7 @@ struct JSONToVar
     {
         const auto name = key.toString();
         if (name.isNotEmpty())
-            object.getDynamicObject()->setProperty (name, value);
+            object.getDynamicObject()->setProperty (QLIdentifierNames::named (name), value);
     }
 
     static void append (Value& array, const Value& value)  { array.getArray()->add (value); }

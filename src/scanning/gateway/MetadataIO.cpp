@@ -19,6 +19,16 @@ const juce::Identifier splitChannelsId ("SplitChannels");
 const juce::Identifier fileSizeId ("FileSize");
 }
 
+#define QL_TECHNICAL_VALUE_NAME(function, text) \
+    const juce::Identifier& TechnicalValueNames::function() { static const juce::Identifier id (text); return id; }
+QL_TECHNICAL_VALUE_NAME (type, "MetadataValues")
+QL_TECHNICAL_VALUE_NAME (sampleRate, "SampleRate")
+QL_TECHNICAL_VALUE_NAME (bitDepth, "BitDepth")
+QL_TECHNICAL_VALUE_NAME (channels, "Channels")
+QL_TECHNICAL_VALUE_NAME (totalFrames, "TotalFrames")
+QL_TECHNICAL_VALUE_NAME (time, "_Time")
+#undef QL_TECHNICAL_VALUE_NAME
+
 MetadataIO::MetadataIO (const juce::File& f, const juce::String& typeCode)
     : file (f),
       fileType (typeCode),

@@ -7,6 +7,19 @@
 
 class QLCFDictionary;
 
+/** The names of the technical values in a reader's "MetadataValues", made once: an Identifier
+    made from text looks its name up in JUCE's one pool of names, under a lock that every thread
+    reading files at once queues for. */
+struct TechnicalValueNames
+{
+    static const juce::Identifier& type();          ///< "MetadataValues"
+    static const juce::Identifier& sampleRate();    ///< "SampleRate"
+    static const juce::Identifier& bitDepth();      ///< "BitDepth"
+    static const juce::Identifier& channels();      ///< "Channels"
+    static const juce::Identifier& totalFrames();   ///< "TotalFrames"
+    static const juce::Identifier& time();          ///< "_Time"
+};
+
 /** The base of every per-format metadata reader and writer (PCMReader for WAV/AIFF/RF64, the Ogg
     reader, and the FLAC, MP3, AAF and REX readers).
 
@@ -97,7 +110,7 @@ protected:
     /** Logs an assertion naming the gateway for a base operation that a reader must override. */
     static void logMissingOverride (const char* operation);
 
-    juce::ValueTree metadataValues { "MetadataValues" };
+    juce::ValueTree metadataValues { TechnicalValueNames::type() };
     KeyedMemoryBlock chunks;
     juce::File file;
     juce::String fileType;
