@@ -104,7 +104,7 @@ TEST (MetadataGateway, WaveRecordMergesChunksInOrderWithOwnChunksLast)
     EXPECT_EQ ("WAVE", record->getString ("FileType"));
     EXPECT_EQ ("WAVE", record->getString ("AudioFileType"));
     EXPECT_EQ (file.getSize(), record->getInt64 ("FileSize"));
-    EXPECT_EQ ("Door Slam ", record->getString ("Keywords"));   // readable names keep their blank
+    EXPECT_EQ ("Door Slam", record->getString ("Keywords"));
     EXPECT_EQ (QLCFDictionary::typeDate, record->getValueType ("CreationDate"));
     EXPECT_EQ (QLCFDictionary::typeDate, record->getValueType ("ModificationDate"));
 }

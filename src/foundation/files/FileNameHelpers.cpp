@@ -284,7 +284,7 @@ juce::String makeReadableName (const juce::String& text)
     s = patterns.loneCharacter.replaceAll (s, " ", true);
     s = patterns.blankRun.replaceAll (s, " ", true);
     s = patterns.blankBeforeClosingBracket.replaceAll (s, "$1", true);
-    return s;
+    return s.trim();
 }
 
 namespace

@@ -16,8 +16,8 @@ juce::StringArray channelNames();
 juce::String nameWithoutKnownExtension (const juce::String& name);
 bool hasKnownAudioExtension (const juce::File& file);
 
-/** "DogBark_01.wav" gives "Dog Bark 01". The result is not trimmed ("Door Slam.aif" gives
-    "Door Slam "), because stored names were made that way. */
+/** "DogBark_01.wav" gives "Dog Bark 01", "Door Slam.aif" gives "Door Slam": the words, with no
+    blank at either end (splitting a capitalised last word apart leaves one after it). */
 juce::String makeReadableName (const juce::String& text);
 
 /** The members of the split set the file belongs to, in channel order, with their channel tokens.

@@ -34,9 +34,11 @@ struct ReadableNameCase { const char* text; const char* expected; };
 const ReadableNameCase readableNameCases[] =
 {
     { "DogBark_01.wav",     "Dog Bark 01" },
-    { "Door Slam.aif",      "Door Slam " },
-    { "glass_break#2.mp3",  "glass break " },    // a lone character disappears
-    { "Cr\xc3\xa8meDoor",   "Creme Door " },
+    { "Door Slam.aif",      "Door Slam" },
+    { "Door Buzzer.mp3",    "Door Buzzer" },
+    { "glass_break#2.mp3",  "glass break" },     // a lone character disappears
+    { "Cr\xc3\xa8meDoor",   "Creme Door" },
+    { "_rain_01_.wav",      "rain 01" },         // nor a blank at either end
     { "notes.txt",          "notes txt" },        // unknown extension: kept as a word
     { "Door Creak (Old Barn).wav",   "Door Creak (Old Barn)" },   // brackets are kept whole
     { "Hit [Metal 2].flac", "Hit [Metal 2]" },
@@ -44,7 +46,7 @@ const ReadableNameCase readableNameCases[] =
 };
 } // namespace
 
-TEST (FileNameHelpers, MakeReadableNameSplitsWordsAndDigitsAndKeepsTheTrailingBlank)
+TEST (FileNameHelpers, MakeReadableNameSplitsWordsAndDigitsWithNoBlankAtEitherEnd)
 {
     for (const auto& c : readableNameCases)
         EXPECT_EQ (makeReadableName (juce::String::fromUTF8 (c.text)), juce::String (c.expected)) << c.text;

@@ -1,5 +1,7 @@
 #include "../ScanningTestSupport.h"
 
+#include "ExternalTool.h"
+
 #include "platform/volumes/QLVolumeTable.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
 #include "scanning/dialogs/QLScanJob.h"
@@ -410,4 +412,35 @@ TEST_F (FileScanTest, ARescanNamesTheRecordsWhoseFilesAreGoneAndKeepsThemAsTheyW
 
     EXPECT_EQ (sqlite (gone), before) << "the records of the files gone are kept as they were";
     EXPECT_EQ (sqlite ("SELECT count(*) FROM Vorlanmetadata"), "6");
+}
+
+// The Keywords a scan makes of a file's name, as sqlite3 reads them from the library: the name's
+// words with no blank at either end (a capitalised last word once left one after it), the
+// names themselves stored as the UTF-8 the folder holds.
+TEST_F (FileScanTest, KeywordsMadeFromFileNamesHaveNoBlankAtEitherEnd)
+{
+    // A library whose template has the field.
+    const auto options = juce::String (qlscantest::scanningDatabaseOptions)
+                             .replace ("createField (\"Lyrics\")", "createField (\"Lyrics\")\n    createField (\"Keywords\")");
+    ASSERT_EQ (QLLua::getInstance()->runString (options.toRawUTF8()), 0);
+    controller = std::make_unique<qlscantest::CountingController>();
+    ASSERT_TRUE (controller->createDatabase ("Named", "", false).wasOk());
+
+    auto folder = files.child ("Named");
+    qlscantest::writeWav (folder.getChildFile ("Door Slam.wav"), 4800);
+    qlscantest::writeWav (folder.getChildFile ("_rain_01_.wav"), 4800);
+    qlscantest::writeWav (folder.getChildFile (juce::String::fromUTF8 ("Caf\xc3\xa9 Door \xe2\x80\x93 Hinge.wav")), 4800);
+    const auto tone = qlscantest::writeWav (files.child ("tone.wav"), 48000);
+    ASSERT_TRUE (qltest::runToolOrFail ({ "lame", "--quiet", "-b", "128", tone.getFullPathName(),
+                                          folder.getChildFile ("Door Buzzer.mp3").getFullPathName() }));
+
+    EXPECT_TRUE (runFileScan (controller.get(), { folder.getFullPathName() }));
+
+    juce::String read;
+    ASSERT_TRUE (qltest::runToolOrFail ({ "sqlite3", support.child ("Databases/Named.sqlite").getFullPathName(),
+                                          "SELECT hex(Filename), quote(Keywords) FROM Vorlanmetadata ORDER BY Filename" }, &read));
+    EXPECT_EQ (read, "436166C3A920446F6F7220E280932048696E67652E776176|'Cafe Door Hinge'\n"
+                     "446F6F722042757A7A65722E6D7033|'Door Buzzer'\n"
+                     "446F6F7220536C616D2E776176|'Door Slam'\n"
+                     "5F7261696E5F30315F2E776176|'rain 01'\n");
 }
