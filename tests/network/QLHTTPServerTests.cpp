@@ -352,6 +352,53 @@ TEST_F (HTTPServer, MetaListsTheSelectionWithoutInternalKeysAndWaitsAtMostItsTim
     EXPECT_TRUE (qltest::deliverPostedMessages());
 }
 
+// What curl fetches from /meta, as python's own JSON reader types it: the library's whole
+// numbers are integers, its real numbers reals, and names outside ASCII arrive as they were.
+TEST_F (HTTPServer, MetaGivesWholeNumbersAsIntegersAndNamesAsTheyAreToAJSONReader)
+{
+    start();
+    selection = boost::make_shared<QLCFArray>();
+    QLCFDictionary record;
+    record.setInt (1, "RecID");
+    record.setInt (1, "Channels");
+    record.setInt (48000, "SampleRate");
+    record.setDouble (820338378.0, "EntryDate");   // whole seconds in a real column
+    record.setInt64 (5000000000LL, "FileSize");
+    record.setDouble (2.5, "_Time");
+    record.setDouble (1.25, "BPM");
+    record.setString (juce::String::fromUTF8 ("Door Open Squeak \xe2\x80\x93 Hinge \xe9\x9b\xa8 \xf0\x9f\x9a\xaa.wav"), "Filename");
+    selection->append (record);
+
+    qltest::TempFolder folder;
+    const auto fetched = folder.child ("meta.json");
+    std::atomic<bool> done { false };
+    std::thread curl ([&]
+    {
+        qltest::runExternalTool ({ "curl", "-s", "--max-time", "30", "-o", fetched.getFullPathName(),
+                                   "http://127.0.0.1:" + juce::String (server->getPort()) + "/meta" });
+        done = true;
+    });
+    ASSERT_TRUE (qltest::waitUntil ([&] { return done.load(); }));
+    curl.join();
+
+    const auto read = qltest::runExternalTool ({ "python3", "-c",
+        "import json, sys\n"
+        "record = json.load (open (sys.argv[1], encoding='utf-8'))[0]\n"
+        "for key in sorted (record):\n"
+        "    print (key, type (record[key]).__name__, ascii (record[key]), sep='|')\n"
+        "print ('name', record['Filename'].encode ('utf-8').hex (' '), sep='|')",
+        fetched.getFullPathName() });
+    EXPECT_EQ (read.exitCode, 0) << read.output;
+    EXPECT_EQ (read.output, "BPM|float|1.25\n"
+                            "Channels|int|1\n"
+                            "EntryDate|int|820338378\n"
+                            "FileSize|int|5000000000\n"
+                            "Filename|str|'Door Open Squeak \\u2013 Hinge \\u96e8 \\U0001f6aa.wav'\n"
+                            "RecID|int|1\n"
+                            "SampleRate|int|48000\n"
+                            "name|44 6f 6f 72 20 4f 70 65 6e 20 53 71 75 65 61 6b 20 e2 80 93 20 48 69 6e 67 65 20 e9 9b a8 20 f0 9f 9a aa 2e 77 61 76\n");
+}
+
 TEST_F (HTTPServer, TheSwitchClosesAndReopensThePort)
 {
     start();

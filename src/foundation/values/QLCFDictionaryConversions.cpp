@@ -10,6 +10,8 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <cmath>
+
 namespace
 {
 juce::var toVarValue (CFTypeRef value)
@@ -33,11 +35,22 @@ juce::var toVarValue (CFTypeRef value)
     }
     if (kind == CFNumberGetTypeID())
     {
-        double number = 0;
-        CFNumberGetValue ((CFNumberRef) value, kCFNumberDoubleType, &number);
-        if (CFNumberGetType ((CFNumberRef) value) == kCFNumberCharType)
-            return number != 0;
-        return number;
+        // A whole number is given as one, also when it is stored as a real number (the library's
+        // EntryDate holds whole seconds in a real column): JSON has one kind of number, and its
+        // readers expect "Channels": 2 and "EntryDate": 820338378, not 2.0 and 8.20338378e8.
+        const auto number = (CFNumberRef) value;
+        if (CFNumberIsFloatType (number))
+        {
+            double real = 0;
+            CFNumberGetValue (number, kCFNumberDoubleType, &real);
+            const bool exactlyWhole = std::isfinite (real) && real == std::floor (real) && std::abs (real) <= 9007199254740992.0;
+            return exactlyWhole ? juce::var ((juce::int64) real) : juce::var (real);
+        }
+        long long whole = 0;
+        CFNumberGetValue (number, kCFNumberLongLongType, &whole);
+        if (CFNumberGetType (number) == kCFNumberCharType)
+            return whole != 0;
+        return (juce::int64) whole;
     }
     if (kind == CFDateGetTypeID())
         return QLCFDate ((CFDateRef) value).format (false);

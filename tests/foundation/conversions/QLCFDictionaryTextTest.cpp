@@ -70,7 +70,7 @@ TEST (QLCFDictionaryText, ArraysKeepCommasOfNullsAfterTheFirstWrittenElement)
     EXPECT_EQ (arrayText ({}), "{\"A\" : []}");
 }
 
-TEST (QLCFDictionaryText, ToVarDropsNullsAndEmptiesAndMakesNumbersDoubles)
+TEST (QLCFDictionaryText, ToVarDropsNullsAndEmptiesAndKeepsWholeNumbersWhole)
 {
     QLCFArray list;
     list.appendString ("x");
@@ -82,6 +82,9 @@ TEST (QLCFDictionaryText, ToVarDropsNullsAndEmptiesAndMakesNumbersDoubles)
 
     QLCFDictionary record;
     record.setInt (5, "n");
+    record.setInt64 (820338378, "date");
+    record.setDouble (2.5, "seconds");
+    record.setDouble (48000.0, "rate");
     record.setString ("", "empty");
     record.setNull ("null");
     record.setData (juce::MemoryBlock ("abc", 3), "data");
@@ -92,14 +95,20 @@ TEST (QLCFDictionaryText, ToVarDropsNullsAndEmptiesAndMakesNumbersDoubles)
 
     const auto v = record.toVar();
     ASSERT_TRUE (v.isObject());
-    EXPECT_TRUE (v["n"].isDouble());
-    EXPECT_EQ ((double) v["n"], 5.0);
+    EXPECT_TRUE (v["n"].isInt64());
+    EXPECT_EQ ((juce::int64) v["n"], 5);
+    EXPECT_TRUE (v["date"].isInt64());
+    EXPECT_EQ ((juce::int64) v["date"], 820338378);
+    EXPECT_TRUE (v["seconds"].isDouble());
+    EXPECT_EQ ((double) v["seconds"], 2.5);
+    EXPECT_TRUE (v["rate"].isInt64());    // a whole real number is given as a whole number
+    EXPECT_EQ ((juce::int64) v["rate"], 48000);
     EXPECT_FALSE (v.hasProperty ("empty"));
     EXPECT_FALSE (v.hasProperty ("null"));
     EXPECT_EQ (v["data"].toString(), "YWJj");
     EXPECT_TRUE (v["flag"].isBool());
     EXPECT_EQ (v["list"].size(), 1);
-    EXPECT_TRUE (v["inner"]["five"].isDouble());
+    EXPECT_TRUE (v["inner"]["five"].isInt64());
     EXPECT_EQ (v["_private"].toString(), "kept");
 }
 
