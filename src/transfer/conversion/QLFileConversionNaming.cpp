@@ -62,7 +62,7 @@ void qlNamingReportScriptError (const juce::String& text)
 juce::String qlNamingKeepInFolder (const juce::String& name)
 {
     auto cleaned = name.removeCharacters ("/\\");
-    cleaned = juce::String (cleaned.toRawUTF8());   // cuts at an embedded NUL
+    cleaned = juce::String (cleaned.getCharPointer());   // cuts at an embedded NUL
     if (cleaned == "." || cleaned == "..")
         return {};
     return cleaned;
