@@ -1,11 +1,11 @@
 #include "scripting/curl/QLLuaCurl.h"
 
-#include "widgets/text/QLUTF8Validation.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -50,7 +50,7 @@ size_t qlCurlUTF8Prefix (const char* bytes, size_t size, size_t limit)
 
 juce::String qlCurlBytesAsText (const char* bytes, size_t size)
 {
-    if (isValidUTF8 (bytes, size))
+    if (size <= (size_t) std::numeric_limits<int>::max() && QLUTF8Text::isValid (bytes, (int) size))
         return QLUTF8Text::toString (bytes, (int) size);
 
     // Not UTF-8: each byte stands for itself (Latin-1), so the text still says what came.
@@ -731,7 +731,7 @@ size_t QLLuaCurl::receiveHeader (char* data, size_t size, size_t count, void* se
     if (request.stopRequested())
         return 0;
 
-    if (! isValidUTF8 (data, bytes))
+    if (bytes > (size_t) std::numeric_limits<int>::max() || ! QLUTF8Text::isValid (data, (int) bytes))
         return bytes;
 
     if ((bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n'))

@@ -2,6 +2,9 @@
 
 #include "platform/text/QLUTF8Text.h"
 
+#include <string>
+#include <utility>
+
 TEST (QLUTF8Text, WellFormedBytesAreKeptAndEveryMalformedSequenceBecomesOneReplacement)
 {
     const juce::String replacement = juce::String::charToString (0xfffd);
@@ -29,4 +32,26 @@ TEST (QLUTF8Text, WellFormedBytesAreKeptAndEveryMalformedSequenceBecomesOneRepla
 
     EXPECT_EQ (QLUTF8Text::toString ("to the zero\0byte"), "to the zero");
     EXPECT_EQ (QLUTF8Text::toString (nullptr), "");
+}
+
+TEST (QLUTF8Text, IsValidAcceptsWellFormedTextAndRejectsTheRest)
+{
+    const std::pair<std::string, bool> cases[] = {
+        { "",                              true },
+        { "door slam",                     true },
+        { "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", true },
+        { std::string ("ok\0", 3),         true },    // a zero byte is well-formed
+        { "\x80",                          false },   // stray continuation
+        { "\xc3",                          false },   // truncated
+        { "\xe2\x82",                      false },
+        { "\xc0\xaf",                      false },   // overlong '/'
+        { "\xe0\x80\xaf",                  false },
+        { "\xed\xa0\x80",                  false },   // surrogate half
+        { "\xf4\x90\x80\x80",              false },   // above U+10FFFF
+        { "\xf5\x80\x80\x80",              false },
+        { "a\xc3(",                        false },
+    };
+    for (const auto& [bytes, valid] : cases)
+        EXPECT_EQ (QLUTF8Text::isValid (bytes.data(), (int) bytes.size()), valid) << juce::String::toHexString (bytes.data(), (int) bytes.size());
+    EXPECT_TRUE (QLUTF8Text::isValid (nullptr, 0));
 }
