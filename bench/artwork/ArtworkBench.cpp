@@ -7,6 +7,7 @@
 
 #include "QLJuce.h"
 
+#include "platform/text/QLUTF8Text.h"
 #include "search/browser/AlbumViewModel.h"
 #include "widgets/posters/QLPosterViewComponent.h"
 #include "widgets/picturecodec/QLImageResizing.h"
@@ -166,7 +167,7 @@ void benchRefresh (const std::map<juce::String, boost::shared_ptr<juce::MemoryBl
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const int rounds = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 3;
+    const int rounds = argc > 1 ? juce::jmax (1, QLUTF8Text::toString (argv[1]).getIntValue()) : 3;
 
     std::map<juce::String, boost::shared_ptr<juce::MemoryBlock>> blobs;
     juce::StringArray keys;

@@ -19,6 +19,7 @@
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scanning/background/QLAudioScannerThread.h"
 #include "scanning/background/QLScannerDBStorage.h"
 #include "scanning/gateway/QLAudioScanner.h"
@@ -320,7 +321,7 @@ int main (int argc, char** argv)
 {
     const int fileCount = argc > 1 ? juce::jmax (1, atoi (argv[1])) : 100000;
     const int folderCount = argc > 2 ? juce::jmax (1, atoi (argv[2])) : 5000;
-    const juce::String part (argc > 3 ? argv[3] : "");
+    const auto part = QLUTF8Text::toString (argc > 3 ? argv[3] : nullptr);
     const int rounds = argc > 4 ? juce::jmax (1, atoi (argv[4])) : 5;
 
     juce::ScopedJuceInitialiser_GUI gui;

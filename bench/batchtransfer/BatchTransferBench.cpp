@@ -24,6 +24,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "network/metrics/QLMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/mainstate/QLLua.h"
 #include "transfer/views/QLFileXfer.h"
 #include "scanning/gateway/QLAudioScanner.h"
@@ -148,10 +149,10 @@ int main (int argc, char** argv)
     QLAutoLookup::install();
     qltest::prepareXServer();
 
-    const int records = argc > 1 ? juce::String (argv[1]).getIntValue() : 5000;
-    const int treeFiles = argc > 2 ? juce::String (argv[2]).getIntValue() : 100000;
-    const int moved = argc > 3 ? juce::String (argv[3]).getIntValue() : 1000;
-    const int folders = argc > 4 ? juce::String (argv[4]).getIntValue() : 10;
+    const int records = argc > 1 ? QLUTF8Text::toString (argv[1]).getIntValue() : 5000;
+    const int treeFiles = argc > 2 ? QLUTF8Text::toString (argv[2]).getIntValue() : 100000;
+    const int moved = argc > 3 ? QLUTF8Text::toString (argv[3]).getIntValue() : 1000;
+    const int folders = argc > 4 ? QLUTF8Text::toString (argv[4]).getIntValue() : 10;
 
     qltest::TempFolder work;
     QLApplication::setSupportFolderOverride (work.child ("support"));

@@ -11,6 +11,7 @@
 
 #include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "rack/assignment/QLPlugInAssignment.h"
 #include "rack/catalogue/QLPlugInDatabase.h"
 #include "rack/catalogue/QLPlugInHostBridge.h"
@@ -59,7 +60,7 @@ int main (int argc, char** argv)
     const int count = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 1000;
     const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto bridgeProgram = exe.getParentDirectory().getChildFile ("../../src/app/editorhost64");
-    const juce::File abortBundle (argc > 2 ? juce::String (argv[2])
+    const juce::File abortBundle (argc > 2 ? QLUTF8Text::toString (argv[2])
                                            : exe.getParentDirectory().getChildFile ("../../tests/plugins/faulty/VST3/QLAbortTestPlugIn.vst3").getFullPathName());
 
     const auto root = juce::File::createTempFile ("catalogue-bench");

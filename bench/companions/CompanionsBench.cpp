@@ -22,6 +22,7 @@
 #include "foundation/shm/SHMMessageConnection.h"
 #include "platform/rewire/QLReWireRecords.h"
 #include "platform/sockets/QLLocalSockets.h"
+#include "platform/text/QLUTF8Text.h"
 #include "reaper.pb.h"
 
 #include <dlfcn.h>
@@ -431,8 +432,8 @@ void benchExtension (const char* name, const std::string& host, const std::strin
 
 int main (int argc, char** argv)
 {
-    if (argc > 2 && juce::String (argv[1]) == "--client")
-        return runClient (argv[2]);
+    if (argc > 2 && QLUTF8Text::toString (argv[1]) == "--client")
+        return runClient (QLUTF8Text::toString (argv[2]));
 
     const double seconds = argc > 1 ? std::atof (argv[1]) : 4.0;
     const auto self = selfPath();

@@ -12,6 +12,7 @@
 #include "platform/hostwindows/QLHostWindows.h"
 #include "platform/sockets/QLLocalSockets.h"
 #include "platform/system/QLSystemFolders.h"
+#include "platform/text/QLUTF8Text.h"
 #include "spotting/connectors/ProToolsSession.h"
 #include "spotting/connectors/QLProToolsSession.h"
 #include "spotting/connectors/QLPyramixPipes.h"
@@ -94,8 +95,8 @@ std::vector<std::uint8_t> sessionBytes (std::size_t size)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const int megabytes = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 50;
-    const int roundTrips = argc > 2 ? juce::jmax (10, juce::String (argv[2]).getIntValue()) : 2000;
+    const int megabytes = argc > 1 ? juce::jmax (1, QLUTF8Text::toString (argv[1]).getIntValue()) : 50;
+    const int roundTrips = argc > 2 ? juce::jmax (10, QLUTF8Text::toString (argv[2]).getIntValue()) : 2000;
 
     qltest::TempFolder work;
     ::setenv ("TMPDIR", work.get().getFullPathName().toRawUTF8(), 1);

@@ -22,6 +22,7 @@
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "network/metrics/QLMetrics.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/mainstate/QLLua.h"
 #include "search/filters/AmalgamFilterHolder.h"
 #include "search/filters/SearchBox.h"
@@ -81,7 +82,7 @@ int main (int argc, char** argv)
     QLAutoLookup::install();
     qltest::prepareXServer();   // the forgiving X error handler the program has in its application object
 
-    const auto libraryFile = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+    const auto libraryFile = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (QLUTF8Text::toString (argv[1]))
                                       : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                             .getParentDirectory().getParentDirectory()
                                             .getChildFile ("search/bench_search_library_1000000.sqlite");

@@ -27,6 +27,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "network/metrics/QLMetrics.h"
+#include "platform/text/QLUTF8Text.h"
 #include "platform/threads/QLProcessorCount.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "transfer/conversion/QLFileConversion.h"
@@ -337,7 +338,7 @@ double timeNaming (const juce::File& source, const juce::File& folder, juce::Val
 int main (int argc, char** argv)
 {
     const double minutes = argc > 1 ? std::atof (argv[1]) : 10.0;
-    const juce::String only = argc > 2 ? juce::String (argv[2]) : juce::String();
+    const juce::String only = argc > 2 ? QLUTF8Text::toString (argv[2]) : juce::String();
     juce::ScopedJuceInitialiser_GUI juce;
     TimingsLogger silent;
     juce::Logger::setCurrentLogger (&silent);

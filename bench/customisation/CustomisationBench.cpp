@@ -10,6 +10,7 @@
 #include "app/preferences/QLApplication.h"
 #include "app/branding/QLCustomization.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/host/QLLuaConfig.h"
 #include "scripting/mainstate/QLLua.h"
 
@@ -94,7 +95,7 @@ int benchPlainDecode (const juce::File& images, const juce::File& paths)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const int rounds = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 5;
+    const int rounds = argc > 1 ? juce::jmax (1, QLUTF8Text::toString (argv[1]).getIntValue()) : 5;
 
     QLRecordingAlertPresenter alerts;
     QLScopedAlertPresenter alertScope (alerts);

@@ -12,6 +12,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/mainstate/QLLua.h"
 
 #include <sqlite3.h>
@@ -174,7 +175,7 @@ bool benchCount (int count, const juce::File& support)
 
         for (int c = 0; c < columnCount; ++c)
         {
-            names.add ("`" + juce::String (sqlite3_column_name (read, c)) + "`");
+            names.add ("`" + QLUTF8Text::toString (sqlite3_column_name (read, c)) + "`");
             marks.add ("?");
         }
 
@@ -233,7 +234,7 @@ int main (int argc, char** argv)
     std::vector<int> counts;
 
     for (int i = 1; i < argc; ++i)
-        counts.push_back (juce::jmax (1, juce::String (argv[i]).getIntValue()));
+        counts.push_back (juce::jmax (1, QLUTF8Text::toString (argv[i]).getIntValue()));
 
     if (counts.empty())
         counts = { 100000, 1000000 };

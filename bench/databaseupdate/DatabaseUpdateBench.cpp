@@ -21,6 +21,7 @@
 #include "foundation/formats/QLBsonConversion.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "network/metrics/QLMetrics.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scanning/background/QLAudioScannerThread.h"
 #include "scanning/background/QLScannerDBStorage.h"
 #include "scanning/background/ScannerProgress.h"
@@ -105,8 +106,8 @@ int main (int argc, char** argv)
     QLAutoLookup::install();
     qltest::prepareXServer();
 
-    const int rows = argc > 1 ? juce::jmax (2, juce::String (argv[1]).getIntValue()) : 50000;
-    const int spotItems = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 5000;
+    const int rows = argc > 1 ? juce::jmax (2, QLUTF8Text::toString (argv[1]).getIntValue()) : 50000;
+    const int spotItems = argc > 2 ? juce::jmax (1, QLUTF8Text::toString (argv[2]).getIntValue()) : 5000;
     const int known = rows / 2;
 
     juce::TemporaryFile supportHolder;

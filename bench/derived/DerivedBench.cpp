@@ -20,6 +20,7 @@
 #include "metadata/QLMetadataChunkReaders.h"
 #include "network/metrics/QLMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "scripting/stores/QLLuaProcessLogger.h"
 #include "transfer/derived/QLCompositeTransfer.h"
@@ -120,7 +121,7 @@ void runOffMessageThread (std::function<void()> body)
 int main (int argc, char** argv)
 {
     const double minutes = argc > 1 ? std::atof (argv[1]) : 10.0;
-    const juce::String only = argc > 2 ? juce::String (argv[2]) : juce::String();
+    const juce::String only = argc > 2 ? QLUTF8Text::toString (argv[2]) : juce::String();
     const auto wanted = [&only] (const char* part) { return juce::String (part).contains (only); };
     juce::ScopedJuceInitialiser_GUI juce;
     SilentBenchLogger silent;

@@ -8,6 +8,7 @@
 //       files: how many copies to scan (default 200); folder: where the plug-ins are (/usr/lib/vst)
 
 #include "foundation/shm/SHMMessageConnection.h"
+#include "platform/text/QLUTF8Text.h"
 #include "protocol/editorhost/QLPlugInMessages.h"
 
 #include <atomic>
@@ -36,7 +37,7 @@ int main (int argc, char** argv)
     juce::Logger::setCurrentLogger (&quiet);
 
     const int count = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 200;
-    const juce::File source (argc > 2 ? argv[2] : "/usr/lib/vst");
+    const juce::File source (QLUTF8Text::toString (argc > 2 ? argv[2] : "/usr/lib/vst"));
     const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto bridge = exe.getParentDirectory().getChildFile ("../../src/app/editorhost64");
 

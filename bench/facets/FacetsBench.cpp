@@ -16,6 +16,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/text/QLNaturalSort.h"
+#include "platform/text/QLUTF8Text.h"
 #include "search/summary/QLSummaryTreeViewRootItem.h"
 
 #include <boost/make_shared.hpp>
@@ -229,7 +230,7 @@ bool benchLibrary (int count)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 1000000;
+    const int count = argc > 1 ? juce::jmax (1, QLUTF8Text::toString (argv[1]).getIntValue()) : 1000000;
 
     const auto support = qlbench::runFolder ("qlbench");
     support.createDirectory();

@@ -10,6 +10,7 @@
 
 #include "database/library/QLLibrarySummaries.h"
 #include "database/sqlite/QLSQLite.h"
+#include "platform/text/QLUTF8Text.h"
 #include "widgets/components/browsing/QLFilterBrowser.h"
 #include "widgets/posters/QLPosterViewComponent.h"
 #include "widgets/posters/QLPosterViewComponentViewport.h"
@@ -127,7 +128,7 @@ double fbScrollStep (int items)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const int count = argc > 1 ? juce::jmax (1000, juce::String (argv[1]).getIntValue()) : 500000;
+    const int count = argc > 1 ? juce::jmax (1000, QLUTF8Text::toString (argv[1]).getIntValue()) : 500000;
 
     const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                           .getSiblingFile ("bench_filterbrowser_library_" + juce::String (count) + ".sqlite");

@@ -12,6 +12,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFLuaConversion.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/host/LuaWorkQueue.h"
 #include "scripting/modules/LuaModules.h"
@@ -72,7 +73,7 @@ std::vector<int> fillLibrary (QLSQLiteController& controller, int count)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 100000;
+    const int count = argc > 1 ? juce::jmax (1, QLUTF8Text::toString (argv[1]).getIntValue()) : 100000;
 
     const auto support = qlbench::runFolder ("qlbench");
     support.createDirectory();

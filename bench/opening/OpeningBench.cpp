@@ -18,6 +18,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "network/metrics/QLMetrics.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/mainstate/QLLua.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "tags/filelookup/QLAutoLookup.h"
@@ -171,7 +172,7 @@ int main (int argc, char** argv)
     QLAudioScanner::install();
     installReadChainStages();
     QLAutoLookup::install();
-    const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 1000000;
+    const int count = argc > 1 ? juce::jmax (1, QLUTF8Text::toString (argv[1]).getIntValue()) : 1000000;
 
     // The support folder is kept beside the program between runs, as the library takes long to make.
     const auto support = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("bench_opening_support");

@@ -19,6 +19,7 @@
 #include "controller/QLAppController.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "network/metrics/QLMetrics.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/mainstate/QLLua.h"
 #include "transfer/derived/SplitSourceResampled.h"
 
@@ -94,7 +95,7 @@ int main (int argc, char** argv)
     installReadChainStages();
     qltest::prepareXServer();
 
-    const auto libraryFile = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+    const auto libraryFile = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (QLUTF8Text::toString (argv[1]))
                                       : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                             .getParentDirectory().getParentDirectory()
                                             .getChildFile ("search/bench_search_library_1000000.sqlite");

@@ -10,6 +10,7 @@
 
 #include "QLTestSupport.h"
 
+#include "platform/text/QLUTF8Text.h"
 #include "widgets/pluginlist/QLAlphanumericMatch.h"
 #include "widgets/pluginlist/QLListComponent.h"
 
@@ -33,7 +34,7 @@ double pluginBestOf (int runs, const std::function<void()>& work)
 
 int main (int argc, char** argv)
 {
-    const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 5000;
+    const int count = argc > 1 ? juce::jmax (1, QLUTF8Text::toString (argv[1]).getIntValue()) : 5000;
     qltest::prepareXServer();
     juce::ScopedJuceInitialiser_GUI gui;
 

@@ -7,6 +7,7 @@
 //       blocks: per configuration (default 2000); plug-in: a VST 2 or VST 3 file (default the
 //       VST 3 test plug-in of this build, tests/plugins)
 
+#include "platform/text/QLUTF8Text.h"
 #include "rack/hosting/QLVSTSource.h"
 #include "rack/hosting/VSTPlugInSupport.h"
 
@@ -140,7 +141,7 @@ int main (int argc, char** argv)
 
     const int blocks = argc > 1 ? juce::jmax (10, std::atoi (argv[1])) : 2000;
     const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const auto path = argc > 2 ? juce::String (argv[2])
+    const auto path = argc > 2 ? QLUTF8Text::toString (argv[2])
                                : exe.getParentDirectory().getChildFile ("../../tests/plugins/VST3/QLTestPlugIn.vst3").getFullPathName();
 
     juce::AudioPluginFormatManager formats;

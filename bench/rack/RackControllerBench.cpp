@@ -12,6 +12,7 @@
 #include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "rack/catalogue/QLPlugInDatabase.h"
 #include "rack/controller/QLVSTHQController.h"
 #include "rack/state/QLVSTPresetDB.h"
@@ -92,7 +93,7 @@ int main (int argc, char** argv)
 
     const long touches = argc > 1 ? juce::jmax (1000L, std::atol (argv[1])) : 2000000L;
     const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const auto path = argc > 2 ? juce::String (argv[2])
+    const auto path = argc > 2 ? QLUTF8Text::toString (argv[2])
                                : exe.getParentDirectory().getChildFile ("../../tests/plugins/VST3/QLTestPlugIn.vst3").getFullPathName();
 
     const auto support = juce::File::createTempFile ("rackbench");

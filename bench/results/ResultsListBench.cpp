@@ -15,6 +15,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "database/stores/QLDatabaseOptions.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/mainstate/QLLua.h"
 
 #include <boost/make_shared.hpp>
@@ -103,8 +104,8 @@ void scroll (const char* label, juce::TableListBox& table, CountingLibrary& libr
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const int rows = argc > 1 ? juce::jmax (1000, juce::String (argv[1]).getIntValue()) : 100000;
-    const juce::String pngPath = argc > 2 ? juce::String (argv[2]) : juce::String();
+    const int rows = argc > 1 ? juce::jmax (1000, QLUTF8Text::toString (argv[1]).getIntValue()) : 100000;
+    const juce::String pngPath = argc > 2 ? QLUTF8Text::toString (argv[2]) : juce::String();
 
     const auto support = qlbench::runFolder ("qlresultsbench");
     support.createDirectory();

@@ -15,6 +15,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/host/LuaWorkQueue.h"
 #include "scripting/mainstate/QLLua.h"
 
@@ -60,7 +61,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     qltest::prepareXServer();
-    const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 10000;
+    const int count = argc > 1 ? juce::jmax (1, QLUTF8Text::toString (argv[1]).getIntValue()) : 10000;
 
     const auto support = qlbench::runFolder ("qlbench");
     support.createDirectory();

@@ -15,6 +15,7 @@
 
 #include "app/preferences/QLApplication.h"
 #include "audition/io/QLSlotRecordOutput.h"
+#include "platform/text/QLUTF8Text.h"
 #include "sampler/engine/slot/QLSamplerFX.h"
 #include "sampler/fx/chain/QLMasterFader.h"
 #include "sampler/fx/chain/QLSamplerEffectUnits.h"
@@ -377,7 +378,7 @@ int main (int argc, char** argv)
     const long processing = fxAllocations;
     benchPreparation();
 
-    const juce::String bundle = argc > 1 ? juce::String (argv[1])
+    const juce::String bundle = argc > 1 ? QLUTF8Text::toString (argv[1])
                                          : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory()
                                                .getChildFile ("../../tests/plugins/VST3/QLTestPlugIn.vst3").getFullPathName();
     benchAdoption (bundle);

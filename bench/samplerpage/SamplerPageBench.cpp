@@ -12,6 +12,7 @@
 #include "app/preferences/QLApplication.h"
 #include "controller/loadedsound/playerAttributes.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/loading/QLSynthLoaderThread.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
@@ -66,7 +67,7 @@ QLSharedAudio sineSeconds (double seconds, double rate)
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof (argv[1]) : 3.0;
-    const juce::String mode (argc > 2 ? argv[2] : "");
+    const auto mode = QLUTF8Text::toString (argc > 2 ? argv[2] : nullptr);
     const bool playing = mode != "silent";
     const bool hidden = mode == "hidden";
     ignoreXErrors();

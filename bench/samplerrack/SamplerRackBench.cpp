@@ -12,6 +12,7 @@
 #include "app/preferences/QLApplication.h"
 #include "controller/loadedsound/playerAttributes.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "sampler/engine/slot/LoadSampleMessage.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
 #include "sampler/engine/slot/QLSamplerControlQueue.h"
@@ -153,10 +154,10 @@ int main (int argc, char** argv)
     int rounds = 20;
     for (int i = 1; i + 1 < argc; ++i)
     {
-        if (juce::String (argv[i]) == "--minutes")
-            minutes = juce::String (argv[i + 1]).getDoubleValue();
-        if (juce::String (argv[i]) == "--rounds")
-            rounds = juce::jmax (1, juce::String (argv[i + 1]).getIntValue());
+        if (QLUTF8Text::toString (argv[i]) == "--minutes")
+            minutes = QLUTF8Text::toString (argv[i + 1]).getDoubleValue();
+        if (QLUTF8Text::toString (argv[i]) == "--rounds")
+            rounds = juce::jmax (1, QLUTF8Text::toString (argv[i + 1]).getIntValue());
     }
 
     juce::ScopedJuceInitialiser_GUI gui;

@@ -10,6 +10,7 @@
 #include "app/preferences/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "metadata/QLMetadataChunkReaders.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
 #include "scripting/mainstate/QLLua.h"
 
@@ -111,8 +112,8 @@ bool runMeasured (const char* self, const juce::String& mode, const juce::File& 
 
 int main (int argc, char** argv)
 {
-    if (argc == 4 && juce::String (argv[1]) == "--child")
-        return runChild (argv[2], juce::File (argv[3]));
+    if (argc == 4 && QLUTF8Text::toString (argv[1]) == "--child")
+        return runChild (QLUTF8Text::toString (argv[2]), juce::File (QLUTF8Text::toString (argv[3])));
 
     juce::Array<int> sizes;
     for (int i = 1; i < argc; ++i)

@@ -31,6 +31,7 @@
 #include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
 #include "database/sqlite_controller/library_order/QLLibraryOrderFile.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -653,13 +654,13 @@ bool benchLibrary (int count)
 int main (int argc, char** argv)
 {
     if (argc == 3 && std::strcmp (argv[1], "--raw-queries") == 0)
-        return rawQueriesAlone (juce::File (argv[2]));
+        return rawQueriesAlone (juce::File (QLUTF8Text::toString (argv[2])));
 
     juce::ScopedJuceInitialiser_GUI juce;
     std::vector<int> counts;
 
     for (int i = 1; i < argc; ++i)
-        counts.push_back (juce::jmax (1, juce::String (argv[i]).getIntValue()));
+        counts.push_back (juce::jmax (1, QLUTF8Text::toString (argv[i]).getIntValue()));
 
     if (counts.empty())
         counts = { 100000, 1000000 };

@@ -21,6 +21,7 @@
 #include "network/metrics/QLMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/mainstate/QLLua.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "tags/filelookup/QLAutoLookup.h"
@@ -118,8 +119,8 @@ int main (int argc, char** argv)
     installReadChainStages();
     QLAutoLookup::install();
     qltest::prepareXServer();
-    const int editCount = argc > 1 ? juce::String (argv[1]).getIntValue() : 10000;
-    const int exportCount = argc > 2 ? juce::String (argv[2]).getIntValue() : 100000;
+    const int editCount = argc > 1 ? QLUTF8Text::toString (argv[1]).getIntValue() : 10000;
+    const int exportCount = argc > 2 ? QLUTF8Text::toString (argv[2]).getIntValue() : 100000;
 
     qltest::TempFolder support;
     QLApplication::setSupportFolderOverride (support.get());

@@ -14,6 +14,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "network/metrics/QLMetrics.h"
+#include "platform/text/QLUTF8Text.h"
 #include "spotting/connectors/QLDAWSpot.h"
 #include "spotting/spotlists/QLSpotManager.h"
 #include "spotting/spotlists/QLTreeBase.h"
@@ -90,10 +91,10 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI gui;
     qltest::prepareXServer();
 
-    const int items = argc > 1 ? juce::String (argv[1]).getIntValue() : 10000;
-    const int folders = juce::jmax (1, argc > 2 ? juce::String (argv[2]).getIntValue() : 500);
-    const int sorted = argc > 3 ? juce::String (argv[3]).getIntValue() : 1000;
-    const int transferred = argc > 4 ? juce::String (argv[4]).getIntValue() : 200;
+    const int items = argc > 1 ? QLUTF8Text::toString (argv[1]).getIntValue() : 10000;
+    const int folders = juce::jmax (1, argc > 2 ? QLUTF8Text::toString (argv[2]).getIntValue() : 500);
+    const int sorted = argc > 3 ? QLUTF8Text::toString (argv[3]).getIntValue() : 1000;
+    const int transferred = argc > 4 ? QLUTF8Text::toString (argv[4]).getIntValue() : 200;
 
     qltest::TempFolder work;
     QLApplication::setSupportFolderOverride (work.child ("support"));

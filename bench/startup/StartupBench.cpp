@@ -25,6 +25,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/mainstate/QLLua.h"
 
 #include <boost/make_shared.hpp>
@@ -259,8 +260,8 @@ void setLastLibrary (const juce::File& support, const juce::String& name)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    const int records = argc > 1 ? juce::jmax (10, juce::String (argv[1]).getIntValue()) : 100000;
-    const int launches = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 5;
+    const int records = argc > 1 ? juce::jmax (10, QLUTF8Text::toString (argv[1]).getIntValue()) : 100000;
+    const int launches = argc > 2 ? juce::jmax (1, QLUTF8Text::toString (argv[2]).getIntValue()) : 5;
     // A library whose first records are the full one's: more than a window shows, fewer than a
     // first screen holds.
     const int smallRecords = 200;

@@ -13,6 +13,7 @@
 #include "database/sqlite/QLSQLite.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/host/QLHQExecuteScript.h"
 #include "scripting/mainstate/QLLua.h"
 #include "scripting/ui/builder/ViewComponent.h"
@@ -90,7 +91,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     qltest::prepareXServer();
-    const int count = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 50000;
+    const int count = argc > 1 ? juce::jmax (1, QLUTF8Text::toString (argv[1]).getIntValue()) : 50000;
 
     const auto support = qlbench::runFolder ("qlbench");
     support.getChildFile ("Workflows").createDirectory();

@@ -9,6 +9,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/formats/PCMReader.h"
 #include "metadata/QLMetadataChunkReaders.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scanning/gateway/QLAudioScanner.h"
 
 #include <FLAC/metadata.h>
@@ -163,7 +164,7 @@ int main (int argc, char** argv)
     QLXMP::initialise();
     QLMetadataChunkReaders::install();
 
-    const auto base = argc > 1 ? juce::File (argv[1]) : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto base = argc > 1 ? juce::File (QLUTF8Text::toString (argv[1])) : juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto folder = base.getNonexistentChildFile ("writeback-bench", {});
     folder.createDirectory();
     const juce::int64 twoGB = (juce::int64) 2 << 30;

@@ -1,5 +1,6 @@
 #include "QLBridgeRequest.h"
 
+#include "platform/text/QLUTF8Text.h"
 #include "protocol/codec/QLProtoCodec.h"
 
 #include "editorhost.ql.h"
@@ -25,7 +26,7 @@ QLBridgeRequest QLBridgeRequest::read (int32_t type, const uint8_t* payload, std
     if (! QLProtoCodec::parse (message, payload, size))
         return request;
 
-    request.path = juce::String::fromUTF8 (message.path().data(), (int) message.path().size());
+    request.path = QLUTF8Text::toString (message.path().data(), (int) message.path().size());
     request.format = (int32_t) message.format();
 
     if (type == openPlugInType)

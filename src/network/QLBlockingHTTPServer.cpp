@@ -350,7 +350,7 @@ void QLBlockingHTTPServerImpl::run()
         const int error = errno;
         const auto where = host + ":" + juce::String (bindPort);
         const auto why = error == EADDRINUSE ? juce::String ("it is in use by another program or another user of this machine")
-                                             : juce::String (std::strerror (error != 0 ? error : EINVAL));
+                                             : QLUTF8Text::toString (std::strerror (error != 0 ? error : EINVAL));
         juce::Logger::writeToLog ("HTTP server not running: it cannot listen on " + where + " (" + why + ")");
         const auto text = "The http server is not running: it cannot listen on port " + juce::String (bindPort) + " of " + host
                           + ", because " + why + ". Requests to that port do not reach this program. Switch the server "

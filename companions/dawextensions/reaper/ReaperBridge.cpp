@@ -1,5 +1,6 @@
 #include "reaper/ReaperBridge.h"
 
+#include "platform/text/QLUTF8Text.h"
 #include "protocol/codec/QLProtoCodec.h"
 #include "reaper.pb.h"
 #include "reaper.ql.h"
@@ -174,11 +175,11 @@ juce::String ReaperBridge::spotFile (const QLReaper::SpotCommand& command)
 {
     auto& reaper = api();
     const std::string& path = command.file_path();
-    juce::Logger::writeToLog ("Spotting:" + juce::String::fromUTF8 (path.c_str(), (int) path.size()));
+    juce::Logger::writeToLog ("Spotting:" + QLUTF8Text::toString (path.c_str(), (int) path.size()));
 
     qlreaper::PCM_source* source = reaper.PCM_Source_CreateFromFile (path.c_str());
     if (source == nullptr)
-        return "Unable to find source file:" + juce::String::fromUTF8 (path.c_str(), (int) path.size());
+        return "Unable to find source file:" + QLUTF8Text::toString (path.c_str(), (int) path.size());
 
     const double cursor = reaper.GetCursorPosition();
 
@@ -270,7 +271,7 @@ juce::var ReaperBridge::getSelectedItem()
     const char* fileName = source != nullptr ? source->GetFileName() : nullptr;
     if (fileName != nullptr)
     {
-        description->setProperty ("src", juce::String::fromUTF8 (fileName));
+        description->setProperty ("src", QLUTF8Text::toString (fileName));
         description->setProperty ("start", start);
         description->setProperty ("len", length);
         description->setProperty ("pcmsr", reaper.GetMediaSourceSampleRate (source));
@@ -282,6 +283,6 @@ juce::var ReaperBridge::getSelectedItem()
 void ReaperBridge::openMediaExplorerItem (const QLReaper::OpenProjectRequest& request)
 {
     const std::string& path = request.file_path();
-    juce::Logger::writeToLog ("Open Media Explorer Item:" + juce::String::fromUTF8 (path.c_str(), (int) path.size()));
+    juce::Logger::writeToLog ("Open Media Explorer Item:" + QLUTF8Text::toString (path.c_str(), (int) path.size()));
     api().OpenMediaExplorer (path.c_str(), true);
 }

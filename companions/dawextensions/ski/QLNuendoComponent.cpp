@@ -1,5 +1,6 @@
 #include "ski/QLNuendoComponent.h"
 
+#include "platform/text/QLUTF8Text.h"
 #include "protocol/codec/QLProtoCodec.h"
 #include "reaper.pb.h"
 #include "reaper.ql.h"
@@ -225,7 +226,7 @@ void QLNuendoComponent::messageReceived (const juce::MemoryBlock& block)
         case QLReaper::ClientMessage::SPOT:
         {
             const auto& command = request.spot_command();
-            const auto path = juce::String::fromUTF8 (command.file_path().c_str(), (int) command.file_path().size());
+            const auto path = QLUTF8Text::toString (command.file_path().c_str(), (int) command.file_path().size());
             log ("Spotting:" + path);
             if (addToPool (path) && ! command.pool_only())
                 spot (path, command.start_seconds(), command.end_seconds());

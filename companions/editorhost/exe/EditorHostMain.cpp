@@ -1,6 +1,7 @@
 // editorhost64: the plug-in bridge. Without arguments it serves the main program's "QLPlugIn"
 // channel; with a plug-in path it shows that plug-in's editor.
 #include "editorhost/QLPlugInBridge.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cstdlib>
 
@@ -23,7 +24,7 @@ int scanLimitChecks()
 juce::String channelName()
 {
     if (const char* text = std::getenv ("QL_EDITORHOST_CHANNEL"); text != nullptr && *text != 0)
-        return juce::String::fromUTF8 (text);
+        return QLUTF8Text::toString (text);
     return "QLPlugIn";
 }
 
@@ -51,9 +52,9 @@ int main (int argc, char* argv[])
     auto logger = std::make_unique<juce::FileLogger> (logFile, juce::String(), 0);
     juce::Logger::setCurrentLogger (logger.get());
 
-    if (argc > 2 && juce::String (argv[1]) == "--probe-editor")
+    if (argc > 2 && QLUTF8Text::toString (argv[1]) == "--probe-editor")
     {
-        const int status = probeEditorForPath (juce::String::fromUTF8 (argv[2]), argc > 3 ? juce::String::fromUTF8 (argv[3]) : juce::String());
+        const int status = probeEditorForPath (QLUTF8Text::toString (argv[2]), argc > 3 ? QLUTF8Text::toString (argv[3]) : juce::String());
         juce::Logger::setCurrentLogger (nullptr);
         logger.reset();
         return status;
@@ -68,7 +69,7 @@ int main (int argc, char* argv[])
     }
 
     if (editorMode)
-        openEditorForPath (juce::String::fromUTF8 (argv[1]));
+        openEditorForPath (QLUTF8Text::toString (argv[1]));
 
     juce::Logger::setCurrentLogger (nullptr);
     logger.reset();

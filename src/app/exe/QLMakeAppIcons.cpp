@@ -9,6 +9,7 @@
 
 #include "QLJuce.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cstdio>
 
@@ -27,8 +28,8 @@ int main (int argc, char* argv[])
         return failWith ("usage: ql_make_app_icons <icon.svg> <output folder> <name> <size>...");
 
     const juce::ScopedJuceInitialiser_GUI juce;
-    const juce::File source { juce::String (argv[1]) }, output { juce::String (argv[2]) };
-    const juce::String name { argv[3] };
+    const juce::File source { QLUTF8Text::toString (argv[1]) }, output { QLUTF8Text::toString (argv[2]) };
+    const auto name = QLUTF8Text::toString (argv[3]);
 
     auto xml = juce::parseXML (source);
     auto drawable = xml != nullptr ? juce::Drawable::createFromSVG (*xml) : nullptr;
@@ -37,9 +38,10 @@ int main (int argc, char* argv[])
 
     for (int i = 4; i < argc; ++i)
     {
-        const int size = juce::String (argv[i]).getIntValue();
+        const auto sizeText = QLUTF8Text::toString (argv[i]);
+        const int size = sizeText.getIntValue();
         if (size <= 0 || size > 1024)
-            return failWith ("not an icon size: " + juce::String (argv[i]));
+            return failWith ("not an icon size: " + sizeText);
 
         juce::Image image (juce::Image::ARGB, size, size, true);
         {

@@ -6,6 +6,7 @@
 
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cstdio>
 
@@ -18,7 +19,7 @@ int main (int argc, char* argv[])
     }
 
     juce::StringArray lines;
-    juce::File (juce::String::fromUTF8 (argv[1])).readLines (lines);
+    juce::File (QLUTF8Text::toString (argv[1])).readLines (lines);
     juce::StringArray words;
     for (int i = 1; i < lines.size(); ++i)   // the first line is the dictionary's word count
     {
@@ -34,8 +35,8 @@ int main (int argc, char* argv[])
 
     const auto text = words.joinIntoString ("\n");
     const juce::MemoryBlock plain (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    const auto block = JUCEBlowFish::encryptMemoryBlock (plain, JUCEBlowFish::Key (juce::String::fromUTF8 (argv[3])));
-    const juce::File output (juce::String::fromUTF8 (argv[2]));
+    const auto block = JUCEBlowFish::encryptMemoryBlock (plain, JUCEBlowFish::Key (QLUTF8Text::toString (argv[3])));
+    const juce::File output (QLUTF8Text::toString (argv[2]));
     if (block.isEmpty() || writeFileWhole (output, [&block] (juce::OutputStream& out) { return out.write (block.getData(), block.getSize()); }).failed())
     {
         std::fprintf (stderr, "%s: not written\n", argv[2]);

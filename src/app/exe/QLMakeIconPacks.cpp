@@ -20,6 +20,7 @@
 
 #include "QLJuce.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -280,9 +281,9 @@ int main (int argc, char* argv[])
     // Drawables are components: they need the message manager, though never a display.
     juce::ScopedJuceInitialiser_GUI gui;
 
-    const juce::File folder (juce::String::fromUTF8 (argv[1]));
-    const juce::File pathPack (juce::String::fromUTF8 (argv[2]));
-    const juce::File imagePack (juce::String::fromUTF8 (argv[3]));
+    const juce::File folder (QLUTF8Text::toString (argv[1]));
+    const juce::File pathPack (QLUTF8Text::toString (argv[2]));
+    const juce::File imagePack (QLUTF8Text::toString (argv[3]));
 
     auto sources = folder.findChildFiles (juce::File::findFiles, false, "*.svg");
     sources.sort();

@@ -1,5 +1,6 @@
 #include "app/startup/JUCETrellis.h"
 
+#include "platform/text/QLUTF8Text.h"
 #include "spotting/spotlists/QLSpotManager.h"
 #include "spotting/transfer/QLSpotTransfer.h"
 
@@ -96,7 +97,7 @@ juce::StringArray JUCETrellis::exceptionLogLines (const std::exception* exceptio
     juce::StringArray lines;
 
     if (exception != nullptr)
-        lines.add ("!----------------EXCEPTION:" + juce::String (exception->what()));
+        lines.add ("!----------------EXCEPTION:" + QLUTF8Text::toString (exception->what()));
 
     lines.add ("File:" + sourceFile + " Line:" + juce::String (line));
     return lines;

@@ -3,6 +3,7 @@
 #include "app/window/MainWindow.h"
 
 #include "QLJuce.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <lua.hpp>
 
@@ -63,7 +64,7 @@ void createMainWindowForLua (lua_State* L)
         if (lua_isfunction (L, -1))
         {
             if (lua_pcall (L, 0, 1, 0) != 0)
-                juce::Logger::writeToLog ("[ ERROR ] MW.new:" + juce::String (lua_tostring (L, -1)));
+                juce::Logger::writeToLog ("[ ERROR ] MW.new:" + QLUTF8Text::toString (lua_tostring (L, -1)));
 
             lua_setglobal (L, "mainw");
         }

@@ -1,4 +1,5 @@
 #include "audition/writers/QLCheckedFileOutputStream.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -56,7 +57,7 @@ QLCheckedFileOutputStream::~QLCheckedFileOutputStream()
 
 void QLCheckedFileOutputStream::fail (const char* what, int error)
 {
-    status->fail (juce::String (what) + " " + file.getFullPathName() + " failed: " + juce::String (std::strerror (error)));
+    status->fail (juce::String (what) + " " + file.getFullPathName() + " failed: " + QLUTF8Text::toString (std::strerror (error)));
 }
 
 bool QLCheckedFileOutputStream::writeOut (const char* data, size_t numBytes)

@@ -14,6 +14,7 @@
 #include "mysql/connectpanel/MySQLConnectionComponent.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/editor/AutomatorHolder.h"
 #include "scripting/editor/QLAutomatorWindow.h"
 #include "scripting/host/QLTQConnector.h"
@@ -352,7 +353,7 @@ void QLAppController::removeSelectedRecords()
             catch (const std::exception& failure)
             {
                 juce::Logger::writeToLog ("Remove Selected Records: record " + juce::String (recID)
-                                          + " failed: " + failure.what());
+                                          + " failed: " + QLUTF8Text::toString (failure.what()));
             }
             catch (...)
             {

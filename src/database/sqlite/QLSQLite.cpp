@@ -224,7 +224,7 @@ int QLSQLite::executeLogging (const juce::String& sql, const juce::String& textF
         lastError = QLUTF8Text::toString (message);
         sqlite3_free (message);
         logLine ("Sql Error:" + lastError + " " + textForLog);
-        logLine (QLExceptions::SQLError (lastError.toStdString()).what());
+        logLine (QLUTF8Text::toString (QLExceptions::SQLError (lastError.toStdString()).what()));
     }
 
     return rc;

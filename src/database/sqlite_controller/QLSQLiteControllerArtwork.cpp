@@ -5,6 +5,7 @@
 #include "database/sqlite_controller/queries/QLControllerQuery.h"
 #include "foundation/compression/QLGZIPHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "waveform/pathhash/QLPathHash.h"
 
 int QLSQLiteController::artworkIDForHash (const juce::String& hash)
@@ -280,7 +281,7 @@ void QLSQLiteController::removeOrphanArtwork()
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("SQLITE Error: " + juce::String (e.what()));
+        juce::Logger::writeToLog ("SQLITE Error: " + QLUTF8Text::toString (e.what()));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "database/sqlite_controller/library_order/QLLibraryOrderCache.h"
 #include "database/sqlite_controller/maintenance/QLLibraryFileCheck.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/text/QLUTF8Text.h"
 #include "spotting/spotlists/QLSpotViewHolder.h"
 #include "tags/multitags/MultiTagsModule.h"
 
@@ -201,7 +202,7 @@ juce::Result QLSQLiteController::createDatabase (const juce::String& name, const
     }
     catch (const std::exception& e)
     {
-        why = e.what();
+        why = QLUTF8Text::toString (e.what());
     }
     catch (...)
     {

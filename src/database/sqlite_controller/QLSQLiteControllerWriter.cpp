@@ -7,6 +7,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFNumber.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cerrno>
 #include <sqlite3.h>
@@ -41,7 +42,7 @@ void QLSQLiteController::noteLibraryWriteFailure (const juce::String& whatWasLos
     const bool inUse = code == SQLITE_BUSY || code == SQLITE_LOCKED;
     const auto reason = fullDisk ? juce::String ("the disk is full (the file cannot grow)")
                       : inUse    ? juce::String ("it is in use by another program, which holds it locked")
-                                 : juce::String (handle != nullptr ? sqlite3_errmsg (handle) : "the library is not open");
+                                 : handle != nullptr ? QLUTF8Text::toString (sqlite3_errmsg (handle)) : juce::String ("the library is not open");
     const auto library = libraryFile != juce::File() ? libraryFile.getFullPathName() : databaseName;
     const auto text = "Unable to write to the library " + library + ": " + reason + "; " + whatWasLost + ".";
 

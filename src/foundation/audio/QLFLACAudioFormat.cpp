@@ -1,5 +1,6 @@
 #include "foundation/audio/QLFLACAudioFormat.h"
 #include "foundation/audio/QLSampleConversion.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <FLAC/format.h>
 #include <FLAC/stream_decoder.h>
@@ -152,8 +153,7 @@ private:
         if (FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_END_OF_STREAM)
             return "the stream ends " + juce::String (lengthInSamples - nextSample) + " frames before its length";
         if (! processed || ! decoderIsUsable())
-            return juce::String ("the decoder stopped: ")
-                   + FLAC__StreamDecoderStateString[FLAC__stream_decoder_get_state (decoder)];
+            return "the decoder stopped: " + QLUTF8Text::toString (FLAC__StreamDecoderStateString[FLAC__stream_decoder_get_state (decoder)]);
         return {};
     }
 
@@ -286,7 +286,7 @@ private:
         if (reader.errorSeen)
             return;   // the first one says what went wrong
         reader.errorSeen = true;
-        reader.errorText = FLAC__StreamDecoderErrorStatusString[status];
+        reader.errorText = QLUTF8Text::toString (FLAC__StreamDecoderErrorStatusString[status]);
     }
 
     // Further ahead than this a seek is cheaper than decoding the frames between.

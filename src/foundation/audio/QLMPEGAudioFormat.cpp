@@ -5,6 +5,7 @@
 #include "foundation/audio/QLOggVorbisAudioFormat.h"
 #include "foundation/audio/QLAiffAudioFormat.h"
 #include "foundation/audio/QLWavAudioFormat.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <mpg123.h>
 
@@ -127,7 +128,7 @@ public:
                 ended = true;
             else if (status != MPG123_OK && status != MPG123_NEW_FORMAT && status != MPG123_NEED_MORE)
             {
-                juce::Logger::writeToLog (juce::String ("MP3 decoding failed: ") + mpg123_strerror (handle));
+                juce::Logger::writeToLog ("MP3 decoding failed: " + QLUTF8Text::toString (mpg123_strerror (handle)));
                 ok = false;
                 failed = true;
             }

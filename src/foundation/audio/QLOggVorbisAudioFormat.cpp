@@ -1,5 +1,6 @@
 #include "foundation/audio/QLOggVorbisAudioFormat.h"
 #include "foundation/audio/QLSampleConversion.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
@@ -62,7 +63,7 @@ public:
             };
             for (const auto& [tag, name] : names)
                 if (auto* value = vorbis_comment_query (comment, tag, 0))
-                    metadataValues.set (name, value);
+                    metadataValues.set (name, QLUTF8Text::toString (value));
         }
 
         // A stream that cannot seek has no known length; the framework's reader gave the same

@@ -2,6 +2,7 @@
 
 #include "foundation/crypto/JUCEBlowFish.h"
 #include "foundation/crypto/QLUnkeyedBlowFish.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/modules/LuaMemoryBlock.h"
 
 namespace
@@ -69,7 +70,7 @@ int qldecrypt (lua_State* L)
         {
             // Earlier versions left the cipher unkeyed for such keys; their blocks still open.
             if (auto bytes = QLUnkeyedBlowFish::decryptMemoryBlock (block->block))
-                if (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes->getData()), (int) bytes->getSize()))
+                if (QLUTF8Text::isValid (static_cast<const char*> (bytes->getData()), (int) bytes->getSize()))
                     plain.assign (static_cast<const char*> (bytes->getData()), bytes->getSize());
         }
         else

@@ -30,7 +30,7 @@ bool mdenIsWellFormedXml (const juce::String& text)
                                          XML_PARSE_NOERROR | XML_PARSE_NOWARNING, why);
     if (document == nullptr)
     {
-        QLXmlSource::logRefusal (juce::String (why));
+        QLXmlSource::logRefusal (QLUTF8Text::toString (why.c_str()));
         return false;
     }
     const bool readable = xmlDocGetRootElement (document) != nullptr;

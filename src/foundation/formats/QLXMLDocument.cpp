@@ -1,5 +1,6 @@
 #include "foundation/formats/QLXMLDocument.h"
 
+#include "platform/text/QLUTF8Text.h"
 #include "platform/xml/QLOutsideXml.h"
 #include "platform/xml/QLXmlSource.h"
 
@@ -39,7 +40,7 @@ std::unique_ptr<QLXMLDocument> parseXml (const char* bytes, int length, const ju
         if (errorCode == 0)
             errorCode = XML_ERR_INTERNAL_ERROR;
         if (length > 0)
-            QLXmlSource::logRefusal (juce::String (why));
+            QLXmlSource::logRefusal (QLUTF8Text::toString (why.c_str()));
         return nullptr;
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/identity/QLApplicationName.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "platform/xml/QLXmlSource.h"
 #include "platform/xmp/XmpMeta.h"
 
@@ -84,7 +85,7 @@ std::unique_ptr<juce::MemoryBlock> makeXmpPacket (const boost::shared_ptr<QLCFDi
     catch (const xmp::XmpError& error)
     {
         if (error.id == xmp::badXML)
-            QLXmlSource::logRefusal (juce::String (error.what()));
+            QLXmlSource::logRefusal (QLUTF8Text::toString (error.what()));
         return nullptr;
     }
 }

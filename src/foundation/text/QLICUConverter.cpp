@@ -1,5 +1,6 @@
 #include "foundation/text/QLICUConverter.h"
 #include "foundation/text/JuceStringToICU.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
@@ -376,5 +377,5 @@ juce::String QLICUConverter::detectBOMEncoding (const void* bytes, int& signatur
         return {};
 
     signatureLength = length;
-    return juce::String (name);
+    return QLUTF8Text::toString (name);
 }

@@ -4,6 +4,7 @@
 #include "foundation/files/QLDeferredFileSync.h"
 #include "metadata/parser/QLMetadataParser.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -390,7 +391,7 @@ bool PCMReader::writeChunk (const juce::String& chunkId, const juce::MemoryBlock
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog (juce::String ("PCMReader::writeChunk Exception:") + e.what());
+        juce::Logger::writeToLog (juce::String ("PCMReader::writeChunk Exception:") + QLUTF8Text::toString (e.what()));
     }
     catch (...)
     {
@@ -448,7 +449,7 @@ bool PCMReader::replaceChunk (const juce::String& key, const juce::MemoryBlock& 
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog (juce::String ("PCMReader::replaceChunk Exception:") + e.what());
+        juce::Logger::writeToLog (juce::String ("PCMReader::replaceChunk Exception:") + QLUTF8Text::toString (e.what()));
     }
     catch (...)
     {
@@ -557,7 +558,7 @@ bool PCMReader::removeChunk (const juce::String& key)
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog (juce::String ("Exception:") + e.what());
+        juce::Logger::writeToLog (juce::String ("Exception:") + QLUTF8Text::toString (e.what()));
     }
     catch (...)
     {
@@ -599,7 +600,7 @@ bool PCMReader::addChunk (const juce::String& chunkId, const juce::MemoryBlock& 
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog (juce::String ("PCMReader::addChunk Exception:") + e.what());
+        juce::Logger::writeToLog (juce::String ("PCMReader::addChunk Exception:") + QLUTF8Text::toString (e.what()));
     }
     catch (...)
     {
@@ -782,7 +783,7 @@ void PCMReader::compactAfterAudio (bool reloadFirst)
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog (e.what());
+        juce::Logger::writeToLog (QLUTF8Text::toString (e.what()));
         noteEditFailure();
     }
 }
@@ -833,7 +834,7 @@ void PCMReader::nullMetadataChunks (const juce::String& fillText)
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog (juce::String ("Exception:") + e.what());
+        juce::Logger::writeToLog (juce::String ("Exception:") + QLUTF8Text::toString (e.what()));
         noteEditFailure();
     }
     catch (...)
@@ -1007,7 +1008,7 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
 
         // Inside an edit that may yet fail, the file as it is now must stay to be put back.
         if (journal != nullptr && ! journal->keepWholeFile())
-            throw PcmEditFailure ("Unable to keep the file to put it back: " + juce::String (std::strerror (errno)).toStdString());
+            throw PcmEditFailure ("Unable to keep the file to put it back: " + QLUTF8Text::toString (std::strerror (errno)).toStdString());
 
         inputStream.reset();
 
@@ -1020,7 +1021,7 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
                 juce::Thread::sleep (renamePauseMs);
             moved = moveFile (temp.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
             if (! moved)
-                moveError = std::strerror (errno);
+                moveError = QLUTF8Text::toString (std::strerror (errno));
         }
         if (journal != nullptr)
             journal->fileReplaced (moved);
@@ -1039,7 +1040,7 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
     catch (const std::exception& e)
     {
         juce::Logger::writeToLog (temp.getFullPathName());
-        juce::Logger::writeToLog (e.what());
+        juce::Logger::writeToLog (QLUTF8Text::toString (e.what()));
     }
     temp.deleteFile();
     WalkChunks (false);

@@ -5,6 +5,7 @@
 #include "metadata/id3/ID3Sizes.h"
 #include "metadata/id3/QLMPEGStreamStart.h"
 #include "metadata/id3/TagLibID3Reader.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <id3/tag.h>
 #include <id3/writers.h>
@@ -321,7 +322,7 @@ Id3FileLayout id3libFileLayout (const juce::File& file)
     there are; 0 strings for the frames left alone. */
 int id3libEncodedStrings (const char* id, juce::int64& first, const juce::uint8* body, juce::int64 size)
 {
-    const juce::String name (id, 4);
+    const auto name = QLUTF8Text::toString (id, 4);
     if (name == "TXXX" || name == "WXXX")
     {
         first = 1;

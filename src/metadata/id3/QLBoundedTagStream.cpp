@@ -1,6 +1,7 @@
 #include "metadata/id3/QLBoundedTagStream.h"
 
 #include "metadata/id3/ID3Sizes.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -108,7 +109,7 @@ bool QLBoundedTagStream::build()
                 break;
 
             const auto frameBytes = headerSize + frameSize;
-            const juce::String id ((const char*) frame, (size_t) (version == 2 ? 3 : 4));
+            const auto id = QLUTF8Text::toString ((const char*) frame, version == 2 ? 3 : 4);
             const bool picture = id == "APIC" || id == "PIC";
             if (frameSize > maxFrameBytes || keptBytes + frameBytes > maxTagBytes)
             {

@@ -254,7 +254,7 @@ juce::ValueTree frameTreeFromTag (TagLib::ID3v2::Tag* tag)
     for (auto* frame : tag->frameList())
     {
         const auto idBytes = frame->frameID();
-        const juce::String id (idBytes.data(), (size_t) idBytes.size());
+        const auto id = QLUTF8Text::toString (idBytes.data(), (int) idBytes.size());
         if (id.isEmpty() || id == "PRIV" || id == "AENC" || dynamic_cast<TagLib::ID3v2::UniqueFileIdentifierFrame*> (frame) != nullptr)
             continue;
 
@@ -287,7 +287,7 @@ juce::ValueTree frameTreeFromTag (TagLib::ID3v2::Tag* tag)
             const auto language = comment->language();
             if (! language.isEmpty() && language.size() != 3)
                 juce::Logger::writeToLog ("JUCE Assertion failure in core/TagLibScanner: comment language is not 3 bytes");
-            const juce::String lang (language.data(), (size_t) language.size());
+            const auto lang = QLUTF8Text::toString (language.data(), (int) language.size());
             if (comment->description().isEmpty() && (lang.trimCharactersAtEnd (juce::String::charToString (0)).isEmpty() || lang == "eng"))
                 tree.setProperty (commentName, tagLibText (comment->toString()), nullptr);
             continue;

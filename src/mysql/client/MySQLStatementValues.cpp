@@ -100,7 +100,7 @@ juce::var MySQLStatementValues::toVar (const MYSQL_FIELD& field, const char* byt
         }
         case MYSQL_TYPE_DECIMAL:
         case MYSQL_TYPE_NEWDECIMAL:
-            return juce::String (bytes, (size_t) length).getDoubleValue();
+            return QLUTF8Text::toString (bytes, (int) length).getDoubleValue();
         default:
             break;
     }

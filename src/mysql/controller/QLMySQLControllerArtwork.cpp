@@ -3,6 +3,7 @@
 #include "foundation/formats/QLBoundedImages.h"
 #include "foundation/compression/QLGZIPHelpers.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "waveform/pathhash/QLPathHash.h"
 
 #include <boost/make_shared.hpp>
@@ -168,7 +169,7 @@ QLDatabaseController::SharedStrings QLMySQLController::getAllArtworkHashes()
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("getAllArtworkHashes: " + juce::String (e.what()));
+        juce::Logger::writeToLog ("getAllArtworkHashes: " + QLUTF8Text::toString (e.what()));
         jassertfalse;
     }
 

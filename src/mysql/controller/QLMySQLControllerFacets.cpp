@@ -2,6 +2,7 @@
 
 #include "foundation/values/QLCFDictionary.h"
 #include "mysql/handler/MySQLFacetValueQuery.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -115,7 +116,7 @@ QLDatabaseController::SharedStrings QLMySQLController::getFacetValuesForResults 
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog (juce::String ("getFacetValuesForResults: ") + e.what());
+        juce::Logger::writeToLog (juce::String ("getFacetValuesForResults: ") + QLUTF8Text::toString (e.what()));
         jassertfalse;
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/text/QLRegEx.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
@@ -87,7 +88,7 @@ void QLMySQLController::rebuildSearchIndex (const juce::StringArray& fields)
         }
         catch (const std::exception& e)
         {
-            juce::Logger::writeToLog (juce::String ("Rebuild Search Index: ") + e.what());
+            juce::Logger::writeToLog (juce::String ("Rebuild Search Index: ") + QLUTF8Text::toString (e.what()));
             jassertfalse;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "waveform/pathhash/QLPathHash.h"
 
 #include <boost/make_shared.hpp>
@@ -434,7 +435,7 @@ juce::String QLMySQLController::getFilePathForRecID (int recID)
     {
         // A text from the wrappers (the statement's "duplicate index": a value bound twice): a
         // slip that must not end the caller's work; the path is what was read so far.
-        juce::Logger::writeToLog ("MySQLHandler::getFilePathForRecID exception:" + juce::String (e.what()));
+        juce::Logger::writeToLog ("MySQLHandler::getFilePathForRecID exception:" + QLUTF8Text::toString (e.what()));
     }
 
     return path;

@@ -1,4 +1,5 @@
 #include "network/http/QLCurl.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <curl/curl.h>
 
@@ -60,8 +61,8 @@ QLCurl::QLCurl()
     }
 
     auto* info = curl_version_info (CURLVERSION_NOW);
-    juce::Logger::writeToLog ("Curl Version:" + juce::String (info != nullptr ? info->version : ""));
-    juce::Logger::writeToLog ("SSL Version:" + juce::String (info != nullptr && info->ssl_version != nullptr ? info->ssl_version : ""));
+    juce::Logger::writeToLog ("Curl Version:" + QLUTF8Text::toString (info != nullptr ? info->version : nullptr));
+    juce::Logger::writeToLog ("SSL Version:" + QLUTF8Text::toString (info != nullptr ? info->ssl_version : nullptr));
 }
 
 QLCurl::~QLCurl()

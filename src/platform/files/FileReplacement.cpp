@@ -1,4 +1,5 @@
 #include "platform/files/FileReplacement.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +21,7 @@ namespace
 {
 juce::String fileReplacementError (const char* what)
 {
-    return juce::String (what) + ": " + juce::String (std::strerror (errno));
+    return juce::String (what) + ": " + QLUTF8Text::toString (std::strerror (errno));
 }
 
 bool fileReplacementUnsupported (int error)
@@ -185,7 +186,7 @@ void fileReplacementSweep (const std::string& path, Predicate isStale)
     }
     for (const auto& entry : stale)
         if (::unlinkat (dirFd, entry.c_str(), 0) == 0)
-            juce::Logger::writeToLog ("Removed a copy a stopped write left: " + juce::String (path) + "/" + juce::String (entry));
+            juce::Logger::writeToLog ("Removed a copy a stopped write left: " + QLUTF8Text::toString (path.c_str()) + "/" + QLUTF8Text::toString (entry.c_str()));
     ::closedir (dir);
 }
 }

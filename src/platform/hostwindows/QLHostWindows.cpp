@@ -229,7 +229,7 @@ juce::String relayName (std::uintptr_t handle)
 bool relaySocketExists (const juce::String& socketName)
 {
     const auto path = qlsock::socketPath (socketName.toStdString());
-    return ! path.empty() && juce::File (path).exists();
+    return ! path.empty() && juce::File (QLUTF8Text::toString (path.c_str())).exists();
 }
 }
 

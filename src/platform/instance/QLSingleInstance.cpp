@@ -1,6 +1,7 @@
 #include "platform/instance/QLSingleInstance.h"
 #include "platform/instance/QLInstanceMessage.h"
 #include "platform/sockets/QLLocalSockets.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,7 +87,7 @@ juce::String singleInstanceFolder (const juce::String& slug, const juce::String&
         // is no place for the socket.
         struct stat info {};
         if (::stat (runtime, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid())
-            return runtime;
+            return QLUTF8Text::toString (runtime);
     }
 
     for (int n = 0; n < singleInstanceFolderNames; ++n)
@@ -140,7 +141,7 @@ QLSingleInstance::QLSingleInstance (const juce::String& slug, const juce::String
     // sockets' own short form of the path, the same in every launch: a socket path cut short
     // would leave each launch the primary of its own.
     if (base.isNotEmpty())
-        socketPath = juce::String (qlsock::fitSocketPath (base.toStdString(), leaf.toStdString()));
+        socketPath = QLUTF8Text::toString (qlsock::fitSocketPath (base.toStdString(), leaf.toStdString()).c_str());
 }
 
 QLSingleInstance::~QLSingleInstance()

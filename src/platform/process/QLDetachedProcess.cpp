@@ -63,7 +63,7 @@ QLDetachedProcess::Ptr QLDetachedProcess::start (const juce::File& program, juce
     if (result != 0)
     {
         if (error != nullptr)
-            *error = std::strerror (result);
+            *error = QLUTF8Text::toString (std::strerror (result));
         return {};
     }
 

@@ -386,7 +386,7 @@ bool openDictionary (const std::string& clxPath, const std::string& contents, Le
 
     lexicon.isDictionary = true;
     lexicon.speller.engine = std::make_unique<Hunspell> (affix.toRawUTF8(), words.toRawUTF8());
-    const auto encoding = juce::String (lexicon.speller.engine->get_dict_encoding()).toUpperCase();
+    const auto encoding = QLUTF8Text::toString (lexicon.speller.engine->get_dict_encoding().c_str()).toUpperCase();
     lexicon.speller.utf8 = encoding.isEmpty() || encoding.contains ("UTF-8") || encoding.contains ("UTF8");
     return true;
 }

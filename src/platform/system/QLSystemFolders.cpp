@@ -1,6 +1,7 @@
 #include "platform/system/QLSystemFolders.h"
 #include "platform/files/RegularFileRead.h"
 #include "platform/sockets/QLLocalSockets.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,9 +13,8 @@
 
 juce::File QLSystemFolders::commonApplicationData()
 {
-    if (const char* configured = std::getenv ("QL_COMMON_APPDATA"))
-        if (*configured != 0 && juce::File::isAbsolutePath (configured))
-            return juce::File (configured);
+    if (const auto configured = QLUTF8Text::toString (std::getenv ("QL_COMMON_APPDATA")); juce::File::isAbsolutePath (configured))
+        return juce::File (configured);
 
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
 }
@@ -189,9 +189,9 @@ bool QLSystemFolders::makePrivateFolder (const juce::File& folder)
 juce::File QLSystemFolders::userCacheFolder()
 {
     juce::String base;
-    if (const char* configured = std::getenv ("XDG_CACHE_HOME"); configured != nullptr && juce::File::isAbsolutePath (configured))
+    if (const auto configured = QLUTF8Text::toString (std::getenv ("XDG_CACHE_HOME")); juce::File::isAbsolutePath (configured))
         base = configured;
-    else if (const char* home = std::getenv ("HOME"); home != nullptr && juce::File::isAbsolutePath (home))
+    else if (const auto home = QLUTF8Text::toString (std::getenv ("HOME")); juce::File::isAbsolutePath (home))
         base = juce::File (home).getChildFile (".cache").getFullPathName();
     else
         return {};

@@ -430,7 +430,7 @@ boost::shared_ptr<QLCFDictionary> QLVSTEffect::getStateDictionary() const
     char idBytes[5] = { (char) (id >> 24), (char) (id >> 16), (char) (id >> 8), (char) id, 0 };
     const auto idLength = (int) std::strlen (idBytes);
     juce::String idText;
-    if (juce::CharPointer_UTF8::isValidString (idBytes, idLength))
+    if (QLUTF8Text::isValid (idBytes, idLength))
         idText = QLUTF8Text::toString (idBytes, idLength);
     else
         for (int i = 0; i < idLength; ++i)

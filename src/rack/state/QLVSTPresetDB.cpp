@@ -8,6 +8,7 @@
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFXmlForms.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 #include "rack/state/RackStatePlist.h"
 
 #include <boost/any.hpp>
@@ -153,7 +154,7 @@ void QLVSTPresetDB::open (const juce::File& file)
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("Unable to open the preset database " + file.getFullPathName() + ": " + e.what());
+        juce::Logger::writeToLog ("Unable to open the preset database " + file.getFullPathName() + ": " + QLUTF8Text::toString (e.what()));
         jassertfalse;
         database = nullptr;
     }
@@ -422,7 +423,7 @@ juce::Result QLVSTPresetDB::savePresetData (int presetId, boost::shared_ptr<QLCF
     auto statement = preparePreset (database.get(),
         "UPDATE `pluginpresets` SET `data`=?, `human_data` =?, `date_modified`=datetime('now') where `id`=?", {});
     if (statement == nullptr)
-        return unable (sqlite3_errmsg (database->getHandle()));
+        return unable (QLUTF8Text::toString (sqlite3_errmsg (database->getHandle())));
 
     statement->bindMemoryBlock (1, bson != nullptr ? boost::make_shared<juce::MemoryBlock> (std::move (*bson))
                                                    : boost::shared_ptr<juce::MemoryBlock>());
@@ -438,7 +439,7 @@ juce::Result QLVSTPresetDB::savePresetData (int presetId, boost::shared_ptr<QLCF
     {
     }
     // Read before the reset, which may replace the connection's message.
-    const juce::String why (ran ? juce::String() : juce::String (sqlite3_errmsg (database->getHandle())));
+    const juce::String why (ran ? juce::String() : QLUTF8Text::toString (sqlite3_errmsg (database->getHandle())));
     const int changed = ran ? sqlite3_changes (database->getHandle()) : 0;
     statement->reset();
 

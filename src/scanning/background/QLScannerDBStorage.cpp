@@ -5,6 +5,7 @@
 #include "database/sqlite/SQLiteValues.h"
 #include "foundation/formats/QLBsonConversion.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <sqlite3.h>
 
@@ -143,7 +144,7 @@ bool QLScannerDBStorage::runInsert (SQLiteStatement& statement)
     }
     catch (const std::exception& e)
     {
-        error = e.what();
+        error = QLUTF8Text::toString (e.what());
     }
     catch (...)
     {
@@ -161,7 +162,7 @@ bool QLScannerDBStorage::runInsert (SQLiteStatement& statement)
     // the log says so once rather than once a file.
     failed = true;
     juce::Logger::writeToLog ("The scan store " + file.getFullPathName() + " takes no more rows ("
-                              + (handle != nullptr ? juce::String (sqlite3_errmsg (handle)) : error) + "): the background scan stops");
+                              + (handle != nullptr ? QLUTF8Text::toString (sqlite3_errmsg (handle)) : error) + "): the background scan stops");
     return false;
 }
 

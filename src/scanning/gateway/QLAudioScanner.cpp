@@ -3,6 +3,7 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/files/QLRenamer.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scanning/gateway/JuceFormatMetadata.h"
 #include "scanning/gateway/MetadataIO.h"
 #include "scanning/gateway/MetadataReaderHooks.h"
@@ -185,7 +186,7 @@ MetadataIO* QLAudioScanner::createMetadataIO (bool readMetadata, bool forReading
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("Reading metadata failed: " + file.getFullPathName() + " " + e.what());
+        juce::Logger::writeToLog ("Reading metadata failed: " + file.getFullPathName() + " " + QLUTF8Text::toString (e.what()));
         return nullptr;
     }
 

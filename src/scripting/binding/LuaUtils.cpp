@@ -1,5 +1,7 @@
 #include "scripting/binding/LuaUtils.h"
 
+#include "platform/text/QLUTF8Text.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -138,13 +140,12 @@ juce::String luaStringToText (lua_State* L, int index, bool* wasValidUTF8)
     if (bytes == nullptr)
         length = 0;
 
-    const bool valid = std::memchr (bytes, 0, length) == nullptr
-                    && juce::CharPointer_UTF8::isValidString (bytes, (int) length);
+    const bool valid = std::memchr (bytes, 0, length) == nullptr && QLUTF8Text::isValid (bytes, (int) length);
     if (wasValidUTF8 != nullptr)
         *wasValidUTF8 = valid;
 
     if (valid)
-        return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + length));
+        return QLUTF8Text::toString (bytes, (int) length);
 
     juce::String text;
     text.preallocateBytes (length * 2);

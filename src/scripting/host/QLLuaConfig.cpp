@@ -2,6 +2,7 @@
 
 #include "app/preferences/QLApplication.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/modules/LuaSearchPaths.h"
 #include "scripting/binding/LuaUtils.h"
@@ -89,7 +90,7 @@ PublicKeyOutcome applyPublicKey (lua_State* L, bool fromText, std::string& resul
     }
     else
     {
-        value.parseString (juce::String (bytes, length), 16);
+        value.parseString (QLUTF8Text::toString (bytes, (int) length), 16);
         key.applyToValue (value);
         const auto block = value.toMemoryBlock();
         auto size = block.getSize();

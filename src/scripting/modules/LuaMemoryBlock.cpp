@@ -1,5 +1,7 @@
 #include "scripting/modules/LuaMemoryBlock.h"
 
+#include "platform/text/QLUTF8Text.h"
+
 const char* const LuaMemoryBlock::luaTypeName = "qlmemoryblock";
 
 const LuaMethodEntry<LuaMemoryBlock> LuaMemoryBlock::luaMethods[] = {
@@ -37,8 +39,8 @@ int LuaMemoryBlock::fromBase64 (lua_State* L)
     // JUCE's own form: the byte count, a full stop, then six-bit groups in its alphabet. Text
     // without the full stop leaves the block empty.
     block.reset();
-    const bool decoded = juce::String (lua_tostring (L, 1)).containsChar ('.')
-                         && block.fromBase64Encoding (lua_tostring (L, 1));
+    const auto text = QLUTF8Text::toString (lua_tostring (L, 1));
+    const bool decoded = text.containsChar ('.') && block.fromBase64Encoding (text);
     if (! decoded)
         block.reset();
     lua_pushboolean (L, decoded ? 1 : 0);

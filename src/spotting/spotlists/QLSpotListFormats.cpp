@@ -147,7 +147,7 @@ bool isWellFormedXml (const juce::String& text)
                                          XML_PARSE_NOERROR | XML_PARSE_NOWARNING, why);
     if (document == nullptr)
     {
-        QLXmlSource::logRefusal (juce::String (why));
+        QLXmlSource::logRefusal (QLUTF8Text::toString (why.c_str()));
         return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "database/sqlite/QLSQLite.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "spotting/spotlists/QLTreeBase.h"
 
 #include <set>
@@ -182,7 +183,7 @@ std::shared_ptr<QLSpotFolder> QLSpotManager::buildSpottingRoot()
     }
     catch (const std::exception& failure)
     {
-        juce::Logger::writeToLog (failure.what());
+        juce::Logger::writeToLog (QLUTF8Text::toString (failure.what()));
         juce::Logger::writeToLog ("createRootFolder exception");
     }
     catch (...)

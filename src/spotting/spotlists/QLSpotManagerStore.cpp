@@ -816,7 +816,7 @@ boost::shared_ptr<QLCFDictionary> QLSpotManager::getAssetMetadata (const juce::S
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("Unhandled exception in QLSpotManager::getAssetMetadata: " + juce::String (e.what()));
+        juce::Logger::writeToLog ("Unhandled exception in QLSpotManager::getAssetMetadata: " + QLUTF8Text::toString (e.what()));
     }
     catch (...)
     {

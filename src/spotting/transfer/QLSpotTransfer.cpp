@@ -5,6 +5,7 @@
 #include "network/metrics/QLMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/shm/SharedFileMapping.h"
+#include "platform/text/QLUTF8Text.h"
 #include "spotting/connectors/QLDAWSpot.h"
 #include "spotting/connectors/QLProcess.h"
 #include "spotting/spotlists/QLSpotItems.h"
@@ -29,7 +30,7 @@ namespace
         // the temporary folder every account shares.
         const auto folder = qlshm::userTempFolder();
         const auto base = folder.empty() ? juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                         : juce::File (juce::String (folder));
+                                         : juce::File (QLUTF8Text::toString (folder.c_str()));
         return base.getChildFile ("Transfer Log.txt");
     }
 

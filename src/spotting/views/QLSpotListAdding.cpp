@@ -8,6 +8,7 @@
 #include "network/metrics/QLMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 #include "spotting/connectors/QLDAWSpot.h"
 #include "spotting/views/QLDBTreeItem.h"
 #include "spotting/spotlists/QLSpotManager.h"
@@ -256,7 +257,7 @@ void QLTreeView::transferAndSpotSelection (bool transferOnly)
         catch (const std::exception& e)
         {
             QLAlertPresenter::showMessage (TRANS ("Transfer Exception"),
-                                           TRANS ("An exception was thrown while processing the copies. Reason:") + juce::String (e.what()));
+                                           TRANS ("An exception was thrown while processing the copies. Reason:") + QLUTF8Text::toString (e.what()));
             breathe();
         }
         catch (const juce::String& text)

@@ -4,6 +4,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 #include "platform/xml/QLXmlSource.h"
 #include "spotting/views/QLDBTreeItem.h"
 #include "spotting/spotlists/QLSpotListFormats.h"
@@ -380,7 +381,7 @@ void setTransferredFlagForSelection (QLTreeView& view, bool flag)
         }
         catch (const std::exception& e)
         {
-            const auto text = TRANS ("An exception was thrown while processing the copies. Reason:") + juce::String (e.what());
+            const auto text = TRANS ("An exception was thrown while processing the copies. Reason:") + QLUTF8Text::toString (e.what());
             juce::Logger::writeToLog (text);
             QLAlertPresenter::showMessage (TRANS ("Transfer Exception"), text);
         }

@@ -407,7 +407,7 @@ bool SSCELookupWord::compareSuggestionsByCommonPrefix (const juce::String& a, co
 juce::File SSCELookupWord::temporaryIgnoreFile()
 {
     const auto folder = qlshm::userTempFolder();
-    return folder.empty() ? juce::File() : juce::File (juce::String (folder) + "ignore.qll");
+    return folder.empty() ? juce::File() : juce::File (QLUTF8Text::toString (folder.c_str()) + "ignore.qll");
 }
 
 juce::File SSCELookupWord::permanentIgnoreFile()

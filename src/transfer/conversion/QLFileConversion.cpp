@@ -5,6 +5,7 @@
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/text/QLUTF8Text.h"
 #include "rack/hosting/QLPlugInSupport.h"
 #include "rack/hosting/QLVSTSource.h"
 #include "scanning/gateway/MetadataIO.h"
@@ -144,7 +145,7 @@ std::map<juce::String, juce::String> QLFileConversion::publishOutputs()
 
     const auto nameFailure = [] (const juce::String& path, int error)
     {
-        return "The transferred file could not be given its name: " + path + " - " + juce::String (std::strerror (error));
+        return "The transferred file could not be given its name: " + path + " - " + QLUTF8Text::toString (std::strerror (error));
     };
 
     juce::String failure;
@@ -994,7 +995,7 @@ void QLFileConversion::runConversion()
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog (e.what());
+        juce::Logger::writeToLog (QLUTF8Text::toString (e.what()));
         failRun();
     }
     catch (...)
@@ -1043,7 +1044,7 @@ int QLFileConversion::runAndWait (lua_State* L)
                 lua_rawgeti (L, LUA_REGISTRYINDEX, callback);
                 lua_pushnumber (L, (lua_Number) progress.load());
                 if (lua_pcall (L, 1, 0, 0) != 0)
-                    juce::Logger::writeToLog (juce::String ("[ ERROR ] progress: ") + lua_tostring (L, -1));
+                    juce::Logger::writeToLog ("[ ERROR ] progress: " + QLUTF8Text::toString (lua_tostring (L, -1)));
                 lua_settop (L, 0);
                 waitForThreadToExit (200);
             }

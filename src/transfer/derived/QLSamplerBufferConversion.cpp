@@ -2,6 +2,7 @@
 
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/text/QLUTF8Text.h"
 #include "rack/state/QLPlugInRecall.h"
 #include "rack/hosting/VSTPlugInSupport.h"
 #include "sampler/engine/loading/QLSynthLoaderThread.h"
@@ -55,7 +56,7 @@ QLSharedAudio samplerConvertToMemory (const juce::String& path, boost::shared_pt
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("Sampler load: " + juce::String (e.what()));
+        juce::Logger::writeToLog ("Sampler load: " + QLUTF8Text::toString (e.what()));
         jassertfalse;
     }
     catch (const juce::String& text)

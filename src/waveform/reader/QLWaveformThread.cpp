@@ -5,6 +5,7 @@
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/threads/ThreadPriority.h"
+#include "platform/text/QLUTF8Text.h"
 #include "transfer/conversion/SplitAudioSource.h"
 #include "waveform/builder/QLWaveformBuilder.h"
 
@@ -174,7 +175,7 @@ void QLWaveformThread::run()
         }
         catch (const std::exception& e)
         {
-            juce::Logger::writeToLog ("Unhandled exception building the overview of " + path + ": " + e.what());
+            juce::Logger::writeToLog ("Unhandled exception building the overview of " + path + ": " + QLUTF8Text::toString (e.what()));
             juce::JUCEApplicationBase::sendUnhandledException (&e, __FILE__, __LINE__);
         }
         catch (...)

@@ -79,3 +79,25 @@ TEST (LuaConversions, XmlChildrenBecomeFieldsAndRepeatedTagsWrappersAtTheNextCou
                          ".. tostring(album.EMPTY) .. tostring(album.id) .. tostring(album[4])"),
                "RainOneTwo1999nilnilnil");
 }
+
+// Lua strings as text: well-formed UTF-8 as it is; bytes that are not (a five-byte form JUCE's
+// own check lets through among them, a surrogate half, a zero byte) one Latin-1 character a byte.
+TEST (LuaConversions, StringsAreTheirUTF8OnlyWhenWellFormedElseTheirBytesAsLatin1)
+{
+    struct Case { std::string bytes; bool valid; juce::String text; };
+    const Case cases[] = {
+        { "Door \xe2\x80\x93 Hinge \xe9\x9b\xa8 \xf0\x9f\x94\x94", true, juce::String::fromUTF8 ("Door \xe2\x80\x93 Hinge \xe9\x9b\xa8 \xf0\x9f\x94\x94") },
+        { "a\xfb\xb4\xa7\xb2\xbc" "b", false, juce::String::fromUTF8 ("a\xc3\xbb\xc2\xb4\xc2\xa7\xc2\xb2\xc2\xbc" "b") },
+        { "\xed\xa0\x80", false, juce::String::fromUTF8 ("\xc3\xad\xc2\xa0\xc2\x80") },
+        { std::string ("ok\0\xe9", 4), false, juce::String::fromUTF8 ("ok\xc3\xa9") },
+    };
+    LuaTestState lua;
+    for (const auto& c : cases)
+    {
+        lua_pushlstring (lua.L, c.bytes.data(), c.bytes.size());
+        bool valid = ! c.valid;
+        EXPECT_EQ (luaStringToText (lua.L, -1, &valid), c.text) << juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
+        EXPECT_EQ (valid, c.valid);
+        lua_pop (lua.L, 1);
+    }
+}

@@ -2,6 +2,7 @@
 #include "platform/files/FileReplacement.h"
 
 #include "foundation/crypto/Adler32Checksum.h"
+#include "platform/text/QLUTF8Text.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -180,7 +181,7 @@ bool QLLibraryOrderFile::decode (const void* data, size_t size, Contents& conten
     if (! in.u32 (version) || version != formatVersion || ! in.u32 (prefixBytes) || prefixBytes > longestPrefix || ! in.has (prefixBytes))
         return false;
 
-    contents.tablePrefix = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + in.at), (int) prefixBytes);
+    contents.tablePrefix = QLUTF8Text::toString (reinterpret_cast<const char*> (bytes + in.at), (int) prefixBytes);
     in.at += prefixBytes;
 
     juce::int64 count = 0;

@@ -4,6 +4,7 @@
 #include "database/sqlite/SQLiteLock.h"
 #include "database/sqlite/SQLiteQuoting.h"
 #include "database/sqlite/SQLiteStatement.h"
+#include "platform/text/QLUTF8Text.h"
 #include "platform/threads/QLProcessorCount.h"
 
 #include <sqlite3.h>
@@ -81,7 +82,7 @@ juce::String orderColumnCollation (sqlite3* handle, const juce::String& table, c
     if (sqlite3_table_column_metadata (handle, "main", table.toRawUTF8(), column, nullptr, &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
         return {};
 
-    return collation != nullptr ? juce::String (collation) : juce::String ("BINARY");
+    return collation != nullptr ? QLUTF8Text::toString (collation) : juce::String ("BINARY");
 }
 
 /** One value exactly as SQLite stores it, compared as ORDER BY compares it under the binary
@@ -1002,7 +1003,7 @@ juce::String libraryOrderPragmaText (sqlite3* handle, const char* sql)
 {
     LibraryOrderStatement pragma (handle, sql);
     return pragma.statement != nullptr && sqlite3_step (pragma.statement) == SQLITE_ROW
-             ? juce::String::fromUTF8 (reinterpret_cast<const char*> (sqlite3_column_text (pragma.statement, 0)))
+             ? QLUTF8Text::toString (reinterpret_cast<const char*> (sqlite3_column_text (pragma.statement, 0)))
              : juce::String();
 }
 }

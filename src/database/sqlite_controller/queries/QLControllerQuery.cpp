@@ -2,6 +2,7 @@
 
 #include "database/sqlite/QLExceptions.h"
 #include "database/sqlite/QLSQLite.h"
+#include "platform/text/QLUTF8Text.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ QLControllerQuery QLControllerQuery::run (QLSQLite* database, const juce::String
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("SQLITE Error: " + juce::String (e.what()));
+        juce::Logger::writeToLog ("SQLITE Error: " + QLUTF8Text::toString (e.what()));
         result.ok = false;
         result.rows.clear();
     }
@@ -94,7 +95,7 @@ bool QLControllerQuery::readIds (QLSQLite* database, const juce::String& sql, st
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("SQLITE Error: " + juce::String (e.what()));
+        juce::Logger::writeToLog ("SQLITE Error: " + QLUTF8Text::toString (e.what()));
         ids.clear();
         return false;
     }
@@ -123,7 +124,7 @@ bool QLControllerQuery::readTexts (QLSQLite* database, const juce::String& sql, 
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("SQLITE Error: " + juce::String (e.what()));
+        juce::Logger::writeToLog ("SQLITE Error: " + QLUTF8Text::toString (e.what()));
         return false;
     }
 

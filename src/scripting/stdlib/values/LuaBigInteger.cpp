@@ -1,5 +1,7 @@
 #include "scripting/stdlib/values/LuaBigInteger.h"
 
+#include "platform/text/QLUTF8Text.h"
+
 #include <lua.hpp>
 
 const char* const LuaBigInteger::luaTypeName = "qlbigint";
@@ -52,7 +54,7 @@ int LuaBigInteger::fromHexString (lua_State* L)
     const int n = lua_gettop (L);
     if (n < 1 || lua_type (L, n) != LUA_TSTRING)
         return raiseLuaError (L, "invalid parameters");
-    value.parseString (juce::String (lua_tostring (L, n)), 16);
+    value.parseString (QLUTF8Text::toString (lua_tostring (L, n)), 16);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "scripting/ui/dialogs/LuaAlertWindow.h"
 
+#include "platform/text/QLUTF8Text.h"
 #include "scripting/binding/LuaUtils.h"
 #include "search/artworkdrop/QLArtworkDragAndDropHolder.h"
 #include "scripting/ui/dialogs/ToggleEditor.h"
@@ -123,7 +124,7 @@ void LuaAlertWindow::callCallbackHook (lua_State* L, int result)
             lua_pushinteger (L, result);
             if (lua_pcall (L, 1, LUA_MULTRET, 0) != 0)
             {
-                juce::Logger::writeToLog (juce::String ("[ ERROR ] 2:") + (lua_tostring (L, -1) != nullptr ? lua_tostring (L, -1) : ""));
+                juce::Logger::writeToLog ("[ ERROR ] 2:" + QLUTF8Text::toString (lua_tostring (L, -1)));
                 jassertfalse;
             }
         }
