@@ -16,6 +16,7 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
+#include "platform/text/QLUTF8Text.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "platform/threads/QLProcessorCount.h"
@@ -144,7 +145,7 @@ int main (int argc, char** argv)
     const int fileCount = argc > 1 ? juce::jmax (1, atoi (argv[1])) : 10000;
     const int folderCount = argc > 2 ? juce::jmax (1, atoi (argv[2])) : 100;
     const int flacCount = argc > 3 ? juce::jmax (1, atoi (argv[3])) : 2000;
-    const bool mixed = argc > 4 && juce::String (argv[4]) == "mixed";
+    const bool mixed = argc > 4 && QLUTF8Text::toString (argv[4]) == "mixed";
 
     qltest::prepareXServer();
     juce::ScopedJuceInitialiser_GUI gui;
