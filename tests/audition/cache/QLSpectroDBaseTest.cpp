@@ -200,11 +200,16 @@ TEST_F (QLSpectroDBaseTest, WithoutSupportFolderThereAreNoDatabases)
     // A folder below a plain file can never be made.
     support.child ("plain").replaceWithText ("x");
     QLApplication::setSupportFolderOverride (support.child ("plain/support"));
+    // The program refuses to start without its folder, and waits for the user to read why.
+    QLRecordingAlertPresenter recorder;
+    QLScopedAlertPresenter scoped (recorder);
     QLSpectroDBase db;
     db.storeOverviews (someBlocks (1), "/a.wav");
     EXPECT_TRUE (db.loadOverviews ("/a.wav").isEmpty());
     EXPECT_FALSE (db.hasOverviewDatabase());
     EXPECT_FALSE (support.child ("plain/support").exists());
+    ASSERT_GE (recorder.count(), 1);
+    EXPECT_EQ (recorder.alerts()[0].title, "Support Folder Error");
 }
 
 TEST_F (QLSpectroDBaseTest, CorruptOverviewDatabaseShowsTheMessageOnTheMessageThread)
