@@ -244,6 +244,8 @@ public:
         anywhere removes it. Replaces the bubble shown before. */
     void showBubbleMessage (const juce::String& text, int screenX, int screenY, bool removeOnClick);
     juce::String getBubbleText() const  { return bubbleText; }
+    /** Puts the bubble away when it shows (Escape in the main window); whether it showed. */
+    bool dismissBubbleMessage();
 
     /** The loaded sound. */
     const playerAttributes& getPlayerAttributes() const noexcept  { return currentSound; }

@@ -681,6 +681,36 @@ public:
         return taken;
     }
 
+    /** After a window has closed: a character typed on the display lands in the component that
+        had the keys before it opened, as it was typed (a key listener on that component sees the
+        press, with no modifier the user did not hold). Typed again while it has not, as a key may
+        come before the focus; a minute at most. Any window the sweep opens can be judged so. */
+    static bool typedCharacterLandsIn (juce::Component& hadTheKeys, double seconds = 60.0)
+    {
+        struct Witness final : juce::KeyListener
+        {
+            bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+            {
+                seen = seen || (key.getTextCharacter() == '`' && ! key.getModifiers().isAnyModifierKeyDown());
+                return false;
+            }
+            bool seen = false;
+        } witness;
+
+        juce::Component::SafePointer<juce::Component> target (&hadTheKeys);
+        hadTheKeys.addKeyListener (&witness);
+        const bool landed = qltest::waitUntil ([&]
+        {
+            if (witness.seen || target == nullptr)
+                return witness.seen;
+            qltest::runExternalTool ({ "xdotool", "key", "grave" });
+            return qltest::waitUntil ([&] { return witness.seen; }, 2.0);
+        }, seconds);
+        if (target != nullptr)
+            target->removeKeyListener (&witness);
+        return landed;
+    }
+
     /** What a user does when the keyboard has gone: clicks the main window (its record count). */
     void giveTheMainWindowTheKeyboard()
     {
@@ -752,6 +782,7 @@ public:
             currentDoor = door.name;
             if (auto p = preparations.find (door.name); p != preparations.end())
                 p->second();
+            const juce::Component::SafePointer<juce::Component> hadTheKeys (juce::Component::getCurrentlyFocusedComponent());
             auto before = sight();
             if (door.button != nullptr)
                 before.ignoredArea = (window->getLocalArea (door.button, door.button->getLocalBounds()).toFloat() * 0.25f)
@@ -812,6 +843,22 @@ public:
             {
                 failures.add (door.name + ": " + stuck);
                 say ("[ FAIL  ] " + door.name + ": " + stuck);
+            }
+            // A window, box or chooser gone, the keys are back where they were.
+            const bool openedAWindow = ! openedWindows.empty() || change.contains ("modal window") || change.contains ("came and went")
+                                       || change.contains ("box") || change.contains ("chooser");
+            if (openedAWindow && hadTheKeys != nullptr && hadTheKeys->isShowing() && ! typedCharacterLandsIn (*hadTheKeys))
+            {
+                if (isKnown (known, door.name, KnownCase::keysAfter, reason) || isKnown (known, "*", KnownCase::keysAfter, reason))
+                {
+                    say ("[ known ] " + door.name + ": a typed character does not reach " + kindOf (*hadTheKeys) + " after it (" + reason + ")");
+                }
+                else
+                {
+                    failures.add (door.name + ": a typed character does not reach " + kindOf (*hadTheKeys) + " after it");
+                    say ("[ FAIL  ] " + door.name + ": a typed character does not reach " + kindOf (*hadTheKeys) + " after it ("
+                         + whatHoldsTheInput() + ")");
+                }
             }
             if (! mainWindowTakesKeys())
             {

@@ -145,11 +145,13 @@ const std::vector<KnownCase> sweepKnownPages {};
 
 // Every page of the preferences window, its tab clicked on the screen, fills its area on the
 // screen (no band left black from edge to edge) and shows controls; closed, the window gives the
-// keyboard back to the main window.
+// keyboard back to the component of the main window that had it.
 TEST_F (CommandSweep, EveryPreferencesPageFillsItsAreaAndTheMainWindowTakesKeysAfter)
 {
     ASSERT_NO_FATAL_FAILURE (start());
     const auto before = sight();
+    const juce::Component::SafePointer<juce::Component> hadTheKeys (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (hadTheKeys, nullptr);
     currentDoor = "Preferences";
     ASSERT_TRUE (HQInitializer::getCommandManager()->invokeDirectly (8192, true));
     juce::Component::SafePointer<juce::DocumentWindow> prefs;
@@ -208,6 +210,8 @@ TEST_F (CommandSweep, EveryPreferencesPageFillsItsAreaAndTheMainWindowTakesKeysA
     EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
 
     EXPECT_EQ (closeWindowsOpenedSince (before.windows), juce::String());
+    ASSERT_NE (hadTheKeys, nullptr);
+    EXPECT_TRUE (typedCharacterLandsIn (*hadTheKeys)) << "the keys did not go back to " << sweep::kindOf (*hadTheKeys);
     juce::String reason;
     if (! mainWindowTakesKeys())
     {

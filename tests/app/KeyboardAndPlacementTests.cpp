@@ -50,16 +50,15 @@ double changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle
     return area.isEmpty() ? 0.0 : changed / (double) (area.getWidth() * area.getHeight());
 }
 
-/** The rightmost column of the area that holds dark ink (text on a light field), -1 for none:
-    each letter typed moves it on by its width, a blinking caret by a pixel or two. */
-int inkEndIn (const juce::Image& screen, juce::Rectangle<int> area)
+/** How many pixels of the area are dark (a light field's text). */
+int inkIn (const juce::Image& screen, juce::Rectangle<int> area)
 {
+    int ink = 0;
     area = area.getIntersection (screen.getBounds());
-    for (int x = area.getRight() - 1; x >= area.getX(); --x)
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            if (screen.getPixelAt (x, y).getBrightness() < 0.4f)
-                return x;
-    return -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ink += screen.getPixelAt (x, y).getBrightness() < 0.4f ? 1 : 0;
+    return ink;
 }
 
 /** Waits until the window of that title has the system's keyboard focus (the window manager
@@ -146,43 +145,53 @@ TEST (KeyboardFocus, ANewLibraryIsNamedAndMadeWithTheKeyboardAlone)
     EXPECT_TRUE (libraries.getChildFile ("Rain.sqlite").existsAsFile());
 }
 
-// The keys reach the main window's content, without a click, when the program has started and
-// after a chooser, a dialog and a menu have closed: Ctrl+F gives the search box the keyboard at
-// start and what is typed shows there; after each close the keys are back with the search box,
-// which had them, and what is typed shows there again (the results list takes them only when
-// nothing had them yet).
-TEST (KeyboardFocus, TheKeysReachTheMainWindowAfterAChooserADialogAndAMenuClose)
+// The keys go back to the field that had them, without a click, whatever opened and closed:
+// with the caret in the search box, a character typed after a chooser, a dialog and a menu have
+// closed, while a notice shows (Tag Selected's "Tagging Into:" bubble) and after a tool window
+// was closed by the window manager's Alt+F4, lands in the search box; after Alt+F4 (Alt let go
+// of while no window of the program had the keys) a command key works too. Escape puts the
+// notice away.
+TEST (KeyboardFocus, ATypedCharacterLandsInTheFieldThatHadTheKeysAfterAnyWindow)
 {
-    ProgramOnItsDisplay started (true);
+    ProgramOnItsDisplay started (true, {}, [] (const juce::File& home)
+    {
+        apptest::prepareHome (home, { apptest::writeFixtureWav (home.getChildFile ("Sounds/Door Slam.wav"), 48000) });
+    });
     ASSERT_TRUE (started.started) << started.program->outputText();
     const auto& display = started.xserver.display;
     const auto window = ownArea (display, started.window);
-    // The start of the search box in the toolbar, on the screen.
-    const juce::Rectangle<int> searchBox { window.getX() + 125, window.getY() + 38, 120, 20 };
+    // The search box's field in the toolbar, on the screen.
+    const juce::Rectangle<int> searchBox { window.getX() + 125, window.getY() + 38, 350, 20 };
     const auto pid = started.program->pid;
 
-    struct Step { const char* name; std::function<void()> openAndClose; };
-    auto openFromMenu = [&] (juce::Point<int> item, const juce::String& title, const juce::StringArray& closeKeys)
+    // The item is clicked only while its menu shows, so that no click lands on the window
+    // beneath (a row of the list would take the keys).
+    auto openFromMenu = [&] (juce::Point<int> menuTitle, juce::Point<int> item, const juce::String& title)
     {
-        ASSERT_TRUE (qltest::waitFor ([&]
-        {
-            if (windowTitled (display, pid, title).isNotEmpty())
-                return true;
-            started.clickAt (started.window, { 240, 9 });
-            started.xdotool ({ "sleep", "1" });
-            started.clickAt (started.window, item);
-            started.xdotool ({ "sleep", "1" });
-            return windowTitled (display, pid, title).isNotEmpty();
-        }, 60000)) << title;
+        ASSERT_TRUE (started.chooseMenuItem (menuTitle, item, [&] { return windowTitled (display, pid, "menu").isNotEmpty(); },
+                                             [&] { return windowTitled (display, pid, title).isNotEmpty(); })) << title;
         ASSERT_TRUE (waitUntilFocused (display, pid, title)) << title;
-        started.xdotool (closeKeys);
+    };
+    auto closeWith = [&] (const juce::String& title, const juce::StringArray& keys)
+    {
+        started.xdotool (keys);
         ASSERT_TRUE (qltest::waitFor ([&] { return windowTitled (display, pid, title).isEmpty(); }, 60000)) << title;
     };
+    auto noticeShows = [&] { return windowTitled (display, pid, "Notice").isNotEmpty(); };
 
+    struct Step { const char* name; std::function<void()> openAndClose; };
     const Step steps[] = {
         { "start", [] {} },
-        { "chooser", [&] { openFromMenu ({ 265, 169 }, "Import Text", { "key", "Escape" }); } },
-        { "dialog", [&] { openFromMenu ({ 300, 79 }, "Create a new Database", { "key", "Escape" }); } },
+        { "chooser", [&]
+          {
+              openFromMenu ({ 240, 9 }, { 265, 169 }, "Import Text");
+              closeWith ("Import Text", { "key", "Escape" });
+          } },
+        { "dialog", [&]
+          {
+              openFromMenu ({ 240, 9 }, { 300, 79 }, "Create a new Database");
+              closeWith ("Create a new Database", { "key", "Escape" });
+          } },
         { "menu", [&]
           {
               started.clickAt (started.window, { 240, 9 });
@@ -190,33 +199,58 @@ TEST (KeyboardFocus, TheKeysReachTheMainWindowAfterAChooserADialogAndAMenuClose)
               started.xdotool ({ "key", "Escape" });
               ASSERT_TRUE (qltest::waitFor ([&] { return windowTitled (display, pid, "menu").isEmpty(); }, 60000));
           } },
+        { "notice", [&]
+          {
+              // Mark/Tag > Tag Selected by its key, typed into the search box that has the caret.
+              ASSERT_TRUE (started.pressKeys ({ "ctrl+t" }, noticeShows)) << "no notice";
+          } },
+        { "tool-window-closed-by-alt-f4", [&]
+          {
+              openFromMenu ({ 183, 9 }, { 237, 149 }, "Tag to Database");
+              closeWith ("Tag to Database", { "key", "alt+F4" });
+          } },
     };
 
-    // Each step types a letter more into the box: its text reaches further each time.
+    // The row the notice's command tags, tagged once first: the first tagging brings the spot
+    // list's tab forward and the list takes the keys as it shows the new item. Then the caret goes
+    // into the search box, as a user's click puts it there.
+    ASSERT_TRUE (started.chooseRow (136));
+    ASSERT_TRUE (started.pressKeys ({ "ctrl+t" }, noticeShows)) << "no notice";
+    const auto caretAt = juce::Point<int> (searchBox.getRight() - 20, searchBox.getCentreY()) - window.getPosition();
+
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.name);
-        step.openAndClose();
+        // The box emptied, with the caret in it (the box selects its text whenever it gets the
+        // keys, so what is typed then replaces it: the box starts empty to show what lands).
+        started.clickAt (started.window, caretAt);
         ASSERT_TRUE (waitUntilFocused (display, pid, "Quillon Razi - build .*"));
-        const auto before = qltest::captureScreen (display);
-        const bool first = &step == steps;
-        // Typed again while nothing shows, as a user types again (at start Ctrl+F selects what
-        // an earlier try left, so each try types over it). Keys lost until a click stay lost.
+        started.xdotool ({ "key", "--clearmodifiers", "ctrl+a", "BackSpace" });
+        ASSERT_NO_FATAL_FAILURE (step.openAndClose());
+        ASSERT_TRUE (waitUntilFocused (display, pid, "Quillon Razi - build .*"));
+
+        // Three characters, typed again while the box shows none, as a user types again; keys
+        // lost until a click, or until Alt is pressed alone, stay lost. What the empty box shows
+        // is its dark ink, which a blinking caret changes by far less than three letters do.
+        const auto inkBefore = inkIn (qltest::captureScreen (display), searchBox);
         juce::Image after;
-        const bool shown = qltest::repeatUntil ([&]
-        {
-            if (first)
-                started.xdotool ({ "key", "--clearmodifiers", "ctrl+f", "sleep", "0.3" });
-            started.xdotool ({ "type", "--delay", "60", "w" });
-        },
+        const bool landed = qltest::repeatUntil ([&] { started.xdotool ({ "type", "--delay", "60", "www" }); },
         [&]
         {
             after = qltest::captureScreen (display);
-            return inkEndIn (after, searchBox) >= inkEndIn (before, searchBox) + 4;
+            return inkIn (after, searchBox) >= inkBefore + 30;
         });
         keepShot (after, juce::String ("keys-after-") + step.name);
-        EXPECT_TRUE (shown) << "the typed text did not reach the search box";
+        EXPECT_TRUE (landed) << "the typed characters did not reach the search box";
     }
+
+    // A command key works after the window the window manager closed (with Alt held for the
+    // program, Ctrl+T would be Ctrl+Alt+T); Escape, once the search box has passed it on, puts
+    // the notice away.
+    const bool shows = started.pressKeys ({ "ctrl+t" }, noticeShows);
+    keepShot (qltest::captureScreen (display), "keys-notice-before-escape");
+    ASSERT_TRUE (shows) << "Ctrl+T did nothing after Alt+F4";
+    EXPECT_TRUE (started.pressKeys ({ "Escape" }, [&] { return ! noticeShows(); })) << "the notice stays";
 }
 
 // Database > Scan Sounds answered with the keyboard alone: the chooser's file field has the keys

@@ -438,6 +438,7 @@ TEST_F (WindowEditing, EveryHookAndCallbackAUserCanReachIsSetAtStart)
     set ("content.clearPlayer", content.clearPlayer != nullptr);
     set ("content.markFilesDraggedOut", content.markFilesDraggedOut != nullptr);
     set ("content.showBubbleMessage", content.showBubbleMessage != nullptr);
+    set ("content.dismissBubbleMessage", content.dismissBubbleMessage != nullptr);
     set ("content.databaseList", content.databaseList != nullptr);
     set ("content.openDatabase", content.openDatabase != nullptr);
     set ("content.connectDatabaseListChanged", content.connectDatabaseListChanged != nullptr);

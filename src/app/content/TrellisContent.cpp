@@ -327,6 +327,14 @@ juce::ApplicationCommandTarget* TrellisContent::getNextCommandTarget()
 //==============================================================================
 // The preference and value handlers are in TrellisContentListeners.cpp.
 
+bool TrellisContent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+        return false;
+    auto& dismiss = TrellisContentHooks::get().dismissBubbleMessage;
+    return dismiss && dismiss();
+}
+
 void TrellisContent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     auto* commands = HQInitializer::getCommandManager();

@@ -497,6 +497,8 @@ public:
     //==============================================================================
     void resized() override;
     void paint (juce::Graphics&) override {}
+    /** Escape that no component inside took puts away a bubble the controller shows. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands (juce::Array<juce::CommandID>&) override;
@@ -586,6 +588,9 @@ private:
 
     // Commands and audition handlers.
     std::unique_ptr<QLScriptMenu> scriptMenu;
+    /** Shows the browser tab at the index and leaves the keyboard where it was (the framework
+        hands it to the tab's page). */
+    void showBrowserTab (int index);
     std::unique_ptr<QLSamplerWindow> samplerWindow;
     std::unique_ptr<FerriteMainPageWatcher> samplerPageWatcher;
     juce::String lastScript;

@@ -288,9 +288,18 @@ QLTreeView* TrellisContent::showSpotTree()
     if (browserTabs != nullptr)
         for (int i = 0; i < browserTabs->getNumTabs(); ++i)
             if (browserTabs->getTabContentComponent (i) == spottingContent)
-                browserTabs->setCurrentTabIndex (i);
+                showBrowserTab (i);
 
     return dynamic_cast<QLTreeView*> (&spottingContent->getTreeView());
+}
+
+void TrellisContent::showBrowserTab (int index)
+{
+    // Tagging into the spot list brings its tab forward while the keys are in the results.
+    const juce::Component::SafePointer<juce::Component> hadKeys (juce::Component::getCurrentlyFocusedComponent());
+    browserTabs->setCurrentTabIndex (index);
+    if (hadKeys != nullptr && hadKeys->isShowing() && ! browserTabs->isParentOf (hadKeys) && ! hadKeys->hasKeyboardFocus (false))
+        hadKeys->grabKeyboardFocus();
 }
 
 bool TrellisContent::isSummaryTabShown()

@@ -123,6 +123,8 @@ struct TrellisContentHooks
     std::function<void()> markFilesDraggedOut;
     /** A bubble with the text pointing at a screen position. */
     std::function<void (const juce::String& text, int screenX, int screenY, bool removeOnClick)> showBubbleMessage;
+    /** Puts away the controller's bubble when one shows; whether one did. */
+    std::function<bool()> dismissBubbleMessage;
     /** The database names to offer (server ones marked "Ω "); with rescan rebuilt first. */
     std::function<std::shared_ptr<juce::StringArray> (bool rescan)> databaseList;
     /** Opens a database by name: type 2 server, 3 local. */

@@ -25,6 +25,7 @@
 #include "platform/xmp/XmpMeta.h"
 #include "platform/windowbuffers/QLWindowBufferKeeper.h"
 #include "platform/xevents/QLQueuedWindowEvents.h"
+#include "platform/xkeyboard/QLXKeyboard.h"
 #include "rack/catalogue/QLPlugInDatabase.h"
 #include "rack/window/QLVSTRackHost.h"
 #include "scripting/curl/QLLuaCurlHttpTransfer.h"
@@ -137,6 +138,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     QLQueuedWindowEvents::start();
     // A menu opened after the window sat still stays open.
     QLWindowBufferKeeper::start();
+    // A modifier let go of while no window of the program had the keys is not held for it.
+    QLXKeyboard::startModifierSync();
     version = versionFromBuild (QL_APP_VERSION);
     splitPairPattern = std::make_unique<QLRegEx> ("(\\.[Ll]$)|(\\.[Ll](?=\\..{3,4}$))");
 

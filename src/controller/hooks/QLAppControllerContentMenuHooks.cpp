@@ -29,6 +29,11 @@ void QLAppController::installContentMenuHooks()
         if (auto* controller = QLAppController::getInstanceWithoutCreating())
             controller->showBubbleMessage (text, screenX, screenY, removeOnClick);
     };
+    content.dismissBubbleMessage = []
+    {
+        auto* controller = QLAppController::getInstanceWithoutCreating();
+        return controller != nullptr && controller->dismissBubbleMessage();
+    };
     content.databaseList = [] (bool rescan) -> std::shared_ptr<juce::StringArray>
     {
         auto* controller = QLAppController::getInstanceWithoutCreating();

@@ -70,12 +70,23 @@ void QLAppController::showBubbleAt (const juce::String& text, juce::Rectangle<in
         return;
 
     bubble = std::make_unique<juce::BubbleMessageComponent>();
-    bubble->addToDesktop (0);
+    bubble->setName ("Notice");
+    // A notice never takes the keyboard: a window the window manager keeps would be given the
+    // focus as it maps, and the keys typed meanwhile would go nowhere.
+    bubble->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
 
     juce::AttributedString message;
     message.append (text, juce::Font (14.0f));
     bubble->showAt (target, message, milliseconds, removeOnClick, false);
     bubble->toFront (false);
+}
+
+bool QLAppController::dismissBubbleMessage()
+{
+    if (bubble == nullptr || ! bubble->isVisible())
+        return false;
+    bubble->setVisible (false);
+    return true;
 }
 
 //==============================================================================

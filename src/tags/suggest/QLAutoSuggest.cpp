@@ -17,7 +17,9 @@ QLAutoSuggest::QLAutoSuggest (AutoSuggestDelegate& suggestDelegate)
     callout = std::make_unique<SuggestCallout>();
     callout->setSize (250, 300);
     callout->getProperties().set ("disableAsyncLayerBackedView", true);
-    callout->addToDesktop (0);
+    // A window of its own that never takes the keyboard: one the window manager keeps would be
+    // given the focus as it shows, and the next letters typed into the search box went nowhere.
+    callout->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
     callout->setVisible (false);
 
     tree = std::make_unique<juce::TreeView>();

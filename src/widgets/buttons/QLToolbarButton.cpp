@@ -14,7 +14,10 @@ QLToolbarButton::QLToolbarButton (int itemId, const juce::String& label, std::un
         labelWidth = box.getWidth();
         labelHeight = box.getHeight();
     }
+    // A click leaves the keys where they were: a toolbar item that takes none would hand them
+    // to its toolbar's first control (the folder selector).
     setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
     updateDrawable();
 }
 
