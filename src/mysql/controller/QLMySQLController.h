@@ -415,6 +415,18 @@ private:
     SharedDatabase fillLaunchPad (const juce::String& tableSQL, const juce::String& insertSQL, const juce::String& select,
                                   const juce::StringArray& values, int kind);
 
+    /** The two text forms of a result row. The export form skips a "RecID" field, drops tabs
+        and line breaks from the values (those of Lyrics become "|") and, in comma mode, quotes
+        them as CSV; the stored form keeps every field as stored (line feeds of Lyrics as "|"),
+        tab-separated, with the picture hash last when asked. */
+    struct ExportLineForm
+    {
+        bool commaMode = false;
+        bool asStored = false;
+        bool withArtworkHash = false;
+    };
+    juce::String exportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, ExportLineForm form);
+
     enum class WriteOutcome { written, unchanged, refused, lost };
 
     /** One attempt of writeRecord; result is the id written (0 for none). */

@@ -517,50 +517,15 @@ bool QLMySQLController::hasMarkerListColumn()
 
 juce::String QLMySQLController::getExportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, bool commaMode)
 {
-    auto connection = getConnection();
-    jassert (connection->isConnected() && databaseName.isNotEmpty() && ! fields.isEmpty());
-
-    const juce::ScopedLock sl (connection->lock);
-
-    const auto recID = recIDAtIndex (resultIndex);
-    if (recID <= 0)
-        return {};
-
-    juce::String line;
-    bool separatorDue = false;
-
-    if (withRecID)
-    {
-        line << recID;
-        separatorDue = true;
-    }
-
-    const auto record = getMetadataForRecID (recID, false, true);
-    if (record == nullptr)
-        return line;
-
-    for (const auto& name : fields)
-    {
-        if (name == "RecID")
-            continue;
-
-        if (separatorDue)
-            line << (commaMode ? "," : "\t");
-
-        auto value = record->getString (name);
-        if (name == "Lyrics")
-            value = value.replace ("\n", "|");
-        else
-            value = value.removeCharacters ("\t\n\r");
-
-        line << (commaMode ? qlMySQLCSVValue (value) : value);
-        separatorDue = true;
-    }
-
-    return line;
+    return exportLine (resultIndex, fields, withRecID, { commaMode, false, false });
 }
 
 juce::String QLMySQLController::getAlternateExportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, bool withArtworkHash)
+{
+    return exportLine (resultIndex, fields, withRecID, { false, true, withArtworkHash });
+}
+
+juce::String QLMySQLController::exportLine (int resultIndex, const juce::StringArray& fields, bool withRecID, ExportLineForm form)
 {
     auto connection = getConnection();
     jassert (connection->isConnected() && databaseName.isNotEmpty() && ! fields.isEmpty());
@@ -584,17 +549,26 @@ juce::String QLMySQLController::getAlternateExportLine (int resultIndex, const j
     if (record == nullptr)
         return line;
 
+    const auto* separator = form.commaMode ? "," : "\t";
     for (const auto& name : fields)
     {
-        if (separatorDue)
-            line << "\t";
+        if (name == "RecID" && ! form.asStored)
+            continue;
 
-        const auto value = record->getString (name);
-        line << (name == "Lyrics" ? value.replace ("\n", "|") : value);
+        if (separatorDue)
+            line << separator;
+
+        auto value = record->getString (name);
+        if (name == "Lyrics")
+            value = value.replace ("\n", "|");
+        else if (! form.asStored)
+            value = value.removeCharacters ("\t\n\r");
+
+        line << (form.commaMode ? qlMySQLCSVValue (value) : value);
         separatorDue = true;
     }
 
-    if (withArtworkHash)
+    if (form.withArtworkHash)
         line << "\t" << hashForRecID (recID);
 
     return line;
