@@ -1,7 +1,7 @@
 #include "scanning/dialogs/FolderArtworkSearch.h"
 
 #include "platform/files/RegularFileRead.h"
-#include "widgets/picturecodec/QLFreeImageCodec.h"
+#include "scanning/gateway/QLScanArtwork.h"
 
 #include <boost/make_shared.hpp>
 
@@ -42,18 +42,8 @@ boost::shared_ptr<juce::MemoryBlock> FolderArtworkSearch::find (const juce::File
             continue;
         }
 
-        const auto decoded = decodeImage (bytes.getData(), bytes.getSize());
-        if (decoded.isValid() && decoded.getWidth() <= 512 && decoded.getHeight() <= 512)
-        {
-            block = boost::make_shared<juce::MemoryBlock> (std::move (bytes));
-        }
-        else
-        {
-            const auto scaled = decodeAndScaleImage (bytes, 512, 512);
-            if (scaled.isValid())
-                if (auto jpeg = imageToJPEGData (scaled))
-                    block = boost::make_shared<juce::MemoryBlock> (*jpeg);
-        }
+        if (auto picture = QLScanArtwork::fitted (bytes))
+            block = boost::make_shared<juce::MemoryBlock> (std::move (*picture));
         break;   // the folder's first picture is its picture, usable or not
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scanning/dialogs/ArtFinderCache.h"
+#include "scanning/gateway/QLScanArtwork.h"
 
 #include "QLJuce.h"
 
@@ -27,7 +28,7 @@ public:
     boost::shared_ptr<juce::MemoryBlock> find (const juce::File& folder, const std::atomic<bool>& stopped,
                                                juce::StringArray& notRead);
 
-    static constexpr juce::int64 maxPictureBytes = 64 * 1024 * 1024;
+    static constexpr juce::int64 maxPictureBytes = (juce::int64) QLScanArtwork::maxPictureBytes;
 
 private:
     ArtFinderCache cache;

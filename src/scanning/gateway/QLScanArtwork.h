@@ -22,9 +22,11 @@ namespace QLScanArtwork
 constexpr size_t maxPictureBytes = (size_t) 64 << 20;
 constexpr int maxSide = 512;
 
-/** The bytes themselves when they decode to a picture within maxSide by maxSide (or to none
-    the codec knows), else a JPEG of the picture scaled into that box; null when they are larger
-    than maxPictureBytes or the scaling fails (a picture past the decoder's pixel bound). */
+/** The picture a scan keeps of picture bytes, from a folder picture or one embedded in the
+    file alike: the bytes themselves when they decode to a picture within maxSide by maxSide,
+    else a JPEG of the picture scaled into that box. Null when they are larger than
+    maxPictureBytes, decode to no picture (damaged, of no type the codec knows, or past its pixel
+    bound) or the scaling fails: a record keeps no bytes that show no picture. */
 std::unique_ptr<juce::MemoryBlock> fitted (const juce::MemoryBlock& bytes);
 
 /** The picture the source holds itself (its record's "Picture", as its file gave it) when the

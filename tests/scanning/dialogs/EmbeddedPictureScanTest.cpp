@@ -116,3 +116,29 @@ TEST_F (EmbeddedPictureScanTest, ATagOverTheBoundIsReadWithoutItsPictureAndKeeps
         lines += line.contains ("Embedded picture left out, larger than 64 MB") && line.contains (huge.getFullPathName()) ? 1 : 0;
     EXPECT_EQ (lines, 1) << log;
 }
+
+// An embedded picture that decodes to none is left out as a folder picture that decodes to none
+// is: the record keeps no bytes that show nothing, and the folder's picture takes its place.
+TEST_F (EmbeddedPictureScanTest, AnEmbeddedPictureThatDoesNotDecodeGivesWayToTheFolderPicture)
+{
+    const auto notAPicture = files.child ("broken.jpg");
+    ASSERT_TRUE (notAPicture.replaceWithText ("these bytes were never a picture"));
+    mp3WithCover (files, "broken", notAPicture);
+    const auto cover = qlscantest::writeImage (files.child ("Sounds").getChildFile ("cover.png"), 200, 100, juce::Colours::green, true);
+
+    {
+        qlscantest::LogViewerCloser closer;
+        QLFileScannerDialog dialog (controller.get(), { files.child ("Sounds").getFullPathName() }, false);
+        EXPECT_TRUE (dialog.runScan());
+    }
+    const auto library = support.child ("Databases").getChildFile ("Imports.sqlite");
+    controller.reset();
+
+    EXPECT_EQ (sqlite (library, "SELECT count(*) FROM artwork"), "1");
+    const auto stored = files.child ("stored.png");
+    sqlite (library, "SELECT writefile('" + stored.getFullPathName() + "', Picture) FROM artwork");
+    juce::MemoryBlock storedBytes, coverBytes;
+    ASSERT_TRUE (stored.loadFileAsData (storedBytes));
+    ASSERT_TRUE (cover.loadFileAsData (coverBytes));
+    EXPECT_TRUE (storedBytes == coverBytes) << "the folder's picture, byte for byte";
+}

@@ -270,15 +270,17 @@ TEST_F (FileScanTest, ANetworkPathWithoutAMountedShareIsLoggedAndSkipped)
 TEST_F (FileScanTest, AFileCarryingAPictureKeepsItAndANullPictureIsReplaced)
 {
     // Wraps the installed WAV reader: files named "own" carry a picture, files named "null" a null one.
+    juce::MemoryBlock own;
+    ASSERT_TRUE (qlscantest::writeImage (files.child ("own.png"), 32, 32, juce::Colours::blue, true).loadFileAsData (own));
     const auto wavReader = getMetadataReader ("WAVE");
     ASSERT_TRUE (wavReader);
-    setMetadataReader ("WAVE", [wavReader] (const juce::File& f, const juce::String& type, bool a, bool b)
+    setMetadataReader ("WAVE", [wavReader, own] (const juce::File& f, const juce::String& type, bool a, bool b)
     {
         auto reader = wavReader (f, type, a, b);
         if (reader != nullptr && reader->getMetadata() != nullptr)
         {
             if (f.getFileName().startsWith ("own"))
-                reader->getMetadata()->setData (juce::MemoryBlock ("OWN", 3), "Picture");
+                reader->getMetadata()->setData (own, "Picture");
             else if (f.getFileName().startsWith ("null"))
                 reader->getMetadata()->setNull ("Picture");
         }
@@ -299,7 +301,7 @@ TEST_F (FileScanTest, AFileCarryingAPictureKeepsItAndANullPictureIsReplaced)
         auto data = controller->getArtworkForRecID (recID);
         return data != nullptr ? data->getSize() : (size_t) 0;
     };
-    EXPECT_EQ (pictureOf ("own.wav"), 3u);
+    EXPECT_EQ (pictureOf ("own.wav"), own.getSize());
     EXPECT_EQ (pictureOf ("null.wav"), (size_t) png.getSize());
 }
 
