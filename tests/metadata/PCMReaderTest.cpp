@@ -1,6 +1,8 @@
 #include "QLTestSupport.h"
 #include "ChunkFileBuilder.h"
 
+#include "foundation/audio/QLAiffAudioFormat.h"
+#include "foundation/audio/QLWavAudioFormat.h"
 #include "metadata/formats/PCMReader.h"
 
 using qltest::ChunkFileBuilder;
@@ -210,4 +212,58 @@ TEST (PCMReader, MissingFileIsLoggedAndGivesNoChunks)
     EXPECT_TRUE (log.contains ("PCMReader->inputStream error:"));
     EXPECT_EQ (0u, reader.getFormType());
     EXPECT_TRUE (reader.getChunks().isEmpty());
+}
+
+// The program's WAV and AIFF decoders find their audio through the walk the reader indexes the
+// file with: a file decodes exactly when the walk reached its format and audio chunks, with the
+// frames the reader counts. Damage before the audio (a chunk of size 0, an id byte above 0x7f,
+// RF64 without ds64) ends both there; damage after it leaves both the sound.
+TEST (PCMReader, TheDecodersFindTheAudioOfTheReadersOwnChunkList)
+{
+    const auto fmt = qltest::pcmFormat (1, 48000, 16);
+    juce::MemoryBlock aiffSound (8, true);
+    aiffSound.append (qltest::silence (8).getData(), 8);
+    const struct { const char* name; std::function<ChunkFileBuilder()> build; bool decodes; juce::int64 frames; } cases[] = {
+        { "plain", [&] { return ChunkFileBuilder::wave().chunk ("fmt ", fmt).chunk ("data", qltest::silence (8)); }, true, 4 },
+        { "odd chunk and its pad", [&] { return ChunkFileBuilder::wave().chunk ("fmt ", fmt).chunk ("ANNO", juce::String ("odd"))
+                                                .chunk ("data", qltest::silence (8)); }, true, 4 },
+        { "Fake behind the format", [&] { return ChunkFileBuilder::wave().chunk ("fmt ", fmt).chunk ("Fake", qltest::silence (6))
+                                                 .chunk ("data", qltest::silence (8)); }, true, 4 },
+        { "data cut short", [&] { return ChunkFileBuilder::wave().chunk ("fmt ", fmt).chunkWithSize ("data", 400, qltest::silence (6), false); }, true, 3 },
+        { "chunk past the end behind the audio", [&] { return ChunkFileBuilder::wave().chunk ("fmt ", fmt).chunk ("data", qltest::silence (8))
+                                                              .chunkWithSize ("LIST", 0x00100000u, qltest::bytesOf ("adtl"), false); }, true, 4 },
+        { "chunk of size 0 before the audio", [&] { return ChunkFileBuilder::wave().chunk ("fmt ", fmt).chunkWithSize ("junk", 0, {}, false)
+                                                           .chunk ("data", qltest::silence (8)); }, false, 0 },
+        { "id byte above 0x7f before the audio", [&] { return ChunkFileBuilder::wave().chunk ("fmt ", fmt).chunk ("\xC3mid", juce::String ("ab"))
+                                                              .chunk ("data", qltest::silence (8)); }, false, 0 },
+        { "RF64 without ds64", [&] { return ChunkFileBuilder::wave ("RF64").chunk ("fmt ", fmt).chunk ("data", qltest::silence (8)); }, false, 0 },
+        { "AIFF", [&] { return ChunkFileBuilder::aiff().chunk ("COMM", qltest::aiffCommon (1, 4, 16, 44100)).chunk ("SSND", aiffSound); }, true, 4 },
+        { "AIFF with a chunk of size 0 before the audio", [&] { return ChunkFileBuilder::aiff().chunk ("COMM", qltest::aiffCommon (1, 4, 16, 44100))
+                                                                       .chunkWithSize ("junk", 0, {}, false).chunk ("SSND", aiffSound); }, false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        qltest::TempFolder temp;
+        const bool aiff = juce::String (c.name).startsWith ("AIFF");
+        const auto file = c.build().writeTo (temp.child (aiff ? "walk.aif" : "walk.wav"));
+
+        PCMReader reader (file, aiff ? "AIFF" : "WAVE");
+        const auto audio = aiff ? "SSND" : "data";
+        EXPECT_EQ (reader.getChunkOffset (audio) != 0, c.decodes);
+
+        std::unique_ptr<juce::AudioFormat> format;
+        if (aiff)
+            format = std::make_unique<QLAiffAudioFormat>();
+        else
+            format = std::make_unique<QLWavAudioFormat>();
+        std::unique_ptr<juce::AudioFormatReader> decoder (format->createReaderFor (file.createInputStream().release(), true));
+        ASSERT_EQ (decoder != nullptr, c.decodes);
+        if (decoder != nullptr)
+        {
+            EXPECT_EQ (decoder->lengthInSamples, c.frames);
+            EXPECT_EQ (reader.getTechnicalValues()["TotalFrames"].operator juce::int64(), c.frames);
+        }
+    }
 }

@@ -1,22 +1,15 @@
 #include "foundation/audio/QLPCMChunkLayout.h"
 
+#include "foundation/audio/QLChunkWalk.h"
+
 #include <cstring>
 
 namespace
 {
-constexpr juce::uint32 fourCC (const char (&id)[5]) noexcept
-{
-    return ((juce::uint32) (juce::uint8) id[0] << 24) | ((juce::uint32) (juce::uint8) id[1] << 16)
-           | ((juce::uint32) (juce::uint8) id[2] << 8) | (juce::uint32) (juce::uint8) id[3];
-}
-
 bool readExactly (juce::InputStream& in, void* destination, int bytes)
 {
     return in.read (destination, bytes) == bytes;
 }
-
-/** A walk of a stream of many tiny chunks ends here; real files hold a few dozen. */
-constexpr int maxChunksWalked = 1 << 16;
 
 /** The header image followed by the checked audio bytes of the source. */
 class QLCheckedPCMStream : public juce::InputStream
@@ -91,6 +84,7 @@ private:
 
 bool QLPCMChunkLayout::walk (juce::InputStream& in, QLPCMChunkLayout& layout)
 {
+    using Walk = QLChunkWalk;
     layout = {};
     const auto total = in.getTotalLength();
     juce::uint8 head[12] = {};
@@ -99,70 +93,50 @@ bool QLPCMChunkLayout::walk (juce::InputStream& in, QLPCMChunkLayout& layout)
 
     const auto magic = juce::ByteOrder::bigEndianInt (head);
     layout.formType = juce::ByteOrder::bigEndianInt (head + 8);
-    if ((magic == fourCC ("RIFF") || magic == fourCC ("RF64")) && layout.formType == fourCC ("WAVE"))
+    if ((magic == Walk::code ("RIFF") || magic == Walk::code ("RF64")) && layout.formType == Walk::code ("WAVE"))
         layout.wave = true;
-    else if (magic == fourCC ("FORM") && (layout.formType == fourCC ("AIFF") || layout.formType == fourCC ("AIFC")))
+    else if (magic == Walk::code ("FORM") && (layout.formType == Walk::code ("AIFF") || layout.formType == Walk::code ("AIFC")))
         layout.wave = false;
     else
         return false;
-    layout.rf64 = magic == fourCC ("RF64");
+    layout.rf64 = magic == Walk::code ("RF64");
 
-    juce::int64 ds64DataSize = 0;
-    juce::int64 pos = 12;
-    for (int walked = 0; walked < maxChunksWalked && total - pos >= 8; ++walked)
+    // The metadata reader's walk: a file whose chunk list is damaged before its audio is no
+    // sound here either. Past the format and audio chunks nothing more is read.
+    Walk::walk (in, { ! layout.wave, layout.rf64 }, [&] (const Walk::Chunk& chunk)
     {
-        juce::uint8 header[8] = {};
-        if (! in.setPosition (pos) || ! readExactly (in, header, 8))
-            break;
-        const auto id = juce::ByteOrder::bigEndianInt (header);
-        const juce::int64 size = layout.wave ? juce::ByteOrder::littleEndianInt (header + 4) : juce::ByteOrder::bigEndianInt (header + 4);
-        const auto remaining = total - pos - 8;
-        juce::int64 claimed = size;
-
-        if (layout.wave && layout.rf64 && id == fourCC ("ds64") && size >= 16 && remaining >= 16)
+        if (chunk.id == (layout.wave ? Walk::code ("fmt ") : Walk::code ("COMM")))
         {
-            juce::uint8 sizes[16] = {};
-            if (readExactly (in, sizes, 16))
-                ds64DataSize = (juce::int64) juce::jmin ((juce::uint64) std::numeric_limits<juce::int64>::max() / 2,
-                                                         juce::ByteOrder::littleEndianInt64 (sizes + 8));
+            if (chunk.size > (juce::int64) maxFormatBytes || chunk.size < (layout.wave ? 16 : 18))
+                return Walk::Step::fail;
+            layout.format.setSize ((size_t) chunk.size);
+            if (! readExactly (in, layout.format.getData(), (int) chunk.size))
+            {
+                layout.format.reset();
+                return Walk::Step::fail;
+            }
         }
-        else if (id == (layout.wave ? fourCC ("fmt ") : fourCC ("COMM")))
+        else if (layout.wave && chunk.id == Walk::code ("data"))
         {
-            if (size > remaining || size > (juce::int64) maxFormatBytes || size < (layout.wave ? 16 : 18))
-                return false;
-            layout.format.setSize ((size_t) size);
-            if (! readExactly (in, layout.format.getData(), (int) size))
-                return false;
+            layout.audioStart = chunk.offset + 8;
+            layout.audioBytes = chunk.size;
+            layout.cutShort = chunk.cutShort;
         }
-        else if (layout.wave && id == fourCC ("data"))
+        else if (! layout.wave && chunk.id == Walk::code ("SSND"))
         {
-            // The framework takes an RF64 data size from ds64 whenever ds64 gives one.
-            if (layout.rf64 && ds64DataSize > 0)
-                claimed = ds64DataSize;
-            layout.audioStart = pos + 8;
-            layout.audioBytes = juce::jmin (claimed, remaining);
-            layout.cutShort = claimed > remaining;
-        }
-        else if (! layout.wave && id == fourCC ("SSND"))
-        {
+            // The body opens with an offset and a block size; the sound starts that offset after them.
             juce::uint8 fields[8] = {};
-            if (size < 8 || remaining < 8 || ! readExactly (in, fields, 8))
-                return false;
+            if (chunk.size < 8 || ! readExactly (in, fields, 8))
+                return Walk::Step::fail;
             const auto offset = (juce::int64) juce::ByteOrder::bigEndianInt (fields);
-            if (offset > remaining - 8)
-                return false;
-            layout.audioStart = pos + 16 + offset;
-            const auto soundClaimed = juce::jmax ((juce::int64) 0, size - 8 - offset);
-            layout.audioBytes = juce::jmin (soundClaimed, remaining - 8 - offset);
-            layout.cutShort = size > remaining;
+            if (offset > chunk.size - 8)
+                return Walk::Step::fail;
+            layout.audioStart = chunk.offset + 16 + offset;
+            layout.audioBytes = chunk.size - 8 - offset;
+            layout.cutShort = chunk.cutShort;
         }
-
-        if (! layout.format.isEmpty() && layout.audioStart >= 0)
-            break;
-        if (claimed >= remaining)
-            break;
-        pos += 8 + claimed + (claimed & 1);
-    }
+        return ! layout.format.isEmpty() && layout.audioStart >= 0 ? Walk::Step::stop : Walk::Step::next;
+    });
 
     return ! layout.format.isEmpty() && layout.audioStart >= 0;
 }

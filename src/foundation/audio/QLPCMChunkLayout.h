@@ -3,15 +3,16 @@
 #include "QLJuce.h"
 
 /**
-    Where a WAV, RF64, AIFF or AIFF-C stream keeps its format chunk and its samples, found by a
-    walk of the chunk headers alone, and the framework's sample decoders run over those bytes only.
+    Where a WAV, RF64, AIFF or AIFF-C stream keeps its format chunk and its samples, found by the
+    walk of the chunk headers that the metadata reader indexes the file with (QLChunkWalk), and
+    the framework's sample decoders run over those bytes only.
 
     The framework's own WAV and AIFF readers parse every chunk they meet as the file claims it:
     they allocate bext, smpl and cue chunks at their announced size (4 GB from a 60-byte file),
     loop for ever over a LIST/adtl chunk that runs past the end, hand iXML and axml to an XML
     reader that hangs or overflows its stack, count AIFF markers without end, and take a data
     size the stream cannot hold as the sound's length. So no outside stream reaches them: the walk
-    here reads headers (sizes checked against what remains), keeps a copy of the format chunk
+    reads headers (sizes checked against what remains), keeps a copy of the format chunk
     (bounded), and the decoders are given a stream of our making, a minimal header followed by
     the checked audio bytes, which their chunk code can only read as intended. The reader's length
     is bounded by the audio bytes the stream holds, so no buffer sized by it outgrows the input.
@@ -37,7 +38,8 @@ struct QLPCMChunkLayout
     static constexpr int maxChannels = 1024;
 
     /** Walks the stream from its start; false when it is no RIFF, RF64 or FORM file of a form
-        decoded here, or has no format chunk or no audio chunk within what it holds. */
+        decoded here, or its walk ends (at damage, or at its end) before both a format chunk and
+        an audio chunk. */
     static bool walk (juce::InputStream& stream, QLPCMChunkLayout& layout);
 
     /** The minimal file the decoders are given: the form's header, ds64 for RF64, the format

@@ -1,5 +1,7 @@
 #include "metadata/formats/PCMReader.h"
 
+#include "foundation/audio/QLChunkWalk.h"
+
 #include <cstring>
 #include <limits>
 
@@ -7,8 +9,7 @@ namespace
 {
 constexpr juce::uint32 pcmFourCC (const char (&code)[5])
 {
-    return ((juce::uint32) (juce::uint8) code[0] << 24) | ((juce::uint32) (juce::uint8) code[1] << 16)
-         | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3];
+    return QLChunkWalk::code (code);
 }
 
 bool pcmReadExactly (juce::InputStream& in, void* destination, int numBytes)
@@ -20,18 +21,6 @@ juce::uint32 pcmReadBigEndian (juce::InputStream& in)
 {
     juce::uint8 b[4] = {};
     return pcmReadExactly (in, b, 4) ? juce::ByteOrder::bigEndianInt (b) : 0;
-}
-
-juce::uint32 pcmReadLittleEndian (juce::InputStream& in)
-{
-    juce::uint8 b[4] = {};
-    return pcmReadExactly (in, b, 4) ? juce::ByteOrder::littleEndianInt (b) : 0;
-}
-
-juce::uint64 pcmReadLittleEndian64 (juce::InputStream& in)
-{
-    juce::uint8 b[8] = {};
-    return pcmReadExactly (in, b, 8) ? juce::ByteOrder::littleEndianInt64 (b) : 0;
 }
 
 const char* channelLayoutForMask (int mask)
@@ -247,16 +236,6 @@ void PCMReader::WalkChunks (bool loadBodies)
         return;
 
     auto& in = *inputStream;
-    const bool bigEndianSizes = formType != pcmFourCC ("WAVE");
-    const auto length = in.getTotalLength();
-    juce::int64 pos = 12;
-    juce::uint64 ds64DataSize = 0;
-    walkFailed = 0;
-    walkRepairable = false;
-
-    // A walk that cannot go on; repairable when a rebuild loses nothing the walk did not index.
-    auto fail = [this] { walkFailed = 1; };
-    auto failRepairable = [this] { walkFailed = 1; walkRepairable = true; };
     auto leaveOut = [this] (const juce::String& chunkKey, juce::int64 bound, juce::int64 size)
     {
         const auto note = "Metadata chunk left out, larger than " + juce::String (bound >> 20) + " MB (" + juce::String (size)
@@ -265,136 +244,60 @@ void PCMReader::WalkChunks (bool loadBodies)
         readNotes.add (note);
     };
 
-    if (! in.setPosition (pos))
-        return fail();
-
-    for (;;)
+    using Walk = QLChunkWalk;
+    const auto end = Walk::walk (in, { bigEndianSizes(), rf64 }, [&] (const Walk::Chunk& chunk)
     {
-        // Fewer bytes than a chunk header, a zero id or one outside ASCII: what follows the
-        // chunks is no chunk, and a rebuild drops it.
-        juce::uint8 idBytes[4] = {};
-        if (length - pos < 8 || ! pcmReadExactly (in, idBytes, 4))
-            return failRepairable();
+        if (chunk.cutShort)
+            juce::Logger::writeToLog ("chunkSize goes beyond forksize, resetting data chunk length");
 
-        const auto id = juce::ByteOrder::bigEndianInt (idBytes);
-        if (id == 0)
-            return failRepairable();
+        // Fillers are neither indexed nor loaded.
+        if (chunk.id == pcmFourCC ("filr"))
+            return Walk::Step::next;
 
-        if (id == pcmFourCC ("ds64"))
+        registerChunk (chunk.key, nullptr, chunk.offset, chunk.size);
+        if (! loadBodies || chunk.cutShort)
+            return Walk::Step::next;
+
+        const auto size = chunk.size;
+        if (chunk.id == pcmFourCC ("APPL"))
         {
-            pcmReadLittleEndian (in);   // the ds64 chunk's own size
-            pcmReadLittleEndian64 (in); // the RIFF size
-            ds64DataSize = pcmReadLittleEndian64 (in);
-            if (! in.setPosition (pos + 4))
-                return fail();
-        }
-
-        // The key stops at a zero byte; a byte outside ASCII means this is no chunk header.
-        int keyLength = 4;
-        for (int i = 0; i < 4; ++i)
-        {
-            if (idBytes[i] >= 0x80)
-                return failRepairable();
-            if (idBytes[i] == 0)
+            const bool xmp = size > 4 && pcmReadBigEndian (in) == pcmFourCC ("XMP ");
+            if (xmp && size - 4 > metadataChunkBound ("XMP "))
             {
-                keyLength = i;
-                break;
+                leaveOut ("APPL", metadataChunkBound ("XMP "), size);
+            }
+            else if (xmp)
+            {
+                juce::MemoryBlock packet ((size_t) (size - 4));
+                if (! pcmReadExactly (in, packet.getData(), (int) packet.getSize()))
+                    return Walk::Step::fail;
+                chunks.set ("XMP ", packet);
+                juce::MemoryBlock withSignature ("XMP ", 4);
+                withSignature.append (packet.getData(), packet.getSize());
+                chunks.set ("APPL", withSignature);
             }
         }
-        const juce::String key (juce::CharPointer_ASCII (reinterpret_cast<const char*> (idBytes)), (size_t) keyLength);
-
-        juce::int64 size = bigEndianSizes ? pcmReadBigEndian (in) : pcmReadLittleEndian (in);
-        if (id == pcmFourCC ("data") && rf64)
-            size = (juce::int64) ds64DataSize;
-
-        if (size <= 0)
-            return fail();
-
-        // Compared before adding: an RF64 data size may be close to the largest 64-bit value.
-        if (size > length - pos - 8)
+        else if (const auto id = chunk.key.substring (0, 4); metadataChunkIds.contains (id))
         {
-            if (id == pcmFourCC ("data") || id == pcmFourCC ("SSND"))
+            // Read once into the block the store keeps, and only within the bound of its kind:
+            // a chunk past it stays indexed (a rewrite copies it from the file) but is not parsed.
+            if (size > metadataChunkBound (id))
             {
-                juce::Logger::writeToLog ("chunkSize goes beyond forksize, resetting data chunk length");
-                registerChunk (key, nullptr, pos, length - pos - 8);
-                return failRepairable();   // a file cut short inside its audio
+                leaveOut (chunk.key, metadataChunkBound (id), size);
             }
-            return fail();
-        }
-        auto end = pos + 8 + size;
-
-        if (id != pcmFourCC ("filr"))
-        {
-            juce::String listType;
-            if (id == pcmFourCC ("LIST") && size >= 4)
+            else
             {
-                char type[4] = {};
-                if (pcmReadExactly (in, type, 4))
-                    listType = juce::String (juce::CharPointer_ASCII (type), 4);
-                if (! in.setPosition (pos + 8))
-                    return fail();
-            }
-
-            registerChunk (key + listType, nullptr, pos, size);
-
-            if (loadBodies)
-            {
-                if (id == pcmFourCC ("APPL"))
-                {
-                    const bool xmp = size > 4 && pcmReadBigEndian (in) == pcmFourCC ("XMP ");
-                    if (xmp && size - 4 > metadataChunkBound ("XMP "))
-                    {
-                        leaveOut ("APPL", metadataChunkBound ("XMP "), size);
-                    }
-                    else if (xmp)
-                    {
-                        juce::MemoryBlock packet ((size_t) (size - 4));
-                        if (! pcmReadExactly (in, packet.getData(), (int) packet.getSize()))
-                            return fail();
-                        chunks.set ("XMP ", packet);
-                        juce::MemoryBlock withSignature ("XMP ", 4);
-                        withSignature.append (packet.getData(), packet.getSize());
-                        chunks.set ("APPL", withSignature);
-                    }
-                }
-                else if (metadataChunkIds.contains (key))
-                {
-                    // Read once into the block the store keeps, and only within the bound of
-                    // its kind: a chunk past it stays indexed (a rewrite copies it from the
-                    // file) but is not parsed.
-                    if (size > metadataChunkBound (key))
-                    {
-                        leaveOut (key + listType, metadataChunkBound (key), size);
-                    }
-                    else
-                    {
-                        auto body = std::make_shared<juce::MemoryBlock> ((size_t) size);
-                        if (in.read (body->getData(), (int) size) <= 0)
-                            return fail();
-                        chunks.set (key + listType, std::move (body));
-                    }
-                }
+                auto body = std::make_shared<juce::MemoryBlock> ((size_t) size);
+                if (in.read (body->getData(), (int) size) <= 0)
+                    return Walk::Step::fail;
+                chunks.set (chunk.key, std::move (body));
             }
         }
+        return Walk::Step::next;
+    });
 
-        // A "Fake" chunk right behind a body (before any pad byte) is skipped unregistered.
-        if (! in.setPosition (end))
-            return fail();
-        if (end + 8 <= length && pcmReadBigEndian (in) == pcmFourCC ("Fake"))
-        {
-            const juce::int64 fakeSize = bigEndianSizes ? pcmReadBigEndian (in) : pcmReadLittleEndian (in);
-            end += 8 + fakeSize;
-        }
-
-        const auto next = end + (end & 1);
-        if (next == length)
-            return;
-        if (next > length && end == length)
-            return failRepairable();   // the last chunk is whole; only its pad byte is missing
-        if (next > length || ! in.setPosition (next))
-            return fail();
-        pos = next;
-    }
+    walkFailed = end == Walk::End::complete ? 0 : 1;
+    walkRepairable = end == Walk::End::repairable;
 }
 
 //==============================================================================

@@ -11,7 +11,8 @@ class PCMEditJournal;
 
 /** The metadata reader of RIFF WAVE files (plain, broadcast wave and RF64) and of AIFF and AIFC.
 
-    On construction it walks the chunk list once: every chunk is indexed (key, offset, body size)
+    On construction it walks the chunk list once (QLChunkWalk, the walk the program's WAV and
+    AIFF decoders find their audio with): every chunk is indexed (key, offset, body size)
     and the bodies of the metadata chunks are loaded into the chunk store, where the parser reads
     them. The audio properties are then read by JUCE's readers from a copy of the format chunks
     alone; a file of another form has none. Writing puts bodies from the chunk
