@@ -39,7 +39,11 @@ using Record = QLSamplerControlQueue::Record;
 /** The sampler's processor with its eight slots; the panels edit the layer of slot 3. */
 struct EffectPanelFixture : qlsamplerprocessortest::SamplerFixture
 {
-    EffectPanelFixture() : holder (processor->getSlot (3)->getHolder()) {}
+    EffectPanelFixture() : holder (processor->getSlot (3)->getHolder())
+    {
+        // As while a device plays: what the panels send waits on the queue for the next block.
+        processor->getControlQueue()->setConsumerRunning (true);
+    }
 
     /** The records waiting on the control queue, read as the drain reads them. */
     std::vector<Record> drainRecords()

@@ -734,7 +734,6 @@ void QLSamplerAudioProcessor::prepareToPlay (double sampleRate, int newBlockSize
         sideChainBus.clear();
     }
 
-    controlQueue->setConsumerRunning (true);
     prepared = true;
 }
 
@@ -1151,6 +1150,10 @@ void QLSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     if (! prepared)
         buffer.clear();
+
+    // Blocks run from here until the processor is released: the control queue waits for them.
+    // Being prepared is not enough, as a restore prepares the processor where no device calls it.
+    controlQueue->setConsumerRunning (true);
 
     // The drain and the slot work hold the slot lock: the message thread's changes of the slot
     // array, and its own drain while no block runs, wait meanwhile.

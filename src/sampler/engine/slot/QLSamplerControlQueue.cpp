@@ -41,22 +41,54 @@ void QLSamplerControlQueue::setApplier (std::function<void (const Record&)> func
     applier = std::move (function);
 }
 
+void QLSamplerControlQueue::applyPending()
+{
+    const QLSamplerAudioRole role;
+    drain ([this] (const Record& r) { applier (r); });
+}
+
 bool QLSamplerControlQueue::drainOnProducer()
 {
     if (! applier)
         return false;
 
-    const QLSamplerAudioRole role;
     if (auto* lock = consumerLock.load())
     {
         const juce::SpinLock::ScopedLockType sl (*lock);
-        drain ([this] (const Record& r) { applier (r); });
+        applyPending();
     }
     else
     {
-        drain ([this] (const Record& r) { applier (r); });
+        applyPending();
     }
     return true;
+}
+
+void QLSamplerControlQueue::applyWithoutConsumer()
+{
+    if (! applier)
+        return;
+
+    auto* lock = consumerLock.load();
+    if (lock == nullptr)
+    {
+        applyPending();
+        return;
+    }
+
+    // The thread that pushed may hold the consumer lock itself (a slot restore does): then the
+    // queue is applied as soon as the message thread is free of it.
+    const juce::SpinLock::ScopedTryLockType tl (*lock);
+    if (tl.isLocked())
+        applyPending();
+    else
+        triggerAsyncUpdate();
+}
+
+void QLSamplerControlQueue::handleAsyncUpdate()
+{
+    if (! consumerRunning)
+        drainOnProducer();
 }
 
 bool QLSamplerControlQueue::push (const Record& record)
@@ -86,7 +118,15 @@ bool QLSamplerControlQueue::push (const Record& record)
         }
     }
 
-    const auto scope = fifo.write (1);
-    records[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = record;
+    {
+        const auto scope = fifo.write (1);
+        records[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = record;
+    }
+
+    // No block runs to drain it (no sound device, another source playing, a device that never
+    // calls back): a record left waiting would never reach the slot, nor the state a save
+    // writes. The producer is the queue's only user then and applies it at once.
+    if (! consumerRunning && ! QLSamplerAudioRole::isActive() && juce::MessageManager::existsAndIsCurrentThread())
+        applyWithoutConsumer();
     return true;
 }

@@ -31,15 +31,19 @@ private:
     so its first byte is the flag and the three after it are zero: a reader of a bool, a byte or
     an int32 reads the same.
 
+    A consumer runs while blocks are processed (setConsumerRunning: the processor from its first
+    block until it is released), and the records wait for the next block. While none runs, the
+    message thread applies each record it pushes at once, through the applier that the processor
+    installs, as the queue's only user then; when the push comes from under the consumer lock
+    (a slot restore holds it), the queue is applied as soon as the message thread is free of it.
+
     A push onto a full queue is logged as an assertion, and the producer never moves the read
-    position while a consumer runs: while one runs blocks (setConsumerRunning) the message thread
-    waits, in short yields and under no lock, until the consumer frees a place; the audio thread
-    never waits (its record is lost). While none runs, the producer applies the pending records
-    itself through the applier that the processor installs, as the queue's only user then. No
+    position while a consumer runs: the message thread waits, in short yields and under no lock,
+    until the consumer frees a place; the audio thread never waits (its record is lost). No
     record is dropped on the message thread; only a push that can neither wait nor drain (no
     consumer and no applier) loses its record. A zero hash is logged and queued all the same.
 */
-class QLSamplerControlQueue
+class QLSamplerControlQueue : private juce::AsyncUpdater
 {
 public:
     struct Record
@@ -85,8 +89,8 @@ public:
     /** What applies a record when the producer drains the queue itself (message thread). */
     void setApplier (std::function<void (const Record&)> function);
 
-    /** Applies every pending record through the applier in the audio role; what the producer does
-        while no consumer runs. False without an applier. */
+    /** Applies every pending record through the applier in the audio role, under the consumer
+        lock; what the producer does while no consumer runs. False without an applier. */
     bool drainOnProducer();
 
     /** A lock the consumer holds while it drains; a drain on the producer's side takes it too,
@@ -97,6 +101,10 @@ public:
     void clear()  { drain ([] (const Record&) {}); }
 
 private:
+    void applyPending();
+    void applyWithoutConsumer();
+    void handleAsyncUpdate() override;
+
     juce::AbstractFifo fifo { capacity + 1 };   // one place always stays free
     std::vector<Record> records;
     std::atomic<bool> consumerRunning { false };

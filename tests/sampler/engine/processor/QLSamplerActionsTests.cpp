@@ -158,22 +158,41 @@ TEST_F (SamplerActionsTest, ASoloRecordSetsTheCurrentSlotOnTheMessageThread)
     processor->currentSlot.removeListener (&listener);
 }
 
-TEST_F (SamplerActionsTest, WithoutBlocksTheMessageThreadAppliesAFullControlQueueItself)
+TEST_F (SamplerActionsTest, WithoutBlocksEveryChangeReachesTheSlotAtOnceAndWithBlocksTheNextBlock)
 {
-    // Not prepared: nothing drains before each block, so a full queue is applied on the spot; the
-    // full queue is still logged once.
+    // Prepared, as a restore leaves it, but no device calls it: nothing would drain the queue,
+    // so the message thread applies each change as it makes it and never meets a full queue.
     qltest::LogCapture log;
+    processor->prepareToPlay (48000.0, 512);
     auto& holder = processor->getSlot (2)->getHolder();
     for (int i = 0; i < 2100; ++i)
         holder.setParameter ("layer_start", (float) i / 4096.0f, false, false);
-    EXPECT_EQ (qlsamplertest::countAssertions (log), 1) << log.lines().joinIntoString ("\n");
-    EXPECT_TRUE (log.contains ("QLSamplerControlQueue.cpp:58"));
-
-    EXPECT_EQ (processor->getControlQueue()->getNumPending(), 2100 - QLSamplerControlQueue::capacity);
-    EXPECT_NEAR (holder.getParameterValue ("layer_start"), 2047.0f / 4096.0f, 1.0e-6);
-
-    onAudioThread ([&] { processor->drainControlQueue(); });
+    EXPECT_EQ (qlsamplertest::countAssertions (log), 0) << log.lines().joinIntoString ("\n");
+    EXPECT_EQ (processor->getControlQueue()->getNumPending(), 0);
     EXPECT_NEAR (holder.getParameterValue ("layer_start"), 2099.0f / 4096.0f, 1.0e-6);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_NEAR ((double) holder.effectTree["layer_start"], 2099.0 / 4096.0, 1.0e-6) << "the tree a save writes";
+
+    // Blocks run: a change waits for the next one.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    auto block = [&]
+    {
+        buffer.clear();
+        onAudioThread ([&] { processor->processBlock (buffer, midi); });
+    };
+    block();
+    holder.setParameter ("layer_start", 0.25f, false, false);
+    EXPECT_EQ (processor->getControlQueue()->getNumPending(), 1);
+    EXPECT_NEAR (holder.getParameterValue ("layer_start"), 2099.0f / 4096.0f, 1.0e-6);
+    block();
+    EXPECT_FLOAT_EQ (holder.getParameterValue ("layer_start"), 0.25f);
+
+    // Released (the device went, or another source plays): at once again.
+    processor->releaseResources();
+    holder.setParameter ("layer_start", 0.5f, false, false);
+    EXPECT_EQ (processor->getControlQueue()->getNumPending(), 0);
+    EXPECT_FLOAT_EQ (holder.getParameterValue ("layer_start"), 0.5f);
 }
 
 TEST_F (SamplerActionsTest, TheRecordingHookAndAShowLayerActionAfterThePageClosed)
@@ -255,6 +274,9 @@ TEST_F (SamplerActionsTest, EachProcessorDrainsOnlyTheRecordsOfItsOwnSlotsAndPan
 {
     auto other = std::make_unique<QLSamplerAudioProcessor>();
     ASSERT_NE (other->getControlQueue(), processor->getControlQueue());
+    // Both play: their records wait for their own blocks.
+    for (auto* engine : { processor.get(), other.get() })
+        engine->getControlQueue()->setConsumerRunning (true);
     const auto before = other->getSlot (2)->getHolder().getParameterValue ("layer_start");
 
     processor->getSlot (2)->getHolder().setParameter ("layer_start", 0.25f, false, false);

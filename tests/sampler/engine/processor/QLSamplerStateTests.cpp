@@ -175,6 +175,25 @@ TEST_F (SamplerStateTest, ARestoredSoloSlotIsSoloedAfterTheFirstBlock)
         EXPECT_EQ (processor->getSlot (i)->getHolder().audible.load(), i == 2) << i;
 }
 
+TEST_F (SamplerStateTest, ARestoredSoloSlotIsSoloedWithoutABlockOnceTheRestoreHasReturned)
+{
+    // No device plays: the restore's solo record, pushed under the slot lock, is applied by the
+    // message thread once the restore lets the lock go.
+    SamplerPreset state;
+    state.set_version (1);
+    for (int i = 0; i < 3; ++i)
+    {
+        QLSynthesiser slot (i);
+        slot.getHolder().effectTree.setProperty ("layer_solo", i == 1 ? 1.0 : 0.0, nullptr);
+        slot.writeToContainer (*state.add_slots(), false);
+    }
+    setState (*processor, state);
+    ASSERT_TRUE (qltest::deliverPostedMessages());
+    EXPECT_EQ (processor->getControlQueue()->getNumPending(), 0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (processor->getSlot (i)->getHolder().audible.load(), i == 1) << i;
+}
+
 TEST_F (SamplerStateTest, ARestoreKeepsTheSlotsNothingHasChangedAndMakesTheOthersAnew)
 {
     auto slotsNow = [this]
@@ -297,7 +316,9 @@ TEST_F (SamplerStateTest, AStateRestoredOverAnotherSoundsAndSavesAsInANewProcess
 TEST_F (SamplerStateTest, TheRackStateFiles)
 {
     // After a plain load "backup.fe88" holds the state's bytes (with a fixed identity, so that
-    // two writings give the same bytes).
+    // two writings give the same bytes). The sampler plays meanwhile: the parameter changes the
+    // load posts wait for its next block, as they did when the loader wrote the file.
+    processor->getControlQueue()->setConsumerRunning (true);
     processor->setPresetUuid ("0123456789abcdef0123456789abcdef");
     processor->loadIntoSlot (makeRequest(), 2);
     ASSERT_TRUE (qltest::waitUntil ([&] { return backupFile().existsAsFile() && processor->getSlot (2)->hasSound(); }));

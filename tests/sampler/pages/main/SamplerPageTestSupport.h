@@ -9,8 +9,8 @@
 
 namespace qlsamplertest
 {
-/** An engine of its eight default slots at 44.1 kHz with its main page, over a throwaway support and library
-    folder. */
+/** An engine of its eight default slots playing at 44.1 kHz with its main page, over a throwaway
+    support and library folder. */
 struct SamplerPageFixture
 {
     SamplerPageFixture()
@@ -25,6 +25,8 @@ struct SamplerPageFixture
         engine = std::make_unique<QLSamplerAudioProcessor>();
         engine->setPlayConfigDetails (2, 2, 44100.0, 512);
         engine->prepareToPlay (44100.0, 512);
+        // As while a device plays it: what the pages send waits for the engine's next block.
+        engine->getControlQueue()->setConsumerRunning (true);
         engine->getControlQueue()->clear();
         made = engine->createSamplerPage();
         page = dynamic_cast<QLFerriteMainPage*> (made.get());
