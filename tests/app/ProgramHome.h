@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 // The home a test starts the built program on.
 namespace apptest
@@ -68,5 +69,18 @@ inline void prepareHome (const juce::File& home, const juce::Array<juce::File>& 
     support.getChildFile ("prefs.lua").replaceWithText (apptest::twoFieldTemplate ("Fixture")
         .replace ("templates = { Fixture = {} }", "templates = { Fixture = {}, [\"Music and FX\"] = {} }"));
     support.getChildFile ("fields.lua").replaceWithText ("return {}\n");
+}
+
+/** Sets preferences of a home made by prepareHome as the program keeps them (its preferences
+    file in the support folder), for the program started on that home to read. */
+inline void setHomePreferences (const juce::File& home, const std::function<void (QLApplication&)>& set)
+{
+    QLApplication::setSupportFolderOverride (home.getChildFile (".config/REVedoDuru"));
+    {
+        auto app = QLApplication::getInstance();
+        set (*app);
+    }
+    QLApplication::setSupportFolderOverride ({});
+    home.getChildFile (".config/REVedoDuru/.crashfile").deleteFile();
 }
 }

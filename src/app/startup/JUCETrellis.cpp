@@ -140,6 +140,8 @@ void JUCETrellis::initialise (const juce::String& commandLine)
     QLWindowBufferKeeper::start();
     // A modifier let go of while no window of the program had the keys is not held for it.
     QLXKeyboard::startModifierSync();
+    // A held key stays down until it is let go (the sampler's keyboard plays one note for it).
+    QLXKeyboard::makeRepeatsDetectable();
     version = versionFromBuild (QL_APP_VERSION);
     splitPairPattern = std::make_unique<QLRegEx> ("(\\.[Ll]$)|(\\.[Ll](?=\\..{3,4}$))");
 

@@ -124,3 +124,17 @@ void QLXKeyboard::startModifierSync()
     if (ModifierSync::instance == nullptr && juce::XWindowSystem::getInstance()->isX11Available())
         ModifierSync::instance = new ModifierSync();
 }
+
+bool QLXKeyboard::makeRepeatsDetectable()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* system = juce::XWindowSystem::getInstance();
+    auto* display = system->isX11Available() ? system->getDisplay() : nullptr;
+    if (display == nullptr)
+        return false;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat (display, True, &supported);
+    return supported != False;
+}

@@ -18,6 +18,12 @@
     changes (a window of the program getting the focus back, for one) and then, while a modifier
     is still held, a few times a second until it is let go of.
 
+    The X server repeats a held key, by default each repeat as a release followed by a press;
+    the framework drops such a release only when the press already waits behind it, so now and
+    then a held key is let go and pressed again (the sampler's keyboard starts its note anew).
+    `makeRepeatsDetectable` asks the server for detectable auto-repeat on the framework's
+    connection: a held key then sends presses only, and one release when it is let go.
+
     All of it is message-thread only and does nothing without an X display.
 */
 namespace QLXKeyboard
@@ -30,6 +36,10 @@ int unshiftedKey (int keyCode);
 
 /** Sets the framework's Shift, Ctrl and Alt to what the server says is held now. */
 void syncModifierKeys();
+
+/** Asks the server to send a held key's repeats as presses alone (at start-up); false when it
+    offers no detectable auto-repeat. */
+bool makeRepeatsDetectable();
 
 /** Syncs the modifier keys at every change of the keyboard focus and while one stays held
     after it, from now until shutdown (later calls do nothing). */
