@@ -396,7 +396,9 @@ void QLAudioPlayer::stop (bool immediate)
         // The sampler stays playable from MIDI while nothing is auditioned.
         rack->setInputEnabled (false);
         finalStage->processingOn = false;
-        samplerWrapper->setPlayConfigDetails (2, 2, outputSampleRate.load(), 512);
+        // The wrapper has an output bus only (the sampler takes no input from the device): it
+        // is configured for its own buses, which the framework accepts.
+        samplerWrapper->setPlayConfigDetails (0, 2, outputSampleRate.load(), 512);
         sampler->setPlayConfigDetails (2, 2, outputSampleRate.load(), 512);
         output->setSource (samplerWrapper.get());
     }
