@@ -21,6 +21,12 @@ public:
     float getShapingCoefficient() const noexcept  { return pwrq; }
     /** Tiny filter states to 0 (once per block). */
     void sanitize() noexcept  { oversampler.sanitize(); }
+    /** The filters and the previous samples to 0, as before any sample; the curve is kept. */
+    void reset() noexcept
+    {
+        oversampler.reset();
+        previousShaped = previousOutput = 0.0f;
+    }
 
 private:
     Oversampler oversampler;

@@ -22,6 +22,12 @@ public:
     float gainFor (float s) const noexcept;
 
     void setSampleRate (int rate) noexcept  { sampleRate = rate; }
+    /** The detector as before any sample: no gain reduction carried over. */
+    void reset() noexcept
+    {
+        slope = 0.0f;
+        gainReading = 1.0f;
+    }
     float getGainReading() const noexcept   { return gainReading; }
     float getLinearKneeStart() const noexcept  { return linKneeStart; }
 

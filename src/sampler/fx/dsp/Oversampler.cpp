@@ -42,6 +42,13 @@ double Oversampler::downsample (double* subSamples) noexcept
     return subSamples[0];
 }
 
+void Oversampler::reset() noexcept
+{
+    for (auto* sections : { up, down })
+        for (int f = 0; f < 8; ++f)
+            sections[f].reset();
+}
+
 void Oversampler::sanitize() noexcept
 {
     for (int f = 0; f < filterCount; ++f)

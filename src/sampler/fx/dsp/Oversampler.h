@@ -28,6 +28,8 @@ public:
     const BiquadSection& getDownFilter (int i) const noexcept  { return down[i]; }
     /** Every section's tiny states to 0 (once per block). */
     void sanitize() noexcept;
+    /** Every section's states to 0: the filters as before any sample. */
+    void reset() noexcept;
 
 private:
     uint32_t sampleRate = 0;

@@ -15,6 +15,18 @@ QLCBassEnhancer::QLCBassEnhancer() : QLSamplerProcessor (numBassParameters)
     parameters[outIndex] = 1.0f;
 }
 
+void QLCBassEnhancer::reset()
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        for (auto& section : lowPass[c])
+            section.reset();
+        for (auto& section : floorPass[c])
+            section.reset();
+        saturators[c].reset();
+    }
+}
+
 void QLCBassEnhancer::prepare (double rate, int)
 {
     amount.setTargetValue (finiteOr (parameters[amountIndex], 1.0f));

@@ -24,7 +24,8 @@ public:
 
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, void* playContext) override;
-    void reset() override {}
+    /** The filters' and saturators' states emptied. */
+    void reset() override;
     void parametersChanged (int index) override;
     void processUnit (juce::AudioBuffer<float>& buffer) override;
 

@@ -25,7 +25,8 @@ public:
 
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, void* playContext) override;
-    void reset() override {}
+    /** No gain reduction carried over. */
+    void reset() override  { core.reset(); }
     void parametersChanged (int) override  { dirty = true; }
 
     const CompressorCore& getCore() const noexcept  { return core; }

@@ -11,6 +11,15 @@ QLLowHighPass::QLLowHighPass() : QLSamplerProcessor (numLowHighPassParameters)
     parameters[highPassIndex] = 0.0f;
 }
 
+void QLLowHighPass::reset()
+{
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        lowPass[c].reset();
+        highPass[c].reset();
+    }
+}
+
 void QLLowHighPass::prepare (double, int)
 {
     updateCoefficients();

@@ -21,6 +21,19 @@ QLCFlanger::QLCFlanger() : QLSamplerProcessor (numCFlangerParameters)
     voices[1].setPhase (cflangerPhaseOf (90.0f / 360.0f));
 }
 
+void QLCFlanger::reset()
+{
+    for (auto& v : voices)
+    {
+        const int rate = v.getSampleRate();
+        v = SimpleFlanger();
+        v.setup (rate);
+    }
+    voices[1].setPhase (cflangerPhaseOf (90.0f / 360.0f));
+    lastDelay = lastDepth = lastRate = lastFeedback = lastStereo = -1.0f;
+    dirty = true;
+}
+
 void QLCFlanger::prepare (double rate, int)
 {
     for (auto& v : voices)

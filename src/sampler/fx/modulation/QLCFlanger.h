@@ -24,7 +24,9 @@ public:
 
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, void* playContext) override;
-    void reset() override {}
+    /** The voices as a new unit's (empty lines, no glide under way, the LFOs from their start);
+        the parameters reach them again at the next preparation or block. */
+    void reset() override;
     void parametersChanged (int) override  { dirty = true; }
 
     const SimpleFlanger& getVoice (int channel) const noexcept  { return voices[channel & 1]; }

@@ -27,7 +27,8 @@ public:
 
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, void* playContext) override;
-    void reset() override {}
+    /** The oscillator back to the start of its tables. */
+    void reset() override  { position = 0; }
     void processUnit (juce::AudioBuffer<float>& buffer) override;
 
     int getTablePosition() const noexcept  { return position; }

@@ -12,6 +12,16 @@ QLVibrato::QLVibrato() : QLSamplerProcessor (numVibratoParameters)
     parameters[depthIndex] = 0.5f;
 }
 
+void QLVibrato::reset()
+{
+    for (auto& c : channels)
+    {
+        c.phase = 0.0f;
+        std::fill (c.line.begin(), c.line.end(), 0.0f);
+        c.writeIndex = 0;
+    }
+}
+
 void QLVibrato::prepare (double rate, int)
 {
     lineLength = std::max (4, (int) (rate * 0.007 * 2));

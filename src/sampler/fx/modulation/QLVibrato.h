@@ -19,7 +19,8 @@ public:
 
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, void* playContext) override;
-    void reset() override {}
+    /** The oscillators back to phase 0 and the delay lines emptied. */
+    void reset() override;
     void processUnit (juce::AudioBuffer<float>& buffer) override;
 
     int getLineLength() const noexcept            { return lineLength; }

@@ -191,3 +191,47 @@ TEST (SamplerEffectUnits, BadBuffersAreReportedAndNeverOverrun)
         EXPECT_TRUE (allFinite (longer)) << name;
     }
 }
+
+// Released (a device stop, a render's start), a layer's chain starts again as a new one: every
+// unit, switched on with its table's values, plays a sound after a reset as a chain that never
+// played does, whatever it played before; so a patch renders the same however long the program
+// ran. (The plug-in slots' state is their plug-in's, the recorder writes files, the fader has none.)
+TEST (SamplerEffectUnits, AfterAResetEveryUnitPlaysAsOneThatNeverPlayed)
+{
+    for (const juce::String on : { "field_on", "stpanner_on", "mono_on", "eq_on", "peq_on", "lhp_on", "filterone_on", "pitch_on",
+                                   "ringmod_on", "amplitude_on", "altflanger_on", "flanger_on", "vibrato_on", "phaser_on", "be_on",
+                                   "saturator_on", "stcomp_on", "pp_on", "crusher_on", "reverb_on", "limiter_on" })
+    {
+        SCOPED_TRACE (on);
+        QLSamplerFX played, fresh;
+        for (auto* chain : { &played, &fresh })
+        {
+            chain->prepareToPlay (48000.0, 512);
+            chain->setParameter (on, 1.0f);
+        }
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        for (int n = 0; n < 200; ++n)
+        {
+            fxtest::fillNoise (block, random, 0.5f);
+            played.process (block, midi, nullptr);
+        }
+        played.reset();
+        played.prepareToPlay (48000.0, 512);
+
+        float largest = 0.0f;
+        for (int n = 0; n < 40; ++n)
+        {
+            juce::AudioBuffer<float> a (2, 512), b (2, 512);
+            fxtest::fillSine (a, 220.0, 48000.0, 0.5f, n * 512);
+            b.makeCopyOf (a);
+            played.process (a, midi, nullptr);
+            fresh.process (b, midi, nullptr);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        }
+        EXPECT_EQ (largest, 0.0f);
+    }
+}
