@@ -32,9 +32,17 @@ void QLSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (preset->has_tags_json())
         message.set_tags_json (preset->tags_json());
 
+    // The changes the slots hold already and their trees do not yet show (the message thread
+    // takes them in asynchronously) are taken in first, so that a state saved at once after a
+    // change has it.
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     for (auto* slot : slots)
         if (slot->processorState.isVoid())
+        {
+            if (onMessageThread)
+                slot->getHolder().handleUpdateNowIfNeeded();
             slot->writeToContainer (*message.add_slots(), false);
+        }
 
     const auto bytes = QLProtoCodec::serialize (message);
     if (bytes == nullptr)

@@ -313,6 +313,17 @@ TEST_F (SamplerStateTest, AStateRestoredOverAnotherSoundsAndSavesAsInANewProcess
     EXPECT_GT (loudest, 0.01f);
 }
 
+TEST_F (SamplerStateTest, AStateTakenAtOnceAfterAChangeHasIt)
+{
+    // The change is applied to the slot at once (no block runs) and reaches its tree only when
+    // the message thread takes it in; the state written before that has it all the same.
+    processor->getSlot (2)->getHolder().setParameter ("reverb_size", 0.3f, false, false);
+    const auto state = stateOf (*processor);
+    QLSamplerAudioProcessor restored;
+    setState (restored, state);
+    EXPECT_FLOAT_EQ ((float) (double) restored.getSlot (2)->getHolder().effectTree["reverb_size"], 0.3f);
+}
+
 TEST_F (SamplerStateTest, TheRackStateFiles)
 {
     // After a plain load "backup.fe88" holds the state's bytes (with a fixed identity, so that
