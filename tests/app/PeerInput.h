@@ -41,6 +41,22 @@ inline void dragAcross (juce::Component& component, juce::Point<int> from, juce:
     juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 20);
 }
 
+/** A turn of the mouse wheel (deltaY) or a sideways swipe of a touchpad (deltaX) over a point of
+    a component, as the window's peer delivers it. */
+inline void wheelAt (juce::Component& component, juce::Point<int> local, float deltaX, float deltaY)
+{
+    auto* peer = component.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = peer->getComponent().getLocalPoint (&component, local);
+    juce::MouseWheelDetails wheel;
+    wheel.deltaX = deltaX;
+    wheel.deltaY = deltaY;
+    wheel.isReversed = false;
+    wheel.isSmooth = false;
+    wheel.isInertial = false;
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), juce::Time::currentTimeMillis(), wheel);
+}
+
 /** A key as the window's peer delivers it to the focused component and the key mappings. */
 inline void pressKey (juce::Component& window, const juce::KeyPress& key)
 {

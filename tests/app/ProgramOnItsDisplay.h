@@ -205,21 +205,29 @@ struct ProgramOnItsDisplay
     bool chooseMenuItem (juce::Point<int> title, juce::Point<int> item, const std::function<bool()>& menuShown,
                          const std::function<bool()>& chosen) const
     {
+        return chooseMenuItemOf (window, title, item, menuShown, chosen);
+    }
+
+    /** chooseMenuItem for a menu of another of the program's windows (as xdotool names it), the
+        points in that window. */
+    bool chooseMenuItemOf (const juce::String& menuWindow, juce::Point<int> title, juce::Point<int> item,
+                           const std::function<bool()>& menuShown, const std::function<bool()>& chosen) const
+    {
         auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
         double pause = 3000.0, nextTitleClick = now() + pause;
-        clickAt (window, title);
+        clickAt (menuWindow, title);
         return qltest::waitFor ([&]
         {
             if (chosen())
                 return true;
             if (menuShown())
             {
-                clickAt (window, item);
+                clickAt (menuWindow, item);
                 nextTitleClick = std::max (nextTitleClick, now() + 10000.0);
             }
             else if (now() >= nextTitleClick)
             {
-                clickAt (window, title);
+                clickAt (menuWindow, title);
                 pause = std::min (pause * 2.0, 16000.0);
                 nextTitleClick = now() + pause;
             }
