@@ -36,10 +36,10 @@ juce::String AudioCardOutput::start()
         systemDevices = true;
     }
 
+    // A device that does not open is a state of the machine, not of the program: its error is
+    // told below, when the Null device takes its place.
     auto saved = application->getXmlPreference ("audioDeviceSetup");
     const auto error = deviceManager.initialise (0, 2, saved.get(), true, {}, nullptr);
-    jassert (error.isEmpty());
-    juce::ignoreUnused (error);
 
     deviceManager.addAudioCallback (&processorPlayer);
     deviceManager.addChangeListener (this);
