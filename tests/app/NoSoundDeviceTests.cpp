@@ -129,3 +129,85 @@ TEST (NoSoundDevice, ADeviceThatDoesNotRunIsToldOnceAtStartAndTheNullDevicePlays
         keepShot (screen, shotName ("3-playing"));
     }
 }
+
+// A new user's plain day on a machine whose sound server is not there: start (the device told
+// once), scan a folder of sounds, search, play one, open the sampler and the rack, quit. The
+// program's log holds no assertion of the program or of the framework it calls.
+TEST (NoSoundDevice, APlainDayLeavesNoAssertionInTheLog)
+{
+    const auto& setUp = setUpsThatDoNotRun[1];
+    ProgramOnItsDisplay started (true, {}, [&] (const juce::File& home)
+    {
+        for (auto* name : { "Door Slam", "Rain Light", "Wind Gust" })
+            apptest::writeFixtureWav (home.getChildFile (juce::String ("Sounds/") + name + ".wav"), 48000);
+        apptest::prepareHome (home, {});
+        home.getChildFile ("asound.conf").replaceWithText (setUp.configuration);
+    }, environmentWithSoundSetUp);
+    ASSERT_TRUE (started.started) << started.program->outputText();
+    const auto& home = started.home.get();
+    const auto window = started.windowArea();
+    const auto support = home.getChildFile (".config/REVedoDuru");
+    const auto log = home.getChildFile (".config/Quillon/QuillonLog.txt");
+    auto count = [] (const juce::File& database, const juce::String& table)
+    {
+        return qltest::runExternalTool ({ "sqlite3", "-readonly", database.getFullPathName(), "select count(*) from " + table })
+                   .output.trim().getIntValue();
+    };
+
+    // The device is told once; OK.
+    const juce::String told ("Output Device Error");
+    ASSERT_TRUE (qltest::waitFor ([&] { return windowsNamed (started, told) > 0; }, qltest::waitMilliseconds));
+    const auto box = started.windowNamed (told);
+    const auto boxArea = started.areaOf (box);
+    ASSERT_TRUE (started.clickAt (box, { boxArea.getWidth() / 2, boxArea.getHeight() - 25 },
+                                  [&] { return windowsNamed (started, told) == 0; })) << "OK closes the box";
+
+    // Database > Scan Sounds, the folder typed into its chooser: three records.
+    started.xdotool ({ "windowactivate", "--sync", started.window });
+    ASSERT_TRUE (started.chooseMenuItem ({ 240, 8 }, { 270, 269 }, { window.getX() + 220, window.getY() + 120, 60, 20 },
+                                         [&] { return started.windowNamed ("Scan For Files").isNotEmpty(); }));
+    ASSERT_TRUE (started.answerChooser ("Scan For Files", home.getChildFile ("Sounds")));
+    const auto library = support.getChildFile ("Databases/Fixture.sqlite");
+    ASSERT_TRUE (qltest::waitFor ([&] { return count (library, "Vorlanmetadata") == 3; }, qltest::waitMilliseconds));
+
+    // A search typed into the search box (Ctrl+F), then the one row found played with the
+    // play button under the waveform.
+    const auto metrics = support.getChildFile ("metrics.sqlite");
+    ASSERT_TRUE (started.pressKeys ({ "ctrl+f" }, [&] { return true; }));
+    started.xdotool ({ "type", "--delay", "40", "Rain" });
+    ASSERT_TRUE (started.pressKeys ({ "Return" }, [&] { return count (metrics, "log_searches") > 0; })) << "the search is made";
+    ASSERT_TRUE (started.chooseRow (136));
+    // Played, the button shows pause in place of play.
+    const juce::Rectangle<int> button (window.getX() + 45, window.getY() + 961, 12, 12);
+    const auto stopped = qltest::captureScreen (started.xserver.display);
+    auto playing = [&]
+    {
+        const auto now = qltest::captureScreen (started.xserver.display);
+        int changed = 0;
+        for (int y = button.getY(); y < button.getBottom(); ++y)
+            for (int x = button.getX(); x < button.getRight(); ++x)
+                changed += now.getPixelAt (x, y) != stopped.getPixelAt (x, y) ? 1 : 0;
+        return changed > 10;
+    };
+    ASSERT_TRUE (started.clickAt (started.window, { 51, 967 }, playing)) << "the play button plays the sound";
+    keepShot (qltest::captureScreen (started.xserver.display), "plain-day-played");
+
+    // The toolbar's Sampler and DSP Rack open their windows.
+    ASSERT_TRUE (started.clickAt (started.window, { 645, 45 }, [&] { return started.windowNamed ("Quillon Sampler").isNotEmpty(); }));
+    ASSERT_TRUE (started.clickAt (started.window, { 847, 45 }, [&] { return started.windowNamed ("Processing Rack").isNotEmpty(); }));
+    keepShot (qltest::captureScreen (started.xserver.display), "plain-day-windows");
+
+    // Quillon > Quit.
+    started.xdotool ({ "windowactivate", "--sync", started.window });
+    ASSERT_TRUE (started.chooseMenuItem ({ 26, 8 }, { 40, 299 }, { window.getX() + 20, window.getY() + 60, 60, 20 },
+                                         [&] { return started.program->waitForExit (200) == 0; }))
+        << started.program->outputText();
+
+    const auto text = log.loadFileAsString();
+    juce::StringArray assertions;
+    for (const auto& line : juce::StringArray::fromLines (text + "\n" + started.program->outputText()))
+        if (line.contains ("Assertion"))
+            assertions.add (line);
+    EXPECT_TRUE (assertions.isEmpty()) << assertions.joinIntoString ("\n");
+    EXPECT_TRUE (text.contains ("Init Ferrite Window"));
+}

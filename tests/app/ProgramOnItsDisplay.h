@@ -235,6 +235,20 @@ struct ProgramOnItsDisplay
         }, qltest::waitMilliseconds);
     }
 
+    /** Answers the program's file chooser of that title (the framework's own, a window of its
+        own): the path typed into its file box (above its buttons) and Return, until the chooser
+        has gone (up to 60 s). */
+    bool answerChooser (const juce::String& title, const juce::File& answer) const
+    {
+        if (! qltest::waitFor ([&] { return windowNamed (title).isNotEmpty(); }, qltest::waitMilliseconds))
+            return false;
+        const auto chooser = windowNamed (title);
+        const auto area = areaOf (chooser);
+        clickAt (chooser, { area.getWidth() / 2 + 25, area.getHeight() - 63 });
+        xdotool ({ "key", "--clearmodifiers", "ctrl+a", "type", "--delay", "20", answer.getFullPathName() });
+        return pressKeys ({ "Return" }, [&] { return windowNamed (title).isEmpty(); });
+    }
+
     /** xdotool with the program's display. */
     qltest::ExternalToolRun xdotool (const juce::StringArray& arguments) const
     {

@@ -272,17 +272,11 @@ TEST (SamplerPresetRoundTrip, EveryEffectUnitsSwitchAndControlsComeBackInANewPro
     ASSERT_TRUE (next.chooseMenuItemOf (samplerWindow, { 16, 9 }, { 79, 56 }, menuShows,
                                         [&] { return next.windowNamed (chooserTitle).isNotEmpty(); }))
         << "File > Open Patch / Preset asks for the file";
-    const auto chooser = next.windowNamed (chooserTitle);
-    const auto chooserArea = next.areaOf (chooser);
     keepShot (qltest::captureScreen (display), "round-trip-3-chooser");
-
-    // The chooser's file box (above its buttons) takes the preset's path, Return opens it.
     const auto log = next.home.child (".config/Quillon/QuillonLog.txt");
-    next.clickAt (chooser, { chooserArea.getWidth() / 2 + 25, chooserArea.getHeight() - 63 });
-    next.xdotool ({ "type", "--delay", "20", preset.getFullPathName() });
-    ASSERT_TRUE (next.pressKeys ({ "Return" }, [&] { return log.loadFileAsString().contains ("setStateInformation:"); }))
+    ASSERT_TRUE (next.answerChooser (chooserTitle, preset));
+    ASSERT_TRUE (qltest::waitFor ([&] { return log.loadFileAsString().contains ("setStateInformation:"); }, qltest::waitMilliseconds))
         << "the preset is opened";
-    ASSERT_TRUE (qltest::waitFor ([&] { return next.windowNamed (chooserTitle).isEmpty(); }, qltest::waitMilliseconds));
     keepShot (qltest::captureScreen (display), "round-trip-4-opened");
 
     // RENDER, pressed: the patch as this process plays it.
