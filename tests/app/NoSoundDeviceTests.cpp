@@ -164,7 +164,7 @@ TEST (NoSoundDevice, APlainDayLeavesNoAssertionInTheLog)
 
     // Database > Scan Sounds, the folder typed into its chooser: three records.
     started.xdotool ({ "windowactivate", "--sync", started.window });
-    ASSERT_TRUE (started.chooseMenuItem ({ 240, 8 }, { 270, 269 }, { window.getX() + 220, window.getY() + 120, 60, 20 },
+    ASSERT_TRUE (started.chooseMenuItem ({ 240, 8 }, { 270, 269 }, [&] { return started.menuIsOpen(); },
                                          [&] { return started.windowNamed ("Scan For Files").isNotEmpty(); }));
     ASSERT_TRUE (started.answerChooser ("Scan For Files", home.getChildFile ("Sounds")));
     const auto library = support.getChildFile ("Databases/Fixture.sqlite");
@@ -199,7 +199,7 @@ TEST (NoSoundDevice, APlainDayLeavesNoAssertionInTheLog)
 
     // Quillon > Quit.
     started.xdotool ({ "windowactivate", "--sync", started.window });
-    ASSERT_TRUE (started.chooseMenuItem ({ 26, 8 }, { 40, 299 }, { window.getX() + 20, window.getY() + 60, 60, 20 },
+    ASSERT_TRUE (started.chooseMenuItem ({ 26, 8 }, { 40, 299 }, [&] { return started.menuIsOpen(); },
                                          [&] { return started.program->waitForExit (200) == 0; }))
         << started.program->outputText();
 

@@ -185,6 +185,10 @@ struct ProgramOnItsDisplay
         return light * 2 > menuArea.getWidth() * menuArea.getHeight();
     }
 
+    /** Whether one of the program's menus is open: the framework maps each as a window named
+        "menu" (what the screen shows may lag while the machine is busy). */
+    bool menuIsOpen() const  { return windowNamed ("menu").isNotEmpty(); }
+
     /** Chooses a menu's item as a user does: clicks the menu's title in the main window and,
         whenever the menu shows (menuShows (menuArea)), clicks the item, until `chosen` holds
         (up to 60 s). */

@@ -74,12 +74,11 @@ TEST (SamplerKeyboard, AHeldComputerKeyPlaysOneNoteUntilItIsLetGo)
     ASSERT_TRUE (setKeyRepeat (started.xserver.display, 200, 5));
     const auto& home = started.home.get();
     const Recording recording { home.getChildFile ("played.f32") };
-    const auto window = started.windowArea();
 
     started.xdotool ({ "windowactivate", "--sync", started.window });
     ASSERT_TRUE (started.chooseRow (136));
     const juce::String samplerTitle ("Quillon Sampler");
-    ASSERT_TRUE (started.chooseMenuItem ({ 535, 8 }, { 605, 30 }, { window.getX() + 560, window.getY() + 100, 40, 20 },
+    ASSERT_TRUE (started.chooseMenuItem ({ 535, 8 }, { 605, 30 }, [&] { return started.menuIsOpen(); },
                                          [&] { return started.windowNamed (samplerTitle).isNotEmpty(); }))
         << "Sampler > Load into Sampler Slot 1 opens the sampler";
     const auto backup = home.getChildFile (".config/REVedoDuru/Ferrite/backup.fe88");
@@ -103,10 +102,10 @@ TEST (SamplerKeyboard, AHeldComputerKeyPlaysOneNoteUntilItIsLetGo)
     {
         started.xdotool ({ "keyup", "a" });
         started.clickAt (sampler, key);
-        qltest::waitFor ([&] { return quietSince ((juce::int64) outputRate / 2); }, qltest::waitMilliseconds);
+        qltest::waitFor ([&] { return quietSince ((juce::int64) outputRate / 2); }, 10000);
         before = recording.numFrames();
         started.xdotool ({ "keydown", "a" });
-        qltest::waitFor ([&] { return recording.firstSounding (before) >= 0; }, 3000);
+        qltest::waitFor ([&] { return recording.firstSounding (before) >= 0; }, 5000);
     },
     [&] { return (start = recording.firstSounding (before)) >= 0; });
     const double heldSeconds = 5.5;

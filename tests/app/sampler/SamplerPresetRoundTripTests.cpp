@@ -253,23 +253,9 @@ TEST (SamplerPresetRoundTrip, EveryEffectUnitsSwitchAndControlsComeBackInANewPro
     ASSERT_TRUE (next.clickAt (next.window, { 645, 45 }, [&] { return next.windowNamed (samplerTitle).isNotEmpty(); }))
         << "the toolbar's Sampler opens the sampler";
     const auto samplerWindow = next.windowNamed (samplerTitle);
-    const auto samplerArea = next.areaOf (samplerWindow);
     keepShot (qltest::captureScreen (display), "round-trip-2-sampler");
 
-    // The sampler's menus are dark: the File menu shows once most of the place it opens over
-    // looks other than it did with the menu closed.
-    const juce::Rectangle<int> fileMenu (samplerArea.getX() + 30, samplerArea.getY() + 35, 150, 12);
-    const auto closed = qltest::captureScreen (display);
-    auto menuShows = [&]
-    {
-        const auto now = qltest::captureScreen (display);
-        int changed = 0;
-        for (int y = fileMenu.getY(); y < fileMenu.getBottom(); ++y)
-            for (int x = fileMenu.getX(); x < fileMenu.getRight(); ++x)
-                changed += now.getPixelAt (x, y) != closed.getPixelAt (x, y) ? 1 : 0;
-        return changed * 2 > fileMenu.getWidth() * fileMenu.getHeight();
-    };
-    ASSERT_TRUE (next.chooseMenuItemOf (samplerWindow, { 16, 9 }, { 79, 56 }, menuShows,
+    ASSERT_TRUE (next.chooseMenuItemOf (samplerWindow, { 16, 9 }, { 79, 56 }, [&] { return next.menuIsOpen(); },
                                         [&] { return next.windowNamed (chooserTitle).isNotEmpty(); }))
         << "File > Open Patch / Preset asks for the file";
     keepShot (qltest::captureScreen (display), "round-trip-3-chooser");
@@ -291,7 +277,7 @@ TEST (SamplerPresetRoundTrip, EveryEffectUnitsSwitchAndControlsComeBackInANewPro
     // Quillon > Quit: the quit leaves the sampler's state as it held it.
     const auto mainArea = next.windowArea();
     next.xdotool ({ "windowactivate", "--sync", next.window });
-    ASSERT_TRUE (next.chooseMenuItem ({ 26, 8 }, { 40, 299 }, { mainArea.getX() + 20, mainArea.getY() + 60, 60, 20 },
+    ASSERT_TRUE (next.chooseMenuItem ({ 26, 8 }, { 40, 299 }, [&] { return next.menuIsOpen(); },
                                       [&] { return next.program->waitForExit (200) == 0; }))
         << next.program->outputText();
     const auto last = next.home.child (".config/REVedoDuru/Ferrite/lastrackstate.fe88");
