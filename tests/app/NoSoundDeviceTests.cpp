@@ -193,8 +193,8 @@ TEST (NoSoundDevice, APlainDayLeavesNoAssertionInTheLog)
     keepShot (qltest::captureScreen (started.xserver.display), "plain-day-played");
 
     // The toolbar's Sampler and DSP Rack open their windows.
-    ASSERT_TRUE (started.clickAt (started.window, { 645, 45 }, [&] { return started.windowNamed ("Quillon Sampler").isNotEmpty(); }));
-    ASSERT_TRUE (started.clickAt (started.window, { 847, 45 }, [&] { return started.windowNamed ("Processing Rack").isNotEmpty(); }));
+    ASSERT_TRUE (started.openWindowWith ({ 645, 45 }, "Quillon Sampler"));
+    ASSERT_TRUE (started.openWindowWith ({ 847, 45 }, "Processing Rack"));
     keepShot (qltest::captureScreen (started.xserver.display), "plain-day-windows");
 
     // Quillon > Quit.

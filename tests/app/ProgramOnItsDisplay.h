@@ -185,6 +185,32 @@ struct ProgramOnItsDisplay
         return light * 2 > menuArea.getWidth() * menuArea.getHeight();
     }
 
+    /** Clicks a button of the main window that opens the window of that title (and, clicked
+        again, closes it) until that window shows (up to 60 s); a window the program has made
+        since the last click but not yet shown is waited for (ten seconds) rather than clicked
+        away again. */
+    bool openWindowWith (juce::Point<int> button, const juce::String& title) const
+    {
+        auto made = [&]
+        {
+            return firstLine ({ "env", "DISPLAY=" + xserver.display, "xdotool", "search", "--all", "--pid",
+                                juce::String (program->pid), "--name", "^" + title + "$" });
+        };
+        const auto before = made();
+        double lastClick = 0.0;
+        return repeatUntil ([&]
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            const auto window = made();
+            if (window.isEmpty() || window == before || now - lastClick > 10000.0)
+            {
+                clickAt (this->window, button);
+                lastClick = now;
+            }
+        },
+        [&] { return windowNamed (title).isNotEmpty(); });
+    }
+
     /** Whether one of the program's menus is open: the framework maps each as a window named
         "menu" (what the screen shows may lag while the machine is busy). */
     bool menuIsOpen() const  { return windowNamed ("menu").isNotEmpty(); }

@@ -250,8 +250,7 @@ TEST (SamplerPresetRoundTrip, EveryEffectUnitsSwitchAndControlsComeBackInANewPro
     const auto& display = next.xserver.display;
     const juce::String samplerTitle ("Quillon Sampler"), chooserTitle ("Please choose a preset");
     next.xdotool ({ "windowactivate", "--sync", next.window });
-    ASSERT_TRUE (next.clickAt (next.window, { 645, 45 }, [&] { return next.windowNamed (samplerTitle).isNotEmpty(); }))
-        << "the toolbar's Sampler opens the sampler";
+    ASSERT_TRUE (next.openWindowWith ({ 645, 45 }, samplerTitle)) << "the toolbar's Sampler opens the sampler";
     const auto samplerWindow = next.windowNamed (samplerTitle);
     keepShot (qltest::captureScreen (display), "round-trip-2-sampler");
 
