@@ -122,7 +122,13 @@ void QLXKeyboard::startModifierSync()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (ModifierSync::instance == nullptr && juce::XWindowSystem::getInstance()->isX11Available())
+    {
+        // The desktop first: objects deleted at shutdown go in the reverse of their making, so
+        // the sync, which leaves the desktop's listeners as it goes, goes while the desktop is
+        // still there (made after it, the sync made it anew in the middle of the shutdown).
+        juce::Desktop::getInstance();
         ModifierSync::instance = new ModifierSync();
+    }
 }
 
 bool QLXKeyboard::makeRepeatsDetectable()
