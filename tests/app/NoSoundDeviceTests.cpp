@@ -164,7 +164,7 @@ TEST (NoSoundDevice, APlainDayLeavesNoAssertionInTheLog)
 
     // Database > Scan Sounds, the folder typed into its chooser: three records.
     started.xdotool ({ "windowactivate", "--sync", started.window });
-    ASSERT_TRUE (started.chooseMenuItem ({ 240, 8 }, { 270, 269 }, [&] { return started.menuIsOpen(); },
+    ASSERT_TRUE (started.chooseMenuItem ({ 240, 8 }, { 270, 288 }, [&] { return started.menuIsOpen(); },
                                          [&] { return started.windowNamed ("Scan For Files").isNotEmpty(); }));
     ASSERT_TRUE (started.answerChooser ("Scan For Files", home.getChildFile ("Sounds")));
     const auto library = support.getChildFile ("Databases/Fixture.sqlite");
