@@ -81,7 +81,7 @@ void installLuaModuleHooks()
     QLConversionHooks::setUserPrefsRegistrar ([] (lua_State* L, const juce::ValueTree& tree)
                                               { return LuaUserPrefs::registerUserPrefs (L, tree); });
     installLuaStandardLibrary();
-    setLuaCommonModuleRegistrar ("curlnetwork", registerLuaCurlNetwork);
+    setLuaModuleRegistrar ("curlnetwork", registerLuaCurlNetwork);
     QLMasterCategoryLuaList::setScriptModulesRegistrar (registerCategoryListModules);
     QLMasterCategoryLuaList::setHttpGet (categoryListHttpGet);
 }

@@ -5,84 +5,25 @@
 #include "database/library/ChangeMetadataAction.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "scripting/host/LuaImage.h"
-#include "scripting/host/LuaScanner.h"
 #include "scripting/host/LuaScriptingInit.h"
-#include "scripting/modules/LuaMemoryBlock.h"
 #include "scripting/modules/LuaModules.h"
-#include "scripting/modules/LuaYajl.h"
-#include "scripting/stdlib/values/LuaBigInteger.h"
-#include "scripting/stdlib/files/LuaFile.h"
-#include "scripting/stdlib/files/LuaFileChooser.h"
-#include "scripting/stdlib/files/LuaFileReader.h"
-#include "scripting/stdlib/files/LuaFileWriter.h"
-#include "scripting/stdlib/files/LuaImportText.h"
-#include "scripting/stdlib/files/LuaLogger.h"
-#include "scripting/stdlib/naming/LuaNaming.h"
-#include "scripting/stdlib/text/LuaRegex.h"
-#include "scripting/stdlib/text/LuaSha.h"
-#include "scripting/stdlib/text/LuaSpellCheck.h"
-#include "scripting/stdlib/text/LuaString.h"
-#include "scripting/stdlib/text/LuaStringArray.h"
-#include "scripting/stdlib/text/LuaStringUtilities.h"
 #include "scripting/stdlib/LuaUserPrefs.h"
 #include "tags/categories/QLMasterCategoryLuaList.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
 
-#include <atomic>
-#include <cstring>
 #include <lua.hpp>
 
 namespace
 {
-int executeScriptMemoryBlock (lua_State* L)  { LuaMemoryBlock::registerClass (L); return 1; }
-
-// The alert and menu types are the scripted interfaces' (a library above this one); they reach
-// the job's state through the common set's places, filled at start-up.
-int executeScriptCommonPlace (lua_State* L, const char* globals)
-{
-    int count = 0;
-    const auto* slots = getCommonLuaModules (count);
-    for (int i = 0; i < count; ++i)
-        if (std::strcmp (slots[i].globals, globals) == 0)
-            return slots[i].registrar (L);
-    return 1;
-}
-
-int executeScriptAlertWindow (lua_State* L)  { return executeScriptCommonPlace (L, "qlalertwindow"); }
-
-std::atomic<int (*) (lua_State*)> executeScriptPopupMenu { nullptr };
-
-int executeScriptPopupMenuPlace (lua_State* L)
-{
-    auto registrar = executeScriptPopupMenu.load();
-    return registrar != nullptr ? registrar (L) : 1;
-}
-
-const LuaModuleSlot executeScriptModules[] = {
-    { "qlregex",        registerLuaRegex },
-    { "qlmemoryblock",  executeScriptMemoryBlock },
-    { "qlstring",       LuaString::registerType },
-    { "qlstringarray",  LuaStringArray::registerType },
-    { "qlimage",        LuaImage::registerType },
-    { "qlname",         registerLuaNaming },
-    { "qlsha",          registerLuaSha },
-    { "qlfilewriter",   LuaFileWriter::registerType },
-    { "qlfilereader",   LuaFileReader::registerType },
-    { "qlimporttext",   LuaImportText::registerType },
-    { "yajl",           registerLuaYajl },
-    { "qlfile",         LuaFile::registerType },
-    { "qllogger",       LuaLogger::registerType },
-    { "qlscanner",      LuaScanner::registerType },
-    { "qlspellcheck",   registerSpellCheck },
-    { "strutil",        registerLuaStringUtilities },
-    { "qlfilechooser",  LuaFileChooser::registerType },
-    { "qlbigint",       LuaBigInteger::registerType },
-    { "qlalertwindow",  executeScriptAlertWindow },
-    { "qlpopupmenu",    executeScriptPopupMenuPlace },
-    { "ql",             registerQLNull },
+// The job state's own set, in its fixed order, from the program's one table of modules (the alert
+// and menu types are the scripted interfaces', a library above this one, which fills their
+// places at start-up).
+const char* const executeScriptModules[] = {
+    "qlregex", "qlmemoryblock", "qlstring", "qlstringarray", "qlimage", "qlname", "qlsha", "qlfilewriter",
+    "qlfilereader", "qlimporttext", "yajl", "qlfile", "qllogger", "qlscanner", "qlspellcheck", "strutil",
+    "qlfilechooser", "qlbigint", "qlalertwindow", "qlpopupmenu", "ql",
 };
 
 juce::String executeScriptMessage (lua_State* L)
@@ -126,19 +67,14 @@ QLHQExecuteScript::~QLHQExecuteScript()
 
 int QLHQExecuteScript::registerExecuteScriptModules (lua_State* L)
 {
-    return registerLuaModuleSlots (L, executeScriptModules);
-}
-
-void QLHQExecuteScript::setPopupMenuRegistrar (int (*registrar) (lua_State*))
-{
-    executeScriptPopupMenu = registrar;
+    return registerLuaModuleSet (L, executeScriptModules);
 }
 
 juce::StringArray QLHQExecuteScript::getModuleGlobals()
 {
     juce::StringArray names;
-    for (const auto& module : executeScriptModules)
-        names.add (module.globals);
+    for (const auto* module : executeScriptModules)
+        names.add (module);
     return names;
 }
 

@@ -41,9 +41,6 @@ public:
     static int registerExecuteScriptModules (lua_State* L);
     /** The globals of that set, in order. */
     static juce::StringArray getModuleGlobals();
-    /** The `qlpopupmenu` type belongs to the scripted interfaces, a library above this one,
-        which installs its registrar here at start-up; until then that place installs nothing. */
-    static void setPopupMenuRegistrar (int (*registrar) (lua_State*));
 
 private:
     void postError (const juce::String& text);

@@ -10,14 +10,8 @@
 
 namespace
 {
-std::atomic<LuaModuleRegistrar> cipherFunctionsRegistrar { nullptr };
-std::atomic<LuaModuleRegistrar> xmlDecryptionRegistrar { nullptr };
-std::atomic<LuaModuleRegistrar> findStemsRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> embedSupportRegistrar { nullptr };
 std::atomic<LuaModuleRegistrar> scriptFoldersRegistrar { nullptr };
-std::atomic<LuaModuleRegistrar> imageRegistrar { nullptr };
-std::atomic<LuaModuleRegistrar> scannerRegistrar { nullptr };
-std::atomic<LuaModuleRegistrar> fileConverterRegistrar { nullptr };
 
 int nullToString (lua_State* L)
 {
@@ -28,52 +22,13 @@ int nullToString (lua_State* L)
 int registerMemoryBlock (lua_State* L)  { LuaMemoryBlock::registerClass (L); return 1; }
 int registerValueTree (lua_State* L)    { LuaValueTree::registerClass (L); return 1; }
 
-int registerCipherFunctions (lua_State* L)
-{
-    if (auto registrar = cipherFunctionsRegistrar.load())
-        return registrar (L);
-    return 1;
-}
-
-int registerXMLDecryption (lua_State* L)
-{
-    if (auto registrar = xmlDecryptionRegistrar.load())
-        return registrar (L);
-    return 1;
-}
-
-int registerFindStemsPlace (lua_State* L)
-{
-    if (auto registrar = findStemsRegistrar.load())
-        return registrar (L);
-    return 1;
-}
-
-int registerImagePlace (lua_State* L)
-{
-    if (auto registrar = imageRegistrar.load())
-        return registrar (L);
-    return 1;
-}
-
-int registerScannerPlace (lua_State* L)
-{
-    if (auto registrar = scannerRegistrar.load())
-        return registrar (L);
-    return 1;
-}
-
-int registerFileConverterPlace (lua_State* L)
-{
-    if (auto registrar = fileConverterRegistrar.load())
-        return registrar (L);
-    return 1;
-}
-
-// The places that a library above this one fills through setLuaCommonModuleRegistrar; until it
-// does, the place installs nothing and reports success.
+// Every module the program installs in a state, by its globals' name: the common set in its
+// fixed order first, then the modules that only some states' own sets take. A place whose module
+// stands on a library above this one runs the registrar that library gives at start-up
+// (setLuaModuleRegistrar); until then it installs nothing and reports success.
 constexpr int numCommonModulePlaces = 29;
-std::atomic<LuaModuleRegistrar> placeRegistrars[numCommonModulePlaces] {};
+constexpr int numModulePlaces = numCommonModulePlaces + 6;
+std::atomic<LuaModuleRegistrar> placeRegistrars[numModulePlaces] {};
 
 template <int place>
 int hookedModulePlace (lua_State* L)
@@ -83,10 +38,10 @@ int hookedModulePlace (lua_State* L)
     return 1;
 }
 
-const LuaModuleSlot commonLuaModules[] = {
+const LuaModuleSlot luaModules[] = {
     { "qlregex",                              hookedModulePlace<0> },
-    { "qlscanner",                            registerScannerPlace },
-    { "findStems",                            registerFindStemsPlace },
+    { "qlscanner",                            hookedModulePlace<1> },
+    { "findStems",                            hookedModulePlace<2> },
     { "qlspellcheck",                         hookedModulePlace<3> },
     { "qlmemoryblock",                        registerMemoryBlock },
     { "qlvaluetree",                          registerValueTree },
@@ -96,55 +51,86 @@ const LuaModuleSlot commonLuaModules[] = {
     { "qltime",                               hookedModulePlace<9> },
     { "curlnetwork",                          hookedModulePlace<10> },
     { "yajl",                                 registerLuaYajl },
-    { "qlimage",                              registerImagePlace },
+    { "qlimage",                              hookedModulePlace<12> },
     { "qlname",                               hookedModulePlace<13> },
     { "qlsha",                                hookedModulePlace<14> },
     { "qlfilereader",                         hookedModulePlace<15> },
     { "qlfilewriter",                         hookedModulePlace<16> },
     { "qldiriterator",                        hookedModulePlace<17> },
     { "qlfile",                               hookedModulePlace<18> },
-    { "qlencrypt qldecrypt",                  registerCipherFunctions },
+    { "qlencrypt qldecrypt",                  hookedModulePlace<19> },
     { "qlfilechooser",                        hookedModulePlace<20> },
     { "qllogger",                             hookedModulePlace<21> },
     { "strutil",                              hookedModulePlace<22> },
     { "qlalertwindow",                        hookedModulePlace<23> },
     { "qlbigint",                             hookedModulePlace<24> },
-    { "qlfileconverter",                      registerFileConverterPlace },
-    { "decryptXMLString decryptXMLFunction",  registerXMLDecryption },
+    { "qlfileconverter",                      hookedModulePlace<25> },
+    { "decryptXMLString decryptXMLFunction",  hookedModulePlace<26> },
     { "qlvariant",                            hookedModulePlace<27> },
     { "ql",                                   registerQLNull },
+    // Not in the common set.
+    { "qlimporttext",                         hookedModulePlace<29> },
+    { "qlpopupmenu",                          hookedModulePlace<30> },
+    { "ucol getLangCode",                     hookedModulePlace<31> },
+    { "qlrenamer",                            hookedModulePlace<32> },
+    { "qlbuilder",                            hookedModulePlace<33> },
+    { "Flexbox",                              hookedModulePlace<34> },
 };
+static_assert (juce::numElementsInArray (luaModules) == numModulePlaces);
+
+int findLuaModule (const char* globals)
+{
+    for (int i = 0; i < numModulePlaces; ++i)
+        if (std::strcmp (luaModules[i].globals, globals) == 0)
+            return i;
+    return -1;
+}
+
+/** The places whose module this library holds; no other library fills them. */
+bool installedHere (int place)
+{
+    const auto registrar = luaModules[place].registrar;
+    return registrar == registerMemoryBlock || registrar == registerValueTree || registrar == registerLuaYajl
+           || registrar == registerQLNull;
+}
+
+/** Runs one registrar; a failure is logged as an assertion, and the stack is left as it was. */
+void runLuaModuleRegistrar (lua_State* L, LuaModuleRegistrar registrar)
+{
+    const int top = lua_gettop (L);
+    if (registrar (L) != 1)
+        jassertfalse;   // logged; the other modules are still installed
+    jassert (lua_gettop (L) == top);
+    lua_settop (L, top);
+}
 }
 
 const LuaModuleSlot* getCommonLuaModules (int& numSlots)
 {
-    numSlots = (int) juce::numElementsInArray (commonLuaModules);
-    return commonLuaModules;
+    numSlots = numCommonModulePlaces;
+    return luaModules;
 }
 
-bool setLuaCommonModuleRegistrar (const char* globals, LuaModuleRegistrar registrar)
+bool setLuaModuleRegistrar (const char* globals, LuaModuleRegistrar registrar)
 {
-    static_assert (juce::numElementsInArray (commonLuaModules) == numCommonModulePlaces);
-    for (int i = 0; i < numCommonModulePlaces; ++i)
+    const auto place = findLuaModule (globals);
+    if (place < 0 || installedHere (place))
     {
-        if (std::strcmp (commonLuaModules[i].globals, globals) == 0)
-        {
-            placeRegistrars[i] = registrar;
-            return true;
-        }
+        jassertfalse;
+        return false;
     }
-    jassertfalse;
-    return false;
+    placeRegistrars[place] = registrar;
+    return true;
 }
 
 void setLuaCipherFunctionsRegistrar (LuaModuleRegistrar registrar)
 {
-    cipherFunctionsRegistrar = registrar;
+    setLuaModuleRegistrar ("qlencrypt qldecrypt", registrar);
 }
 
 void setLuaXMLDecryptionRegistrar (LuaModuleRegistrar registrar)
 {
-    xmlDecryptionRegistrar = registrar;
+    setLuaModuleRegistrar ("decryptXMLString decryptXMLFunction", registrar);
 }
 
 int registerQLNull (lua_State* L)
@@ -160,32 +146,28 @@ int registerQLNull (lua_State* L)
     return 1;
 }
 
-int registerLuaModuleSlots (lua_State* L, const LuaModuleSlot* slots, int numSlots)
+int registerLuaModuleSet (lua_State* L, const char* const* globals, int count)
 {
-    const int top = lua_gettop (L);
-    for (int i = 0; i < numSlots; ++i)
-        if (slots[i].registrar (L) != 1)
-            jassertfalse;   // logged; the rest still go in
-    lua_settop (L, top);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto place = findLuaModule (globals[i]);
+        jassert (place >= 0);   // a set names only modules of the table
+        if (place >= 0)
+            runLuaModuleRegistrar (L, luaModules[place].registrar);
+    }
     return 1;
 }
 
 int registerLuaModules (lua_State* L)
 {
-    for (const auto& slot : commonLuaModules)
-    {
-        const int top = lua_gettop (L);
-        if (slot.registrar (L) != 1)
-            jassertfalse;   // logged; the other modules are still installed
-        jassert (lua_gettop (L) == top);
-        lua_settop (L, top);
-    }
+    for (int i = 0; i < numCommonModulePlaces; ++i)
+        runLuaModuleRegistrar (L, luaModules[i].registrar);
     return 1;
 }
 
 void setLuaFindStemsRegistrar (LuaModuleRegistrar registrar)
 {
-    findStemsRegistrar = registrar;
+    setLuaModuleRegistrar ("findStems", registrar);
 }
 
 void setLuaEmbedSupportRegistrar (LuaModuleRegistrar registrar)
@@ -214,15 +196,15 @@ int runLuaScriptFoldersRegistrar (lua_State* L)
 
 void setLuaImageRegistrar (LuaModuleRegistrar registrar)
 {
-    imageRegistrar = registrar;
+    setLuaModuleRegistrar ("qlimage", registrar);
 }
 
 void setLuaScannerRegistrar (LuaModuleRegistrar registrar)
 {
-    scannerRegistrar = registrar;
+    setLuaModuleRegistrar ("qlscanner", registrar);
 }
 
 void setLuaFileConverterRegistrar (LuaModuleRegistrar registrar)
 {
-    fileConverterRegistrar = registrar;
+    setLuaModuleRegistrar ("qlfileconverter", registrar);
 }

@@ -6,8 +6,8 @@
     returns 1 for success. */
 using LuaModuleRegistrar = int (*) (lua_State*);
 
-/** One place of the common module set: the globals it installs (for the reader and the log) and
-    its registrar. */
+/** One module: the globals it installs (its name in a set, for the reader and the log) and its
+    registrar. */
 struct LuaModuleSlot
 {
     const char* globals;
@@ -18,15 +18,17 @@ struct LuaModuleSlot
     keep their places with a registrar that installs nothing and reports success. */
 const LuaModuleSlot* getCommonLuaModules (int& numSlots);
 
-/** Installs a module list of a state of its own (a job's or a runner's set) in its order: a
-    registrar that reports failure is logged as an assertion and the rest still run; the stack
+/** Installs the modules a state's own set names, in the order given: any module of the common
+    set, and `qlimporttext`, `qlpopupmenu`, `ucol getLangCode`, `qlrenamer`, `qlbuilder` and
+    `Flexbox`, which only such sets take. Each is named by its globals as the table lists them;
+    a registrar that reports failure is logged as an assertion and the rest still run; the stack
     is left as it was. Returns 1. */
-int registerLuaModuleSlots (lua_State* L, const LuaModuleSlot* slots, int numSlots);
+int registerLuaModuleSet (lua_State* L, const char* const* globals, int count);
 
-template <int numSlots>
-int registerLuaModuleSlots (lua_State* L, const LuaModuleSlot (&slots)[numSlots])
+template <int count>
+int registerLuaModuleSet (lua_State* L, const char* const (&globals)[count])
 {
-    return registerLuaModuleSlots (L, slots, numSlots);
+    return registerLuaModuleSet (L, globals, count);
 }
 
 /** Installs the common set of modules in a state, in their fixed order. A registrar that reports
@@ -39,10 +41,10 @@ int registerLuaModules (lua_State* L);
     use it as the explicit null. Returns 1. */
 int registerQLNull (lua_State* L);
 
-/** Fills a place of the common set whose module stands on a library above this one (strutil,
-    qlregex, qlfile, ...), found by its globals' name as the set lists it; null empties it again.
-    False (and an assertion) for a name the set does not hold. */
-bool setLuaCommonModuleRegistrar (const char* globals, LuaModuleRegistrar registrar);
+/** Fills a place whose module stands on a library above this one (strutil, qlregex, qlfile,
+    qlpopupmenu, ...), found by its globals' name as the table lists them; null empties it again.
+    False (and an assertion) for a name the table does not hold or a module this library holds. */
+bool setLuaModuleRegistrar (const char* globals, LuaModuleRegistrar registrar);
 
 /** The "qlencrypt"/"qldecrypt" globals come from the crypto helpers, which sit in a library that
     builds on this one; they install their registrar here at start-up. Until then, and with null,

@@ -7,8 +7,11 @@
 #include "scripting/stdlib/files/LuaFileChooser.h"
 #include "scripting/stdlib/files/LuaFileReader.h"
 #include "scripting/stdlib/files/LuaFileWriter.h"
+#include "scripting/stdlib/files/LuaImportText.h"
 #include "scripting/stdlib/files/LuaLogger.h"
 #include "scripting/stdlib/naming/LuaNaming.h"
+#include "scripting/stdlib/naming/LuaRenamer.h"
+#include "scripting/stdlib/text/LuaCollator.h"
 #include "scripting/stdlib/text/LuaRegex.h"
 #include "scripting/stdlib/text/LuaSha.h"
 #include "scripting/stdlib/text/LuaSpellCheck.h"
@@ -20,20 +23,23 @@
 
 void installLuaStandardLibrary()
 {
-    setLuaCommonModuleRegistrar ("qlregex", registerLuaRegex);
-    setLuaCommonModuleRegistrar ("qlsha", registerLuaSha);
-    setLuaCommonModuleRegistrar ("qlname", registerLuaNaming);
-    setLuaCommonModuleRegistrar ("qlspellcheck", registerSpellCheck);
-    setLuaCommonModuleRegistrar ("strutil", registerLuaStringUtilities);
-    setLuaCommonModuleRegistrar ("qlbigint", LuaBigInteger::registerType);
-    setLuaCommonModuleRegistrar ("qlstring", LuaString::registerType);
-    setLuaCommonModuleRegistrar ("qlstringarray", LuaStringArray::registerType);
-    setLuaCommonModuleRegistrar ("qltime", LuaTime::registerType);
-    setLuaCommonModuleRegistrar ("qlvariant", LuaVariant::registerType);
-    setLuaCommonModuleRegistrar ("qlfile", LuaFile::registerType);
-    setLuaCommonModuleRegistrar ("qldiriterator", LuaDirectoryIterator::registerType);
-    setLuaCommonModuleRegistrar ("qlfilereader", LuaFileReader::registerType);
-    setLuaCommonModuleRegistrar ("qlfilewriter", LuaFileWriter::registerType);
-    setLuaCommonModuleRegistrar ("qllogger", LuaLogger::registerType);
-    setLuaCommonModuleRegistrar ("qlfilechooser", LuaFileChooser::registerType);
+    setLuaModuleRegistrar ("qlregex", registerLuaRegex);
+    setLuaModuleRegistrar ("qlsha", registerLuaSha);
+    setLuaModuleRegistrar ("qlname", registerLuaNaming);
+    setLuaModuleRegistrar ("qlspellcheck", registerSpellCheck);
+    setLuaModuleRegistrar ("strutil", registerLuaStringUtilities);
+    setLuaModuleRegistrar ("qlbigint", LuaBigInteger::registerType);
+    setLuaModuleRegistrar ("qlstring", LuaString::registerType);
+    setLuaModuleRegistrar ("qlstringarray", LuaStringArray::registerType);
+    setLuaModuleRegistrar ("qltime", LuaTime::registerType);
+    setLuaModuleRegistrar ("qlvariant", LuaVariant::registerType);
+    setLuaModuleRegistrar ("qlfile", LuaFile::registerType);
+    setLuaModuleRegistrar ("qldiriterator", LuaDirectoryIterator::registerType);
+    setLuaModuleRegistrar ("qlfilereader", LuaFileReader::registerType);
+    setLuaModuleRegistrar ("qlfilewriter", LuaFileWriter::registerType);
+    setLuaModuleRegistrar ("qllogger", LuaLogger::registerType);
+    setLuaModuleRegistrar ("qlfilechooser", LuaFileChooser::registerType);
+    setLuaModuleRegistrar ("qlimporttext", LuaImportText::registerType);
+    setLuaModuleRegistrar ("ucol getLangCode", registerLuaCollator);
+    setLuaModuleRegistrar ("qlrenamer", registerLuaRenamer);
 }

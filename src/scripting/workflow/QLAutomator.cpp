@@ -10,38 +10,12 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/cflite/CFLite.h"
 #include "platform/launcher/QLLauncher.h"
-#include "scripting/host/LuaFileConverter.h"
-#include "scripting/host/LuaImage.h"
-#include "scripting/host/LuaScanner.h"
 #include "scripting/host/LuaScriptingInit.h"
 #include "scripting/host/QLLuaConfig.h"
-#include "scripting/modules/LuaMemoryBlock.h"
 #include "scripting/modules/LuaModules.h"
 #include "scripting/binding/LuaUtils.h"
-#include "scripting/modules/LuaYajl.h"
-#include "scripting/stdlib/values/LuaBigInteger.h"
-#include "scripting/stdlib/text/LuaCollator.h"
-#include "scripting/stdlib/files/LuaFile.h"
-#include "scripting/stdlib/files/LuaFileChooser.h"
-#include "scripting/stdlib/files/LuaFileReader.h"
-#include "scripting/stdlib/files/LuaFileWriter.h"
-#include "scripting/stdlib/files/LuaImportText.h"
-#include "scripting/stdlib/files/LuaLogger.h"
-#include "scripting/stdlib/naming/LuaNaming.h"
-#include "scripting/stdlib/text/LuaRegex.h"
-#include "scripting/stdlib/naming/LuaRenamer.h"
-#include "scripting/stdlib/text/LuaSha.h"
-#include "scripting/stdlib/text/LuaSpellCheck.h"
-#include "scripting/stdlib/text/LuaString.h"
-#include "scripting/stdlib/text/LuaStringArray.h"
-#include "scripting/stdlib/text/LuaStringUtilities.h"
-#include "scripting/stdlib/values/LuaTime.h"
 #include "scripting/stdlib/LuaUserPrefs.h"
-#include "scripting/stdlib/values/LuaVariant.h"
-#include "scripting/ui/dialogs/LuaAlertWindow.h"
-#include "scripting/ui/builder/LuaComponentBuilder.h"
-#include "scripting/ui/LuaFlexbox.h"
-#include "scripting/ui/dialogs/LuaPopupMenu.h"
+#include "scripting/ui/LuaInterfaceModules.h"
 #include "scripting/ui/builder/ViewComponent.h"
 #include "scripting/workflow/QLAutomatorHooks.h"
 #include "tags/categories/QLMasterCategoryLuaList.h"
@@ -68,8 +42,6 @@ juce::String automatorErrorLine (lua_State* L, int status)
     return juce::String::formatted ("[ ERROR ] %d:", status) + QLUTF8Text::toString (message != nullptr ? message : "");
 }
 
-int automatorMemoryBlock (lua_State* L)  { LuaMemoryBlock::registerClass (L); return 1; }
-int automatorBuilder (lua_State* L)      { return LuaComponentBuilder::open (L) ? 1 : 0; }
 
 int automatorGetScripts (lua_State* L)
 {
@@ -176,42 +148,19 @@ int automatorRunPreset (lua_State* L)
     return 1;
 }
 
-// The action scripts' globals, in their fixed order; userPrefs and ql follow (they need more
-// than a registrar's one argument).
-const LuaModuleSlot automatorModules[] = {
-    { "qlregex",                 registerLuaRegex },
-    { "qlmemoryblock",           automatorMemoryBlock },
-    { "qlstring",                LuaString::registerType },
-    { "qlimage",                 LuaImage::registerType },
-    { "qlname",                  registerLuaNaming },
-    { "qlsha",                   registerLuaSha },
-    { "qlfilewriter",            LuaFileWriter::registerType },
-    { "qlfilereader",            LuaFileReader::registerType },
-    { "qlimporttext",            LuaImportText::registerType },
-    { "qlscanner",               LuaScanner::registerType },
-    { "ucol getLangCode",        registerLuaCollator },
-    { "yajl",                    registerLuaYajl },
-    { "qlstringarray",           LuaStringArray::registerType },
-    { "qltime",                  LuaTime::registerType },
-    { "qlfile",                  LuaFile::registerType },
-    { "qlspellcheck",            registerSpellCheck },
-    { "qllogger",                LuaLogger::registerType },
-    { "strutil",                 registerLuaStringUtilities },
-    { "qlfilechooser",           LuaFileChooser::registerType },
-    { "qlbigint",                LuaBigInteger::registerType },
-    { "qlalertwindow",           LuaAlertWindow::registerType },
-    { "qlpopupmenu",             LuaPopupMenu::registerType },
-    { "qlfileconverter",         LuaFileConverter::registerType },
-    { "qlrenamer",               registerLuaRenamer },
-    { "qlvariant",               LuaVariant::registerType },
-    { "qlbuilder",               automatorBuilder },
-    { "Flexbox",                 registerLuaFlexbox },
+// The action scripts' modules, in their fixed order, from the program's one table of modules;
+// userPrefs and ql follow (they need more than a registrar's one argument).
+const char* const automatorModules[] = {
+    "qlregex", "qlmemoryblock", "qlstring", "qlimage", "qlname", "qlsha", "qlfilewriter", "qlfilereader",
+    "qlimporttext", "qlscanner", "ucol getLangCode", "yajl", "qlstringarray", "qltime", "qlfile", "qlspellcheck",
+    "qllogger", "strutil", "qlfilechooser", "qlbigint", "qlalertwindow", "qlpopupmenu", "qlfileconverter",
+    "qlrenamer", "qlvariant", "qlbuilder", "Flexbox",
 };
 
 int automatorRegisterModules (lua_State* L)
 {
     const int top = lua_gettop (L);
-    registerLuaModuleSlots (L, automatorModules);
+    registerLuaModuleSet (L, automatorModules);
 
     lua_register (L, "getScripts", automatorGetScripts);
     LuaUserPrefs::registerCreatePrefFile (L);
@@ -263,6 +212,9 @@ QLAutomator::QLAutomator (QLAutomatorDB::Ptr automatorStore)
         if (folder.isDirectory())
             folders->add (folder.getFullPathName());
 
+    // The interface types come from the scripted interfaces' places of the module table, which
+    // start-up fills; filled here as well, as newLuaState fills the host's.
+    installLuaInterfaceModuleHooks();
     luaState = newLuaState (folders, automatorRegisterModules);
     if (luaState == nullptr)
         return;
@@ -293,8 +245,8 @@ QLAutomator::~QLAutomator()
 juce::StringArray QLAutomator::getModuleGlobals()
 {
     juce::StringArray names;
-    for (const auto& module : automatorModules)
-        names.addTokens (module.globals, " ", {});
+    for (const auto* module : automatorModules)
+        names.addTokens (module, " ", {});
     names.addArray ({ "getScripts", "createPrefFile", "launchInBrowser", "userPrefs", "ql" });
     return names;
 }

@@ -7,7 +7,6 @@
 
 #include <lua.hpp>
 
-#include <cstring>
 #include <mutex>
 #include "platform/system/QLProgramFiles.h"
 
@@ -87,20 +86,9 @@ int QLConversionHooks::registerUserPrefs (lua_State* L, const juce::ValueTree& t
 
 int QLConversionHooks::registerNamingLuaModule (lua_State* L)
 {
-    static const char* const order[] = { "qlregex", "qlmemoryblock", "qlstring", "qlname", "qllogger",
-                                         "strutil", "qlstringarray", "qlalertwindow", "ql" };
-    int count = 0;
-    const auto* common = getCommonLuaModules (count);
-
-    LuaModuleSlot chosen[std::size (order)] {};
-    int numChosen = 0;
-    for (auto* name : order)
-        for (int i = 0; i < count; ++i)
-            if (std::strcmp (common[i].globals, name) == 0)
-                chosen[numChosen++] = common[i];
-
-    jassert (numChosen == (int) std::size (order));
-    return registerLuaModuleSlots (L, chosen, numChosen);
+    static const char* const set[] = { "qlregex", "qlmemoryblock", "qlstring", "qlname", "qllogger",
+                                       "strutil", "qlstringarray", "qlalertwindow", "ql" };
+    return registerLuaModuleSet (L, set);
 }
 
 lua_State* QLConversionHooks::newNamingState (const juce::Array<juce::File>& folders, const juce::File& supportFolder)

@@ -83,6 +83,42 @@ TEST (LuaHostServices, FailingRegistrarOnlyLogsAnAssertionAndTheStackIsKept)
     EXPECT_EQ (lua.eval ("return tostring(ql.null) .. type(yajl.null)"), "nulluserdata");
 }
 
+// A state's own set takes its modules from the one table by name, in the set's order, also those
+// the common set leaves out; a place this library fills itself cannot be taken over from above.
+TEST (LuaHostServices, AStatesOwnSetInstallsTheNamedModulesOfTheOneTableInItsOrder)
+{
+    registrarOrder.clear();
+    ASSERT_TRUE (setLuaModuleRegistrar ("qlpopupmenu", [] (lua_State*) { registrarOrder.add ("qlpopupmenu"); return 1; }));
+    ASSERT_TRUE (setLuaModuleRegistrar ("qlencrypt qldecrypt", [] (lua_State*) { registrarOrder.add ("cipher"); return 1; }));
+    {
+        LuaTestState common;
+        EXPECT_EQ (registrarOrder, juce::StringArray ({ "cipher" }));   // qlpopupmenu is no common module
+    }
+
+    registrarOrder.clear();
+    {
+        qltest::LogCapture log;
+        const auto L = luaL_newstate();
+        static const char* const set[] = { "qlpopupmenu", "ql", "qlencrypt qldecrypt", "qlmemoryblock" };
+        EXPECT_EQ (registerLuaModuleSet (L, set), 1);
+        EXPECT_EQ (registrarOrder, juce::StringArray ({ "qlpopupmenu", "cipher" }));
+        EXPECT_EQ (lua_gettop (L), 0);
+        lua_getglobal (L, "ql");
+        lua_getglobal (L, "qlmemoryblock");
+        lua_getglobal (L, "yajl");
+        EXPECT_TRUE (lua_istable (L, -3));
+        EXPECT_FALSE (lua_isnil (L, -2));
+        EXPECT_TRUE (lua_isnil (L, -1));   // not in the set
+        lua_close (L);
+
+        EXPECT_FALSE (setLuaModuleRegistrar ("qlmemoryblock", nullptr));
+        EXPECT_FALSE (setLuaModuleRegistrar ("yajl", nullptr));
+        EXPECT_TRUE (log.contains ("JUCE Assertion failure"));
+    }
+    setLuaModuleRegistrar ("qlpopupmenu", nullptr);
+    setLuaModuleRegistrar ("qlencrypt qldecrypt", nullptr);
+}
+
 TEST (LuaHostServices, RunStringKeepsResultsAndReportsErrorsWithTheChunk)
 {
     auto* host = QLLua::getInstance();

@@ -114,6 +114,6 @@ TEST (LuaStandardLibrary, FillsItsPlacesOfTheCommonSet)
         EXPECT_FALSE (lua_isnil (lua, -1)) << name;
         lua_pop (lua, 1);
     }
-    EXPECT_FALSE (setLuaCommonModuleRegistrar ("nosuchmodule", nullptr));
+    EXPECT_FALSE (setLuaModuleRegistrar ("nosuchmodule", nullptr));
 }
 }
