@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace
 {
@@ -297,6 +298,34 @@ void pushTreeValue (lua_State* L, const juce::ValueTree& tree, int depth)
     }
 }
 
+/** Sets target[key] = value (key below value on the stack, both popped), counting the entry
+    when the key was not there before. */
+void setCountedField (lua_State* L, int target, int& entries)
+{
+    lua_pushvalue (L, -2);
+    lua_rawget (L, target);
+    if (lua_isnil (L, -1))
+        ++entries;
+    lua_pop (L, 1);
+    lua_rawset (L, target);
+}
+
+int countEntries (lua_State* L, int table)
+{
+    int entries = 0;
+    lua_pushnil (L);
+    while (lua_next (L, table) != 0)
+    {
+        ++entries;
+        lua_pop (L, 1);
+    }
+    return entries;
+}
+
+/*  One pass over the children, whatever their number: the children of each tag (the framework
+    compares tags without regard to case) are counted once beforehand, and the target's entries
+    are counted once and then kept up to date, instead of both being counted again for every
+    child (an iXML chunk of 64,000 elements took minutes that way). */
 void xmlChildrenToFields (lua_State* L, const juce::XmlElement& element, int depth)
 {
     if (! lua_checkstack (L, 10))
@@ -306,6 +335,13 @@ void xmlChildrenToFields (lua_State* L, const juce::XmlElement& element, int dep
     }
 
     const int target = lua_gettop (L);
+
+    std::unordered_map<juce::String, int> tagCounts;
+    for (auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            ++tagCounts[child->getTagName().toUpperCase()];
+
+    int entries = countEntries (L, target);
 
     for (auto* child : element.getChildIterator())
     {
@@ -321,43 +357,32 @@ void xmlChildrenToFields (lua_State* L, const juce::XmlElement& element, int dep
         {
             pushText (L, tag);
             pushText (L, first->getText());
-            lua_rawset (L, target);
+            setCountedField (L, target, entries);
             continue;
         }
 
         if (depth >= maxTableDepth)
             continue;
 
-        int sameName = 0;
-        for (auto* sibling : element.getChildIterator())
-            if (sibling->hasTagName (tag))
-                ++sameName;
-
         lua_newtable (L);
         xmlChildrenToFields (L, *child, depth + 1);
 
-        if (sameName == 1)
+        if (tagCounts[tag.toUpperCase()] == 1)
         {
             pushText (L, tag);
             lua_insert (L, -2);
-            lua_rawset (L, target);
+            setCountedField (L, target, entries);
         }
         else
         {
             // Every entry counts, the named ones too, so the index is one past all of them.
-            int entries = 0;
-            lua_pushnil (L);
-            while (lua_next (L, target) != 0)
-            {
-                ++entries;
-                lua_pop (L, 1);
-            }
-
             lua_newtable (L);
             pushText (L, tag);
             lua_pushvalue (L, -3);
             lua_rawset (L, -3);
-            lua_rawseti (L, target, entries + 1);
+            lua_pushinteger (L, entries + 1);
+            lua_insert (L, -2);
+            setCountedField (L, target, entries);
             lua_pop (L, 1);
         }
     }

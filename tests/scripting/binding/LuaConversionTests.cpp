@@ -101,3 +101,27 @@ TEST (LuaConversions, StringsAreTheirUTF8OnlyWhenWellFormedElseTheirBytesAsLatin
         lua_pop (lua.L, 1);
     }
 }
+
+// A document of many repeated elements (an iXML track list of tens of thousands) is read whole,
+// each wrapper at its count; tags that differ only in letter case are one tag, as the framework
+// compares them, and a text field set twice is one entry.
+TEST (LuaConversions, ManyRepeatedTagsAreAllReadEachAtItsCount)
+{
+    constexpr int tracks = 64000;
+    juce::MemoryOutputStream text;
+    text << "<LIST><NAME>first</NAME><NAME>second</NAME>";
+    for (int i = 1; i <= tracks; ++i)
+        text << (i == 2 ? "<track>" : "<TRACK>") << "<N>" << i << "</N>" << (i == 2 ? "</track>" : "</TRACK>");
+    text << "</LIST>";
+    auto xml = juce::parseXML (text.toString());
+    ASSERT_NE (xml, nullptr);
+
+    LuaTestState lua;
+    lua_newtable (lua.L);
+    pushXmlChildrenAsLuaFields (lua, *xml);
+    lua_setglobal (lua.L, "list");
+    const auto chunk = "local entries = 0 for _ in pairs(list) do entries = entries + 1 end "
+                       "return list.NAME .. ' ' .. entries .. ' ' .. list[2].TRACK.N .. ' ' .. list[3].track.N .. ' ' "
+                       ".. list[" + juce::String (tracks + 1) + "].TRACK.N .. ' ' .. tostring(list.TRACK)";
+    EXPECT_EQ (lua.eval (chunk.toRawUTF8()), "second " + std::to_string (tracks + 1) + " 1 2 " + std::to_string (tracks) + " nil");
+}

@@ -187,6 +187,22 @@ TEST_F (EmbedSupport, WriteIxmlBuildsTheDocumentWithAttributesAndUserFields)
     EXPECT_EQ (lua.eval ("return tostring(next(getIXML()))"), "nil");
 }
 
+// A track list of tens of thousands of tracks (close to a megabyte of iXML) is read whole.
+TEST_F (EmbedSupport, GetIxmlReadsAWholeLongTrackList)
+{
+    constexpr int tracks = 64000;
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><PROJECT>P</PROJECT><TRACK_LIST>";
+    for (int i = 1; i <= tracks; ++i)
+        text << "<TRACK><CHANNEL_INDEX>" << i << "</CHANNEL_INDEX><NAME>T" << i << "</NAME></TRACK>";
+    text << "</TRACK_LIST></BWFXML>";
+    writer.getChunks().set ("iXML", text.getMemoryBlock());
+
+    EXPECT_EQ (lua.eval ("local t = getIXML() local list = t.TRACK_LIST "
+                         "return t.PROJECT .. #list .. list[1].TRACK.NAME .. list[#list].TRACK.NAME"),
+               "P" + std::to_string (tracks) + "T1T" + std::to_string (tracks));
+}
+
 TEST_F (EmbedSupport, AxmlMarkAndId3ChunksComeFromTheParser)
 {
     EXPECT_EQ (result ("return writeAXML 'USABC1234567'"), "true");
