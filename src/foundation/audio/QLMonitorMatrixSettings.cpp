@@ -2,6 +2,10 @@
 
 #include "foundation/formats/QLJuceXml.h"
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 QLMonitorMatrixSettings::QLMonitorMatrixSettings()
 {
     reset();
@@ -130,6 +134,49 @@ juce::String QLMonitorMatrixSettings::toXmlString() const
     return toXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
+namespace
+{
+/** The leg's source set from its hexadecimal text, read as the framework's parser reads it (any
+    character that is no hexadecimal digit is passed over) but in one pass, keeping the channels
+    below maxSourceChannels: the framework shifts the whole number once for every digit, which
+    takes quadratic time on a stored text of any length. */
+juce::BigInteger sourcesFromHex (const juce::String& text)
+{
+    std::vector<int> digits;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const int digit = juce::CharacterFunctions::getHexDigitValue (*p);
+        if (digit >= 0)
+            digits.push_back (digit);
+    }
+
+    juce::BigInteger sources;
+    const auto count = digits.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        // The last digit holds channels 0 to 3; a digit further left than the bound names none.
+        const auto lowest = 4 * (count - 1 - i);
+        if (lowest >= (size_t) QLMonitorMatrixSettings::maxSourceChannels)
+            continue;
+        for (int bit = 0; bit < 4; ++bit)
+            if ((digits[i] & (1 << bit)) != 0)
+                sources.setBit ((int) lowest + bit);
+    }
+    return sources;
+}
+
+/** A stored volume as the leg's float: a missing one, and one that is no number or beyond a
+    float's range, reads as 0 (silent). Converting such a value to float is undefined, and a NaN
+    or infinite gain could neither be applied to the sound nor written back as a number. */
+float volumeFromAttribute (const juce::XmlElement& element)
+{
+    const auto volume = element.getDoubleAttribute ("volume", 0.0);
+    if (! std::isfinite (volume) || std::abs (volume) > (double) std::numeric_limits<float>::max())
+        return 0.0f;
+    return (float) volume;
+}
+}
+
 void QLMonitorMatrixSettings::fromXmlText (const juce::String& text)
 {
     if (text.isEmpty())
@@ -146,9 +193,9 @@ void QLMonitorMatrixSettings::fromXmlText (const juce::String& text)
             continue;
 
         auto& leg = legs[(size_t) n];
-        leg.volume = (float) element->getDoubleAttribute ("volume", 0.0);
+        leg.volume = volumeFromAttribute (*element);
         leg.muted = element->getIntAttribute ("muted", 0) == 1;
-        leg.routing.parseString (element->getAllSubText().trim(), 16);
+        leg.routing = sourcesFromHex (element->getAllSubText());
     }
 
     reverse = xml->getBoolAttribute ("reverse", false);

@@ -14,6 +14,10 @@ class QLMonitorMatrixSettings
 public:
     static constexpr int numLegs = 25;
 
+    /** The source channels a stored leg can name: as many as a sound is ever read with (the
+        chunk walk and the audition refuse more); a stored set's higher channels are not kept. */
+    static constexpr int maxSourceChannels = 1024;
+
     struct Leg
     {
         float volume = 1.0f;
@@ -68,8 +72,9 @@ public:
     juce::String toXmlText() const;
 
     /** Replaces the legs named by the document's "element" children, in document order (a missing
-        "volume" reads as 0, a missing "leg" as leg 0; legs outside 0..24 are skipped), then the
-        reverse flag. An empty text or one that does not parse changes nothing. */
+        "volume", or one that is no finite float, reads as 0, a missing "leg" as leg 0; legs
+        outside 0..24 are skipped; source channels from maxSourceChannels up are not kept), then
+        the reverse flag. An empty text or one that does not parse changes nothing. */
     void fromXmlText (const juce::String& text);
 
     std::array<Leg, numLegs> legs;

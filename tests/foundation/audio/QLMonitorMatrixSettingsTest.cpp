@@ -179,3 +179,48 @@ TEST (QLMonitorMatrixSettings, XmlStringIsOneLineWithoutDeclarationAndReadsBack)
     EXPECT_FLOAT_EQ (read.legs[0].volume, 0.5f);
     EXPECT_EQ (read.toXmlString(), text);
 }
+
+// A stored leg's source set is read in one pass whatever its length: the channels a sound can
+// have (up to maxSourceChannels) are kept, higher ones are not, and characters that are no
+// hexadecimal digits are passed over as the framework's parser passes them.
+TEST (QLMonitorMatrixSettings, StoredSourceSetsAreReadWithinTheChannelBound)
+{
+    constexpr int bound = QLMonitorMatrixSettings::maxSourceChannels;
+    const juce::String allChannels = juce::String::repeatedString ("f", bound / 4);
+    struct Case { juce::String hex; int setBits, highest; };
+    const Case cases[] = {
+        { allChannels, bound, bound - 1 },                        // every channel there is
+        { "1" + allChannels, bound, bound - 1 },                  // one channel past them: not kept
+        { "1" + juce::String::repeatedString ("0", 40000), 0, -1 }, // a channel of 160,000 alone
+        { " 1 2\n", 2, 4 },                                       // 0x12
+        { "-3", 2, 1 },                                           // no sign on a set
+    };
+    for (const auto& c : cases)
+    {
+        QLMonitorMatrixSettings matrix;
+        matrix.fromXmlText ("<monitormatrix><element leg=\"1\" volume=\"1\">" + c.hex + "</element></monitormatrix>");
+        EXPECT_EQ (matrix.legs[1].routing.countNumberOfSetBits(), c.setBits) << c.hex.substring (0, 20);
+        EXPECT_EQ (matrix.legs[1].routing.getHighestBit(), c.highest) << c.hex.substring (0, 20);
+        EXPECT_FALSE (matrix.legs[1].routing.isNegative());
+    }
+}
+
+// A volume that is no finite number within a float's range reads as 0, a silent leg, as a
+// missing one does: it could be neither applied to the sound nor written back as a number.
+TEST (QLMonitorMatrixSettings, VolumesThatAreNoFloatReadAsSilentAndWriteBack)
+{
+    struct Case { const char* volume; float expected; };
+    const Case cases[] = { { "nan", 0.0f }, { "inf", 0.0f }, { "-inf", 0.0f }, { "1e39", 0.0f }, { "-1e300", 0.0f },
+                           { "3e38", 3e38f }, { "-0.5", -0.5f }, { "0.25", 0.25f } };
+    for (const auto& c : cases)
+    {
+        QLMonitorMatrixSettings matrix;
+        matrix.fromXmlText (juce::String ("<monitormatrix><element leg=\"0\" volume=\"") + c.volume + "\">1</element></monitormatrix>");
+        EXPECT_EQ (matrix.legs[0].volume, c.expected) << c.volume;
+
+        QLMonitorMatrixSettings again;
+        again.fromXmlText (matrix.toXmlText());
+        EXPECT_EQ (again.legs[0].volume, c.expected) << c.volume;
+        EXPECT_EQ (again.toXmlText(), matrix.toXmlText()) << c.volume;
+    }
+}

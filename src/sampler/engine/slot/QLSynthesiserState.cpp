@@ -247,8 +247,7 @@ void QLSynthesiser::restoreFromContainer (const SamplerPreset& preset, const Sam
         }
 
         const auto sourceRate = (double) sample.getProperty ("sourceSampleRate", 0.0);
-        juce::BigInteger notes;
-        notes.parseString (sample.getProperty ("midiNotes").toString(), 10);
+        const auto notes = QLSamplerSound::notesFromText (sample.getProperty ("midiNotes").toString());
         const int channel = (int) sample.getProperty ("midiChannel", getSlotIndex() + 1);
 
         if (auto* sound = addSound (attributes, audio, (unsigned) juce::jmax (0.0, sourceRate), notes, -1, channel, false))

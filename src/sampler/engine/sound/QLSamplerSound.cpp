@@ -156,6 +156,18 @@ juce::ValueTree QLSamplerSound::createStateTree() const
     return t;
 }
 
+juce::BigInteger QLSamplerSound::notesFromText (const juce::String& text)
+{
+    int significant = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p >= '0' && *p <= '9' && (significant > 0 || *p != '0') && ++significant > maxNoteSetDigits)
+            return {};
+
+    juce::BigInteger notes;
+    notes.parseString (text, 10);
+    return notes;
+}
+
 void QLSamplerSound::restoreFromTree (const juce::ValueTree& t)
 {
     if (! t.isValid())
@@ -163,8 +175,7 @@ void QLSamplerSound::restoreFromTree (const juce::ValueTree& t)
     jassert (t.hasType (sampleType));
 
     sourceSampleRate = t.getProperty (soundIds::sourceSampleRate);
-    midiNotes.clear();
-    midiNotes.parseString (t.getProperty (soundIds::midiNotes).toString(), 10);
+    midiNotes = notesFromText (t.getProperty (soundIds::midiNotes).toString());
     midiChannel = t.getProperty (soundIds::midiChannel);
     hq = t.getProperty (soundIds::hq, true);
     scrub = t.getProperty (soundIds::scrub, false);

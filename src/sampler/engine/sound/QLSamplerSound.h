@@ -83,6 +83,13 @@ public:
 
     /** Reads a "sample" tree; an invalid tree changes nothing. */
     void restoreFromTree (const juce::ValueTree& tree);
+
+    /** A stored note set: the decimal text createStateTree writes, any other character passed
+        over as the framework's parser passes it. A text of more significant digits than
+        maxNoteSetDigits (stored notes take at most 39) names no notes and reads as none: the
+        framework's parser multiplies the whole number once for every digit. */
+    static juce::BigInteger notesFromText (const juce::String& text);
+    static constexpr int maxNoteSetDigits = 1000;
     juce::ValueTree createStateTree() const;
 
     //==============================================================================

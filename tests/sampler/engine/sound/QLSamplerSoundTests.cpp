@@ -134,6 +134,31 @@ TEST (QLSamplerSound, RestoringFillsDefaultsAndAnInvalidTreeChangesNothing)
     EXPECT_EQ (copy->createStateTree()["midiNotes"], sound->createStateTree()["midiNotes"]);
 }
 
+// A stored note set is read up to its bound on significant digits (leading zeros and other
+// characters do not count); a longer one names no notes.
+TEST (QLSamplerSound, StoredNoteSetsAreReadUpToTheirBoundOnDigits)
+{
+    constexpr int bound = QLSamplerSound::maxNoteSetDigits;
+    struct Case { juce::String text; int notes, highest; };
+    const Case cases[] = {
+        { "562881233944576", 13, 48 },                                    // notes 36 to 48
+        { juce::String::repeatedString ("0", 100000) + "5", 2, 2 },       // leading zeros
+        { "1 2, x3", 6, 6 },                                              // 123
+        { "1" + juce::String::repeatedString ("0", bound - 1), -1, 3318 },// 10^999
+        { "1" + juce::String::repeatedString ("0", bound), 0, -1 },       // 10^1000: no notes
+    };
+    for (const auto& c : cases)
+    {
+        auto sound = makeSound (ramp (1, 8));
+        juce::ValueTree tree ("sample");
+        tree.setProperty ("midiNotes", c.text, nullptr);
+        sound->restoreFromTree (tree);
+        if (c.notes >= 0)
+            EXPECT_EQ (sound->getMidiNotes().countNumberOfSetBits(), c.notes) << c.text.substring (0, 20);
+        EXPECT_EQ (sound->getMidiNotes().getHighestBit(), c.highest) << c.text.substring (0, 20);
+    }
+}
+
 TEST (QLSamplerSound, SourceAttributesAreWrittenOnlyForASoundWithAudio)
 {
     auto attributes = boost::make_shared<playerAttributes>();
