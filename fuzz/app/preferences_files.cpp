@@ -10,6 +10,7 @@
 #include "FuzzGui.h"
 
 #include "app/preferences/QLApplication.h"
+#include "foundation/formats/QLKeyMappingsXml.h"
 
 #include <memory>
 
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     app.getRelinkPresets();
     app.v5Prefs.getChildWithName ("screensets").createXml();
     if (auto mappings = app.loadKeyMappings())
-        fuzz.manager.getKeyMappings()->restoreFromXml (*mappings);
+        restoreKeyMappings (*fuzz.manager.getKeyMappings(), *mappings);
     fuzz.manager.getKeyMappings()->resetToDefaultMappings();
     qlfuzz::releasePooledStrings();
     return 0;

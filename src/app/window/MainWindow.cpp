@@ -9,6 +9,7 @@
 #include "app/branding/QLCustomization.h"
 #include "app/hooks/QLStartupHooks.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
+#include "foundation/formats/QLKeyMappingsXml.h"
 #include "platform/displays/QLDialogPlacement.h"
 #include "platform/displays/QLDisplays.h"
 #include "platform/focus/QLKeyboardFocusKeeper.h"
@@ -82,7 +83,7 @@ MainWindow::MainWindow()
 
     auto mappings = application->loadKeyMappings();
     if (mappings != nullptr && commands != nullptr)
-        commands->getKeyMappings()->restoreFromXml (*mappings);
+        restoreKeyMappings (*commands->getKeyMappings(), *mappings);
 
     if (auto* peer = getPeer())
         peer->grabFocus();

@@ -2,7 +2,6 @@
 
 #include "app/preferences/QLApplication.h"
 #include "app/branding/QLCustomization.h"
-#include "foundation/formats/QLJuceXml.h"
 #include "platform/flex/QLFlexNode.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
@@ -324,13 +323,7 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
         const auto folder = support.getChildFile ("Ferrite");
         if (! folder.isDirectory())
             folder.createDirectory();
-        const auto keys = folder.getChildFile ("keycommands.xml");
-        if (keys.existsAsFile())
-        {
-            auto xml = parseJuceXml (keys);
-            if (xml == nullptr || ! commandManager->getKeyMappings()->restoreFromXml (*xml))
-                juce::Logger::writeToLog ("Unable to restore keycommands.xml");
-        }
+        restoreKeyCommands (*commandManager->getKeyMappings(), folder.getChildFile ("keycommands.xml"));
     }
     commandManager->getKeyMappings()->addChangeListener (this);
 

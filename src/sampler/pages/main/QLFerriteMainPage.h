@@ -263,6 +263,10 @@ public:
     bool isPresetPanelOpen() const;
     /** The key mappings' file: support folder / "Ferrite" / "keycommands.xml". */
     static juce::File getKeyCommandsFile();
+    /** Restores the mappings from the key mappings' file when it exists; a file that cannot be
+        read or restored (restoreKeyMappings) leaves them as they were and logs "Unable to restore
+        keycommands.xml". True when restored. */
+    static bool restoreKeyCommands (juce::KeyPressMappingSet& mappings, const juce::File& file);
     /** Writes every current mapping, defaults included, to the key mappings' file through a
         temporary file; a failure keeps the file as it was and is logged. */
     void writeKeyCommands();

@@ -4,12 +4,28 @@
 #include "platform/files/FileReplacement.h"
 
 #include "app/preferences/QLApplication.h"
+#include "foundation/formats/QLKeyMappingsXml.h"
+#include "platform/xml/QLJuceXmlWalk.h"
 
 juce::File QLFerriteMainPage::getKeyCommandsFile()
 {
     const auto support = QLApplication::getInstance()->getSupportFolder();
     jassert (support != juce::File());
     return support.getChildFile ("Ferrite").getChildFile ("keycommands.xml");
+}
+
+bool QLFerriteMainPage::restoreKeyCommands (juce::KeyPressMappingSet& mappings, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    // Read as the program's other settings files are: a regular file within their bound (one
+    // over it is set aside), its text walked before the framework's reader is given it.
+    auto xml = parseWalkedJuceXml (file);
+    if (xml != nullptr && restoreKeyMappings (mappings, *xml))
+        return true;
+    juce::Logger::writeToLog ("Unable to restore keycommands.xml");
+    return false;
 }
 
 void QLFerriteMainPage::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -1,10 +1,13 @@
 #include "SamplerPageTestSupport.h"
 #include "QLScopedFileSizeLimit.h"
+#include "foundation/formats/QLKeyMappingsXml.h"
 
 #include "sampler/presets/browser/QLPresetTreeItems.h"
 #include "sampler/presets/browser/QLSamplerPresetsComponent.h"
 #include "sampler/pages/transfers/SamplerTransferTreeViewItem.h"
 #include "spotting/connectors/QLDAWSpot.h"
+
+#include <sys/stat.h>
 
 
 namespace
@@ -266,6 +269,45 @@ TEST_F (PageKeyFileFixture, AnUnreadableFileIsLoggedAndTheDefaultsStay)
     remakePage();
     EXPECT_TRUE (log.contains ("Unable to restore keycommands.xml"));
     EXPECT_EQ (page->getKeyMappings()->findCommandForKeyPress ({ 't', 0, 0 }), 16411);
+}
+
+// A document of as many mappings as the bound is restored whole; one more entry, and a FIFO
+// under the file's name, are refused (without waiting for a writer) and the defaults stay.
+TEST_F (PageKeyFileFixture, MappingsUpToTheBoundAreRestoredAndAFileOfMoreOrAFifoLeavesTheDefaults)
+{
+    auto document = [] (int count)
+    {
+        juce::MemoryOutputStream text;
+        text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KEYMAPPINGS basedOnDefaults=\"0\">\n";
+        for (int i = 0; i < count; ++i)
+            text << "<MAPPING commandId=\"4005\" description=\"d\" key=\"#" << juce::String::toHexString (0x10000 + i) << "\"/>\n";
+        text << "</KEYMAPPINGS>\n";
+        return text.toString();
+    };
+
+    keyFile().replaceWithText (document (maxKeyMappings));
+    remakePage();
+    EXPECT_EQ (page->getKeyMappings()->getKeyPressesAssignedToCommand (16389).size(), maxKeyMappings);
+    EXPECT_EQ (page->getKeyMappings()->findCommandForKeyPress ({ 't', 0, 0 }), 0) << "the file holds every mapping";
+
+    keyFile().replaceWithText (document (maxKeyMappings + 1));
+    {
+        qltest::LogCapture log;
+        remakePage();
+        EXPECT_TRUE (log.contains ("Unable to restore keycommands.xml"));
+        EXPECT_EQ (page->getKeyMappings()->findCommandForKeyPress ({ 't', 0, 0 }), 16411);
+        EXPECT_FALSE (page->getKeyMappings()->getKeyPressesAssignedToCommand (16389).contains (juce::KeyPress (0x10000)));
+    }
+
+    ASSERT_TRUE (keyFile().deleteFile());
+    ASSERT_EQ (mkfifo (keyFile().getFullPathName().toRawUTF8(), 0600), 0);
+    {
+        qltest::LogCapture log;
+        remakePage();
+        EXPECT_TRUE (log.contains ("Unable to restore keycommands.xml"));
+        EXPECT_EQ (page->getKeyMappings()->findCommandForKeyPress ({ 't', 0, 0 }), 16411);
+    }
+    ASSERT_TRUE (keyFile().deleteFile());
 }
 
 TEST_F (PageKeyFileFixture, AFailedWriteKeepsTheOldFile)
