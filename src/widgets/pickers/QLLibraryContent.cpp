@@ -4,7 +4,11 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "widgets/pickers/QLLibraryModel.h"
-#include "platform/text/QLUTF8Text.h"
+#include "platform/files/RegularFileRead.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 QLLibraryContent::QLLibraryContent (std::shared_ptr<juce::StringArray> libraryList)
     : libraries (libraryList),
@@ -119,33 +123,63 @@ void QLLibraryContent::importList()
     if (source == juce::File())
         return;
 
-    juce::MemoryBlock bytes;
-    source.loadFileAsData (bytes);
-    auto text = QLUTF8Text::toString ((const char*) bytes.getData(), (int) bytes.getSize());
-    if (text.isEmpty())
+    auto order = readLibraryOrder (source, *libraries);
+    if (order.isEmpty())
         return;
-
-    // Any line ends become single carriage returns; a blank line still leaves one empty name.
-    text = text.replace ("\n", "\r").replace ("\r\r", "\r");
-    juce::StringArray tokens;
-    tokens.addTokens (text, "\r", "\"");
-
-    juce::StringArray order;
-    for (const auto& token : tokens)
-    {
-        const auto index = libraries->indexOf (token, true);
-        if (index >= 0)
-            order.addIfNotAlreadyThere ((*libraries)[index]);
-        else
-            juce::Logger::writeToLog ("Library Not Found:" + token);
-    }
-    for (const auto& name : *libraries)
-        order.addIfNotAlreadyThere (name);
 
     // The same list object: the caller and the model keep seeing it.
     *libraries = order;
     listBox->updateContent();
     listBox->repaint();
+}
+
+juce::StringArray QLLibraryContent::readLibraryOrder (const juce::File& source, const juce::StringArray& current)
+{
+    juce::String text;
+    const auto outcome = qlfiles::readRegularText (source, maxOrderFileBytes, text);
+    if (outcome != qlfiles::ReadOutcome::read && outcome != qlfiles::ReadOutcome::missing)
+        juce::Logger::writeToLog ("Library order not read: " + source.getFullPathName() + " " + qlfiles::describe (outcome, maxOrderFileBytes));
+    if (text.isEmpty())
+        return {};
+
+    // Any line ends become single carriage returns: each line feed a carriage return, then each
+    // pair of them one, taken from the left (a blank line still leaves one empty name). In one
+    // pass: the framework's replace builds the whole text again at every line end.
+    std::string lines;
+    const auto* utf8 = text.toRawUTF8();
+    const auto length = text.getNumBytesAsUTF8();
+    lines.reserve (length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const bool lineEnd = utf8[i] == '\n' || utf8[i] == '\r';
+        lines.push_back (lineEnd ? '\r' : utf8[i]);
+        if (lineEnd && i + 1 < length && (utf8[i + 1] == '\n' || utf8[i + 1] == '\r'))
+            ++i;
+    }
+    juce::StringArray tokens;
+    tokens.addTokens (juce::String::fromUTF8 (lines.data(), (int) lines.size()), "\r", "\"");
+
+    // Looked up in tables made once, so that the work grows with the file and the list, not with
+    // their product: the first library of each name ignoring case (as the framework compares
+    // without case), and the names already placed.
+    std::unordered_map<juce::String, int> byName;
+    for (int i = current.size(); --i >= 0;)
+        byName[current[i].toUpperCase()] = i;
+
+    juce::StringArray order;
+    std::unordered_set<juce::String> placed;
+    for (const auto& token : tokens)
+    {
+        const auto found = byName.find (token.toUpperCase());
+        if (found == byName.end())
+            juce::Logger::writeToLog ("Library Not Found:" + token);
+        else if (placed.insert (current[found->second]).second)
+            order.add (current[found->second]);
+    }
+    for (const auto& name : current)
+        if (placed.insert (name).second)
+            order.add (name);
+    return order;
 }
 
 bool QLLibraryContent::isInterestedInDragSource (const SourceDetails& details)

@@ -25,8 +25,19 @@ public:
     /** Asks for a file and writes the order to it (extension "txt"). The file is written beside
         the target and moved over it, so a failure keeps the old file and shows "Write Error". */
     void exportList();
-    /** Asks for a file and reorders by the names it lists (see the .cpp). */
+    /** Asks for a file and reorders the shared list by readLibraryOrder; a file that gives no
+        order leaves it as it was. */
     void importList();
+
+    /** The order a library order file gives the current names: the names it lists (one a line,
+        CR, LF or CR LF; matched ignoring case, each placed once under its stored name; a name
+        that matches none is logged as "Library Not Found:" and the name), then the current names
+        it does not list, in their order. Empty when the file is empty, missing, not a regular
+        file or larger than maxOrderFileBytes (which is logged). */
+    static juce::StringArray readLibraryOrder (const juce::File& source, const juce::StringArray& current);
+
+    /** Far above any list of library names, which an export writes at a few dozen bytes each. */
+    static constexpr juce::int64 maxOrderFileBytes = 1024 * 1024;
     /** Sorts the shared list ignoring case. */
     void alphaSort();
 

@@ -13,6 +13,7 @@
 #include "widgets/pickers/QLPlaylistPickerContent.h"
 
 #include <functional>
+#include <sys/stat.h>
 #include <memory>
 
 namespace
@@ -218,6 +219,47 @@ TEST_F (LibraryWeighting, ImportReordersByTheFileAndReportsNamesItDoesNotKnow)
         chooser.setAnswer ({ source });
         content.importList();
         EXPECT_EQ (*list, juce::StringArray ({ "Music", "Foley", "Ambience", "Drones" })) << source.getFileName();
+    }
+}
+
+// A long list is read whole, as the names it lists; a file over the bound, or a FIFO given the
+// name of one, is not read at all (nor waited on) and leaves the order as it was.
+TEST_F (LibraryWeighting, ImportReadsALongListWholeAndNothingOverTheBoundOrThatIsNoFile)
+{
+    juce::StringArray names;
+    for (int i = 0; i < 30000; ++i)
+        names.add ("Library " + juce::String (i).paddedLeft ('0', 5));
+    auto list = pickerLibraries (names);
+    QLLibraryContent content (list);
+
+    juce::StringArray reversed;
+    for (int i = names.size(); --i >= 0;)
+        reversed.add (names[i].toLowerCase());
+    const auto listed = reversed.joinIntoString ("\r\n");
+    const auto file = folder.child ("long.txt");
+    writePickerBytes (file, listed);
+    ASSERT_LT (file.getSize(), QLLibraryContent::maxOrderFileBytes);
+    chooser.setAnswer ({ file });
+    content.importList();
+    ASSERT_EQ (list->size(), names.size());
+    EXPECT_EQ ((*list)[0], "Library 29999");
+    EXPECT_EQ ((*list)[29999], "Library 00000");
+
+    // The same names and more, one byte past the bound.
+    const auto large = folder.child ("large.txt");
+    writePickerBytes (large, listed + "\r" + juce::String::repeatedString ("x", (int) (QLLibraryContent::maxOrderFileBytes - file.getSize())));
+    ASSERT_EQ (large.getSize(), QLLibraryContent::maxOrderFileBytes + 1);
+    const auto fifo = folder.child ("fifo.txt");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    for (const auto& refused : { large, fifo })
+    {
+        *list = names;
+        qltest::LogCapture log;
+        chooser.setAnswer ({ refused });
+        content.importList();
+        EXPECT_EQ (*list, names) << refused.getFileName();
+        EXPECT_TRUE (log.contains ("Library order not read: " + refused.getFullPathName())) << refused.getFileName();
+        EXPECT_FALSE (log.contains ("Library Not Found:")) << refused.getFileName();
     }
 }
 
