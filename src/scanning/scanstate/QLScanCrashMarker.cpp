@@ -1,6 +1,7 @@
 #include "scanning/scanstate/QLScanCrashMarker.h"
 
 #include "app/preferences/QLApplication.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <cerrno>
@@ -157,8 +158,16 @@ std::pair<juce::String, juce::String> readCrashMarkerParts()
     const auto file = QLScanCrashMarker::markerFile();
     if (! file.existsAsFile() || file.isSymbolicLink())
         return {};
+    // A regular file within the bound, or no marker: what a run writes is a database's id and a
+    // few paths, and whatever else lies under that name must not block or fill the open.
     juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
+    const auto outcome = qlfiles::readRegularFile (file, QLScanCrashMarker::maxMarkerBytes, bytes);
+    if (outcome != qlfiles::ReadOutcome::read)
+    {
+        if (outcome != qlfiles::ReadOutcome::missing)
+            qlfiles::logRefusal (file.getFullPathName(), qlfiles::describe (outcome, QLScanCrashMarker::maxMarkerBytes));
+        return {};
+    }
     const auto* data = static_cast<const char*> (bytes.getData());
     size_t length = 0;
     while (length < bytes.getSize() && data[length] != 0)

@@ -23,6 +23,11 @@ public:
         moment leaves the old marker or the new one, never a part of one. */
     static bool write (const juce::String& text, const juce::StringArray& filesBeingRead);
 
+    /** The most a marker is read of: its text and the paths of the files the run's threads
+        were reading take a few kilobytes. A larger file, or one that is not a regular file,
+        reads as no marker (logged). */
+    static constexpr juce::int64 maxMarkerBytes = 1024 * 1024;
+
     /** The marker's text up to its zero byte; empty when there is no marker. */
     static juce::String read();
 

@@ -110,3 +110,38 @@ TEST (CrashMarkerTest, AnOpenMarkerRewrittenShorterOrLongerReadsAsItsLatestConte
     EXPECT_TRUE (QLScanCrashMarker::markerFile().existsAsFile());   // closing leaves it in place
     QLScanCrashMarker::remove();
 }
+
+// The marker is read whole up to its bound; a larger file, or a FIFO in its place, reads as no
+// marker, without waiting for a writer.
+TEST (CrashMarkerTest, AMarkerOverTheBoundOrThatIsNoFileReadsAsNone)
+{
+    qltest::TempFolder runtime;
+    ScopedRuntimeDir scoped (runtime.get());
+    const auto marker = QLScanCrashMarker::markerFile();
+
+    juce::StringArray files;
+    for (juce::int64 length = 0; length < QLScanCrashMarker::maxMarkerBytes - 4096;)
+    {
+        files.add ("/sfx/Rain/take " + juce::String (files.size()) + ".wav");
+        length += files[files.size() - 1].length() + 1;
+    }
+    ASSERT_TRUE (QLScanCrashMarker::write ("1234-ABCD", files));
+    ASSERT_LE (marker.getSize(), QLScanCrashMarker::maxMarkerBytes);
+    EXPECT_EQ (QLScanCrashMarker::read(), "1234-ABCD");
+    EXPECT_EQ (QLScanCrashMarker::readFilesBeingRead(), files);
+
+    {
+        juce::MemoryBlock large ((size_t) QLScanCrashMarker::maxMarkerBytes + 1, true);
+        large.copyFrom ("1234-ABCD", 0, 9);
+        ASSERT_TRUE (marker.replaceWithData (large.getData(), large.getSize()));
+        qltest::LogCapture log;
+        EXPECT_EQ (QLScanCrashMarker::read(), "");
+        EXPECT_TRUE (QLScanCrashMarker::readFilesBeingRead().isEmpty());
+        EXPECT_TRUE (log.contains ("Not read: " + marker.getFullPathName())) << log.lines().joinIntoString ("\n");
+    }
+
+    QLScanCrashMarker::remove();
+    ASSERT_EQ (mkfifo (marker.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (QLScanCrashMarker::read(), "");
+    QLScanCrashMarker::remove();
+}
