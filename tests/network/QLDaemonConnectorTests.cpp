@@ -12,6 +12,7 @@
 #include <openssl/hmac.h>
 
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -331,4 +332,48 @@ TEST (QLSignatureS3Transport, ASilentPeerEndsAtTheLimitAsAFailure)
     // Each gave up within its 1 s limit, well before the helpers' own 60 s.
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 60000.0);
 }
+}
+
+// The saved log-ins are read whole up to their bound; a file over it, or a FIFO under its name,
+// holds no password that can be read, and a new one is not stored over it: the file stays as it
+// was (and no read waits for a FIFO's writer).
+TEST (QLDaemonConnectorPasswords, ALongFileIsReadWholeAndOneThatCannotBeReadIsNeverWrittenOver)
+{
+    qltest::TempFolder support;
+    QLApplication::setSupportFolderOverride (support.get());
+    {
+        auto app = QLApplication::getInstance();
+        const auto file = QLDaemonConnector::getPasswordFile();
+        QLDaemonConnector::storePassword ("https://first.example", "one");
+        const auto line = file.loadFileAsString();
+        juce::MemoryOutputStream lines;
+        for (int i = 0; lines.getDataSize() < 1000 * 1000; ++i)
+            lines << "https://other" << i << ".example\t" << line.fromFirstOccurrenceOf ("\t", false, false);
+        const auto many = lines.toString();
+        ASSERT_TRUE (file.replaceWithText (many + line));
+        EXPECT_EQ (QLDaemonConnector::loadSavedPassword ("https://first.example"), "one");
+        QLDaemonConnector::storePassword ("https://first.example", "two");
+        EXPECT_EQ (QLDaemonConnector::loadSavedPassword ("https://first.example"), "two");
+        EXPECT_EQ (QLDaemonConnector::loadSavedPassword ("https://other7.example"), "one");
+
+        ASSERT_TRUE (file.replaceWithText (many + many + line));
+        ASSERT_GT (file.getSize(), 1024 * 1024);
+        const auto large = file.loadFileAsString();
+        {
+            qltest::LogCapture log;
+            EXPECT_EQ (QLDaemonConnector::loadSavedPassword ("https://first.example"), "");
+            QLDaemonConnector::storePassword ("https://new.example", "three");
+            EXPECT_EQ (file.loadFileAsString(), large);
+            EXPECT_TRUE (log.contains ("Not read: " + file.getFullPathName()));
+        }
+
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+        EXPECT_EQ (QLDaemonConnector::loadLastPassword(), "");
+        QLDaemonConnector::storeLastPassword ("four");
+        struct stat info {};
+        ASSERT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    }
+    QLApplication::setSupportFolderOverride ({});
 }

@@ -6,6 +6,7 @@
 #include "network/signing/QLSignature.h"
 #include "network/catalogue/TunequillHolders.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/text/QLJSONReader.h"
 #include "scripting/binding/LuaClassBinder.h"
 #include "scripting/binding/LuaUtils.h"
@@ -33,12 +34,25 @@ std::atomic<QLDaemonConnector*> installedConnector { nullptr };
 // The password file: one line per address, address, tab, the password enciphered under the
 // application key. Written whole through a temporary of mode 0600, so it is never readable by
 // others, not even for a moment. The last typed password has the address "".
-juce::StringArray readPasswordLines()
+//
+// It is read as a regular file within a bound far above the few lines of addresses it holds;
+// one that cannot be read so is never written over, so that a store is not lost by a save.
+constexpr juce::int64 maxPasswordFileBytes = 1024 * 1024;
+
+bool readPasswordLines (juce::StringArray& lines)
 {
-    juce::StringArray lines;
-    lines.addLines (QLDaemonConnector::getPasswordFile().loadFileAsString());
+    lines.clear();
+    const auto file = QLDaemonConnector::getPasswordFile();
+    juce::String text;
+    const auto outcome = qlfiles::readRegularText (file, maxPasswordFileBytes, text);
+    if (outcome != qlfiles::ReadOutcome::read && outcome != qlfiles::ReadOutcome::missing)
+    {
+        qlfiles::logRefusal (file.getFullPathName(), qlfiles::describe (outcome, maxPasswordFileBytes));
+        return false;
+    }
+    lines.addLines (text);
     lines.removeEmptyStrings();
-    return lines;
+    return true;
 }
 
 bool writePasswordLines (const juce::StringArray& lines)
@@ -61,7 +75,9 @@ JUCEBlowFish::Key passwordKey()
 juce::String readPassword (const juce::String& address)
 {
     const auto prefix = address + "\t";
-    for (const auto& line : readPasswordLines())
+    juce::StringArray lines;
+    readPasswordLines (lines);
+    for (const auto& line : lines)
         if (line.startsWith (prefix))
             return JUCEBlowFish::decryptBase64ToString (line.substring (prefix.length()), passwordKey());
     return {};
@@ -73,13 +89,16 @@ void writePassword (const juce::String& address, const juce::String& password)
     if (address.containsAnyOf ("\t\r\n"))
         return;
     const auto prefix = address + "\t";
-    auto lines = readPasswordLines();
-    for (int i = lines.size(); --i >= 0;)
-        if (lines[i].startsWith (prefix))
-            lines.remove (i);
+    juce::StringArray lines;
+    if (! readPasswordLines (lines))
+        return;
+    juce::StringArray kept;
+    for (const auto& line : lines)
+        if (! line.startsWith (prefix))
+            kept.add (line);
     if (password.isNotEmpty())
-        lines.add (prefix + JUCEBlowFish::encryptStringToBase64 (password, passwordKey()));
-    writePasswordLines (lines);
+        kept.add (prefix + JUCEBlowFish::encryptStringToBase64 (password, passwordKey()));
+    writePasswordLines (kept);
 }
 
 //==============================================================================
