@@ -19,6 +19,16 @@ juce::var wwiseObject()
     return juce::var (new juce::DynamicObject());
 }
 
+/** Whether the answer's "apiVersion", read as an integer, is above 0. A number that is no
+    integer counts by its value: converting one beyond the integers to an integer is undefined. */
+bool answersApiVersion (const juce::var& answer)
+{
+    const auto version = answer.getProperty ("apiVersion", 0);
+    if (version.isDouble())
+        return (double) version >= 1.0;
+    return (juce::int64) version > 0;
+}
+
 /** POSTs the JSON text to the endpoint; the response code, and its text with the error text. */
 int wwisePost (const juce::String& endpoint, const juce::String& body, juce::String& responseText, juce::String& errorText)
 {
@@ -69,7 +79,7 @@ bool QLWWise::getWwiseInfo()
     if (code == 200)
     {
         juce::var answer;
-        if (QLJSONReader::read (responseText, answer).wasOk() && (int) answer.getProperty ("apiVersion", 0) > 0)
+        if (QLJSONReader::read (responseText, answer).wasOk() && answersApiVersion (answer))
         {
             wwiseAvailable = true;
             return true;

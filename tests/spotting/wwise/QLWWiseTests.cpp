@@ -116,6 +116,23 @@ TEST_F (WwiseTest, AWwiseWindowWithoutAnAnsweringApiIsPlainWwise)
     EXPECT_TRUE (log.contains ("WWise:"));
 }
 
+// The version is read as a number whatever its size or form: one beyond the integers counts by
+// its value (converting it to an integer is undefined), a text by its digits.
+TEST_F (WwiseTest, AnApiVersionOfAnySizeOrFormIsReadByItsValue)
+{
+    struct Case { const char* body; bool answers; };
+    const Case cases[] = { { "{\"apiVersion\": 1e300}", true }, { "{\"apiVersion\": 99999999999}", true },
+                           { "{\"apiVersion\": \"3\"}", true }, { "{\"apiVersion\": -1e300}", false },
+                           { "{\"apiVersion\": 0.5}", false }, { "{\"apiVersion\": [1]}", false }, { "[1]", false } };
+    for (const auto& c : cases)
+    {
+        QLWWise::resetProbe();
+        WaapiStub stub (c.body);
+        pointAt (stub.port);
+        EXPECT_EQ (QLWWise().getWwiseInfo(), c.answers) << c.body;
+    }
+}
+
 TEST_F (WwiseTest, SpotsCollectImportEntriesThatEndSpottingSendsInOneCall)
 {
     WaapiStub stub ("{}");
