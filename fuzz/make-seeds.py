@@ -1123,3 +1123,81 @@ folder = os.path.join(corpus, 'sampler_files')
 for n, (message, sound) in enumerate([(one_sound, s) for s in shapes] + [(two_sounds, shapes[9]), (two_sounds, shapes[12])]):
     with open(os.path.join(folder, 'seed-s%02d' % n), 'wb') as f:
         f.write(sampler_structured(message, sound))
+
+# --- the embed hooks' readers: a chunk of each kind (selector 0 iXML, 1 LIST, 2 bext, 3 ID3) -----
+embed_ixml = [s for s in literals('scripting/host/LuaEmbedSupportTests.cpp', 'foundation/formats/QLIXMLTest.cpp') if b'<' in s and b'>' in s]
+embed_ixml += ixml + [b'<BWFXML><TRACK_LIST>' + b'<TRACK><NAME>T</NAME></TRACK>' * 20 + b'<track><NAME>t</NAME></track></TRACK_LIST></BWFXML>']
+embed_lists = [info_list([(b'INAM', b'Door'), (b'ICMT', b'caf\xe9'), (b'IART', b'Foley Co')]),
+               b'INFOINAM\x0a\0\0\0word\0\0\0\0\0\0', b'INFOINAM\xff\xff\xff\x7fword', b'INFOINAM\0\0\0\0', b'adtlINAM', b'INF']
+embed_bexts = [bext_body(), bext_body(b'x' * 256, b''), bext_body(b'caf\xc3\xa9', b'\xff' * 10), bytes(10)]
+write('embed_hooks', [bytes([0]) + s for s in embed_ixml] + [bytes([1]) + s for s in embed_lists]
+      + [bytes([2]) + s for s in embed_bexts] + [bytes([3]) + sample_id3(3), bytes([3]) + sample_id3(4), bytes([3]) + b'ID3\3\0\0\0\0\0\0'])
+
+# --- monitor matrices: the tests' texts, the identity as the program writes it, long sets -------------
+def matrix_text(legs, reverse=0):
+    return ('<?xml version="1.0" encoding="UTF-8"?><monitormatrix reverse="%d">' % reverse + ''.join(
+        '<element leg="%d" muted="%d" volume="%s">%s</element>' % leg for leg in legs) + '</monitormatrix>').encode()
+identity = [(n, 0, '1', '%x' % (1 << n)) for n in range(25)]
+write('monitor_matrix', [s for s in literals('foundation/audio/QLMonitorMatrixSettingsTest.cpp', 'search/overview/LegPickerTests.cpp',
+                                              'scripting/host/LuaEmbedSupportTests.cpp') if b'monitormatrix' in s]
+      + [matrix_text(identity), matrix_text([(0, 1, '0.5', '3'), (3, 0, 'nan', 'ff'), (7, 0, '1e39', 'f' * 300)], 1),
+         matrix_text([(24, 0, '-0.25', '1' + '0' * 600), (25, 0, '1', '1'), (-1, 0, '1', '1')])])
+
+# --- library order files as an export writes them (CR) and as editors leave them -------------------
+write('library_weighting_list', [s for s in literals('widgets/pickers/QLPickersTests.cpp') if b'\r' in s or b'\n' in s]
+      + [b'Foley\rBo\xc3\xaete\rAmbience\rMusic', b'music\r\n\r\nFOLEY\r\nNowhere\r\n', b'"Quoted"\r"a\rb"\r\r\r\rDrones\n',
+         b'\xef\xbb\xbfFoley\n\xff\xfe\n', b''])
+
+# --- what the Wwise authoring API answers (selector bit 0: the probe, else the import) --------------
+wwise = [http_reply(b'200 OK', b'{"apiVersion": 1}', b'Content-Type: application/json\r\n'),
+         http_reply(b'200 OK', b'{"apiVersion": 1e300, "version": {"displayName": "v2023.1"}}'),
+         http_reply(b'200 OK', b'{"apiVersion": "3"}'), http_reply(b'200 OK', b'[{"apiVersion": 2}]'),
+         http_reply(b'200 OK', b'not json'), http_reply(b'200 OK', b'{}'),
+         http_reply(b'500 Internal Server Error', b'{"uri": "ak.wwise.core.audio.import", "message": "failed"}'),
+         http_reply(b'404 Not Found', b''), http_reply(b'200 OK', b'5\r\nhello\r\n0\r\n\r\n', b'Transfer-Encoding: chunked\r\n', False),
+         http_reply(b'200 OK', b'{"apiV', b'Content-Length: 1000\r\n', False), b'garbage', b'']
+write('wwise_answers', wwise, [0, 1])
+
+# --- the sampler's key mappings file as the page writes it, edited and damaged ------------------------
+def page_mappings(entries, based=0):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n\n<KEYMAPPINGS basedOnDefaults="%d">\n' % based + ''.join(
+        '  <%s commandId="%s" description="%s" key="%s"/>\n' % entry for entry in entries) + '</KEYMAPPINGS>\n').encode()
+write('key_commands', [keymappings] + [s for s in literals('sampler/pages/main/QLFerriteMainPageCommandsTests.cpp') if b'KEYMAPPINGS' in s]
+      + [page_mappings([('MAPPING', '4001', 'Play', 'ctrl + P'), ('MAPPING', '4005', 'Load', 'shift + ctrl + alt + F1'),
+                        ('MAPPING', '4010', 'Slot', 'spacebar'), ('MAPPING', '4010', 'Slot', '#10000')]),
+         page_mappings([('UNMAPPING', '4002', 'Stop', 'ctrl + S'), ('MAPPING', 'zz', 'x', ''), ('OTHER', '4003', '', 'a')], 1),
+         b'<KEYMAPPINGS basedOnDefaults="0"/>', b'<KEYMAPPINGS broken', b'<OTHER/>'])
+
+# --- the scan crash marker: a library's id, a zero byte, the paths being read ----------------------
+write('scan_crash_marker', [b'1234-ABCD\0', b'1234-ABCD\0/sfx/Doors/slam one.wav\n/sfx/Rain/drops.wav\n\n\n',
+                            b'5f2b9c1e-0d8a-4b7e\0/sfx/caf\xc3\xa9.wav\n\xff\xfe.wav\n', b'no zero byte', b'\0\n', b''])
+
+# --- the catalogue's saved log-ins: an address, a tab, the enciphered password ----------------------
+write('saved_logins', [b'https://fuzz.example\tAAAAAAAAAAA=\n\tQUJDREVGR0g=\n',
+                       b'https://a.example\tAAAAAAAAAAAAAAAAAAAAAA==\r\nhttps://a.example\tAAAA\r\nno tab here\n',
+                       b'\t\n\n\t\t\n', b'https://caf\xc3\xa9.example\t' + base64.b64encode(bytes(range(48))) + b'\n', b''])
+
+# --- the side stores: whole files as the program makes them, and rows (selector modulo 4) ---------
+def snapshots_store(db):
+    db.execute('CREATE TABLE `snapshots` (`id` INTEGER PRIMARY KEY, `db_id` TEXT, `search_field` TEXT, `updated_at` DATETIME, `ids` BLOB, `facets` TEXT)')
+    db.execute('CREATE UNIQUE INDEX `dbidindex` on `snapshots` (db_id)')
+    db.execute('CREATE INDEX `updatedindex` on `snapshots` (updated_at)')
+    db.execute("CREATE TABLE `schema` (`schema` TEXT NOT NULL default '',`version` INTEGER)")
+    db.execute("INSERT INTO `schema` VALUES ('QLHQ+', 1)")
+    bits = (1 << 3 | 1 << 17 | 1 << 1000).to_bytes(126, 'little')
+    db.execute("INSERT INTO snapshots (db_id, search_field, updated_at, ids, facets) VALUES (?, ?, datetime('now'), ?, ?)",
+               ('fuzz-library', 'door', zlib.compress(bits), '{"filters": []}'))
+    db.execute("INSERT INTO snapshots (db_id, search_field, updated_at, ids) VALUES ('old', 'x', '2001-01-01 00:00:00', x'00')")
+def options_store(db):
+    db.execute("CREATE TABLE `schema` (`schema` TEXT NOT NULL default '',`version` INTEGER)")
+    db.execute("INSERT INTO `schema` VALUES ('QLHQ+', 0)")
+    db.execute('CREATE TABLE `Mark_Sounds` (`id` integer primary key)')
+    db.execute('CREATE TABLE `Play_Sounds` (`id` integer primary key, `playStamp` integer)')
+    db.executemany('INSERT INTO `Mark_Sounds` VALUES (?)', [(1,), (5,), (1 << 40,)])
+    db.executemany('INSERT INTO `Play_Sounds` VALUES (?, ?)', [(7, 1700000000000), (2, 'late'), (-3, None)])
+    db.execute('CREATE TABLE `Mark_With ``tick` (`id` integer primary key)')
+def option_row(kind, value): return bytes([kind]) + struct.pack('<q', value)
+write('side_stores', [bytes([0]) + library_file(snapshots_store), bytes([1]) + library_file(options_store), b'\0', b'\1SQLite format 3\0',
+                      b'\2door\0' + zlib.compress((1 << 5 | 1 << 100).to_bytes(13, 'little')), b'\6door\0abc', b'\x0adoor\0\1\2',
+                      b'\x0e\0', b'\2\0' + zlib.compress(bytes(100000)),
+                      b'\3' + option_row(0, 5) + option_row(1, 7) + option_row(1 | 4 | 16, 9) + option_row(2, 1 << 40) + option_row(6, -1)])
