@@ -5,7 +5,9 @@ Text fixtures are the string literals of the tests of each parser ("..." and R"(
 formats (BSON, EXIF, zlib, frames, protobuf) are built here the way the tests build them.
 Targets that read a selector byte first (see each target's source) get every seed once per
 selector value they use. Run it again after adding tests or targets; it replaces the corpora, except the inputs of fixed
-findings (corpus/<target>/finding-<hash>), which are kept as they are.
+findings (corpus/<target>/finding-<hash>), which are kept as they are. Every run makes the same
+bytes (the outside encoders run repeatable, gzip streams carry no time), so a run over a
+checkout whose tests are unchanged leaves the committed corpora exactly as they are.
 """
 import gzip, os, re, shutil, struct, zlib
 
@@ -140,7 +142,7 @@ def bson_doc(items):
 docs = [bson_doc([('Description', 'Door slam'), ('SampleRate', 48000), ('Duration', 2.5), ('Flag', True),
                   ('Data', b'\x01\x02'), ('List', [1, 'two', 3.0]), ('Inner', {'a': 'b'}), ('Null', None)]),
         bson_doc([]), bson_doc([('0', 'x'), ('1', 2)])]
-write('bson', [bytes([0]) + d for d in docs] + [bytes([1]) + d for d in docs] + [bytes([2]) + gzip.compress(d) for d in docs])
+write('bson', [bytes([0]) + d for d in docs] + [bytes([1]) + d for d in docs] + [bytes([2]) + gzip.compress(d, mtime=0) for d in docs])
 ucs_answers = docs + [bson_doc([('Category', 'Rain'), ('CatID', 'RAINGen'), ('_TrackColour', 'red'), ('Popularity', 5),
                                 ('FilePath', '/x'), ('Pathname', '/x'), ('Filename', 'x.wav'), ('RecID', 7)])]
 write('ucs_lookup_answer', ucs_answers)
@@ -817,13 +819,42 @@ write('pyramix_pipe', [pipe_message(b'hello'), pipe_message(b'') + pipe_message(
 # --- audition, overviews and artwork ----------------------------------------------------------
 import subprocess, tempfile
 
+def ogg_crc(page):
+    """The CRC of an Ogg page (polynomial 0x04c11db7, not reflected, no initial or final xor)."""
+    crc = 0
+    for byte in page:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04c11db7 if crc & 0x80000000 else crc << 1) & 0xffffffff
+    return crc
+
+def ogg_with_fixed_serial(stream, serial=0x5eed):
+    """The stream with every page's serial number set to one value and its CRC made again: the
+    encoders draw a serial at random, so their streams differ from run to run otherwise."""
+    out, at = bytearray(), 0
+    while at + 27 <= len(stream) and stream[at:at + 4] == b'OggS':
+        count = stream[at + 26]
+        length = 27 + count + sum(stream[at + 27:at + 27 + count])
+        page = bytearray(stream[at:at + length])
+        page[14:18] = struct.pack('<I', serial)
+        page[22:26] = bytes(4)
+        page[22:26] = struct.pack('<I', ogg_crc(page))
+        out += page
+        at += length
+    return bytes(out + stream[at:])
+
 def made_by(command, suffix):
-    """A small file an outside encoder makes (sox, lame); None when the tool is missing."""
+    """A small file an outside encoder makes (sox, lame, ffmpeg); None when the tool is missing.
+    Every run makes the same bytes: sox runs repeatable (-R: a fixed time stamp in the AIFF
+    comment and a fixed seed for its dither) and an Ogg stream gets a fixed serial number."""
+    if command[0] == 'sox':
+        command = ['sox', '-R'] + command[1:]
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, 'out' + suffix)
         try:
             subprocess.run([c.replace('{out}', out) for c in command], check=True, capture_output=True)
-            return open(out, 'rb').read()
+            made = open(out, 'rb').read()
+            return ogg_with_fixed_serial(made) if suffix == '.ogg' else made
         except (OSError, subprocess.CalledProcessError):
             return None
 
