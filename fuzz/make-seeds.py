@@ -1216,7 +1216,8 @@ def snapshots_store(db):
     db.execute("CREATE TABLE `schema` (`schema` TEXT NOT NULL default '',`version` INTEGER)")
     db.execute("INSERT INTO `schema` VALUES ('QLHQ+', 1)")
     bits = (1 << 3 | 1 << 17 | 1 << 1000).to_bytes(126, 'little')
-    db.execute("INSERT INTO snapshots (db_id, search_field, updated_at, ids, facets) VALUES (?, ?, datetime('now'), ?, ?)",
+    # A fixed time that no run's 14-day expiry reaches (the row stays) and every run writes alike.
+    db.execute("INSERT INTO snapshots (db_id, search_field, updated_at, ids, facets) VALUES (?, ?, '9999-12-31 23:59:59', ?, ?)",
                ('fuzz-library', 'door', zlib.compress(bits), '{"filters": []}'))
     db.execute("INSERT INTO snapshots (db_id, search_field, updated_at, ids) VALUES ('old', 'x', '2001-01-01 00:00:00', x'00')")
 def options_store(db):
