@@ -34,6 +34,7 @@
 #include "search/documents/QLSavedSearches.h"
 #include "tags/multitags/MultiTagDBProvider.h"
 #include "transfer/embedding/QLEmbedQueue.h"
+#include "waveform/helpers/QLWindowBounds.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <boost/make_shared.hpp>
@@ -310,8 +311,9 @@ void QLAppController::finishHTTPCheck (bool succeeded)
 
 void QLAppController::storeWindowBounds (const juce::String& key, juce::DocumentWindow* window)
 {
+    // Where it was left: a hidden window's own bounds are where the window manager left it.
     if (window != nullptr)
-        QLApplication::getInstance()->setBoundsPreference (key, window->getBounds());
+        saveWindowBounds (*window, key);
 }
 
 //==============================================================================

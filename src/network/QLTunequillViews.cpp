@@ -2,6 +2,7 @@
 #include "widgets/picturecodec/QLFreeImageCodec.h"
 
 #include "network/catalogue/QLDaemonConnector.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "scripting/binding/LuaUtils.h"
 #include "scripting/modules/LuaValueTree.h"
 #include "scripting/ui/tree/LuaTreeViewItem.h"
@@ -253,7 +254,8 @@ void QLTunequillViews::showPlaylists (lua_State* L, int itemIndex)
     if (root != nullptr)
         root->setOpen (true);
 
-    window->centreWithSize (600, 300);
+    window->setSize (600, 300);
+    QLDialogPlacement::centreOver (*window, QLDialogPlacement::dialogParent());
     window->setVisible (true);
     window->toFront (true);
 }

@@ -28,6 +28,31 @@ inline void keepShot (const juce::Image& screen, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream (screen, out);
 }
 
+/** A window's client area on the screen (the window as xdotool or the X server names it), as
+    xwininfo reads it: under a window manager, xdotool's getwindowgeometry counts the frame's
+    offset twice (20 pixels too low under openbox's title bar). Empty for a window that is gone. */
+inline juce::Rectangle<int> clientAreaOn (const juce::String& display, const juce::String& id)
+{
+    const auto info = qltest::runExternalTool ({ "xwininfo", "-display", display, "-id", id }).output;
+    auto value = [&info] (const char* name)
+    {
+        return info.fromFirstOccurrenceOf (juce::String (name) + ":", false, false).trim().getIntValue();
+    };
+    return { value ("Absolute upper-left X"), value ("Absolute upper-left Y"), value ("Width"), value ("Height") };
+}
+
+/** The frame a window manager put around a window (its _NET_FRAME_EXTENTS), none on bare X. */
+inline juce::BorderSize<int> frameOn (const juce::String& display, const juce::String& id)
+{
+    const auto extents = qltest::runExternalTool ({ "xprop", "-display", display, "-id", id, "_NET_FRAME_EXTENTS" })
+                             .output.fromFirstOccurrenceOf ("=", false, false);
+    auto values = juce::StringArray::fromTokens (extents, ",", "");
+    values.trim();
+    if (values.size() != 4)
+        return {};
+    return { values[2].getIntValue(), values[0].getIntValue(), values[3].getIntValue(), values[1].getIntValue() };
+}
+
 /** A window manager (Debian's openbox) on a display, as a desktop has one: it frames, stacks
     and focuses the windows, which bare Xvfb does not. */
 class WindowManager
@@ -54,12 +79,14 @@ private:
 /** The built program on a display of its own once its main window is up. The home holds an
     empty library unless `prepare` is given, which then makes the home itself (prepareHome and
     whatever else the test needs there); `environment` gives further "NAME=value" entries of the
-    program's environment for that home. */
+    program's environment for that home; `screenSize` the display's size ("WxH"). */
 struct ProgramOnItsDisplay
 {
     explicit ProgramOnItsDisplay (bool withWindowManager, const juce::File& copy = {},
                                   const std::function<void (const juce::File& home)>& prepare = {},
-                                  const std::function<juce::StringArray (const juce::File& home)>& environment = {})
+                                  const std::function<juce::StringArray (const juce::File& home)>& environment = {},
+                                  const juce::String& screenSize = "1920x1080")
+        : xserver (screenSize), programCopy (copy), environmentOf (environment)
     {
         if (prepare)
             prepare (home.get());
@@ -67,33 +94,42 @@ struct ProgramOnItsDisplay
             prepareHome (home.get(), {});
         if (withWindowManager)
             manager = std::make_unique<WindowManager> (xserver.display);
-        program = std::make_unique<qltest::RunningProgram> (home.get(), juce::StringArray(), xserver.display, copy,
-                                                            environment ? environment (home.get()) : juce::StringArray());
-        const auto log = home.child (".config/Quillon/QuillonLog.txt");
-        started = qltest::waitFor ([&]
-        {
-            if (! log.loadFileAsString().contains ("Open Database:Fixture"))
-                return false;
-            window = firstLine ({ "env", "DISPLAY=" + xserver.display, "xdotool", "search", "--all", "--pid",
-                                  juce::String (program->pid), "--name", "^Quillon Razi - build " });
-            return window.isNotEmpty();
-        }, 60000);
+        start();
+    }
+
+    /** Starts the program again on the same home and display once the one before has ended
+        (the test has quit it); false when it did not end or the new one shows no main window. */
+    bool restart()
+    {
+        if (program->waitForExit (qltest::waitMilliseconds) == -1)
+            return false;
+        start();
+        return started;
     }
 
     /** The main window's client area on the screen. */
     juce::Rectangle<int> windowArea() const  { return areaOf (window); }
 
-    /** A window's client area on the screen (the window as xdotool names it), as xwininfo
-        reads it: under a window manager, xdotool's getwindowgeometry counts the frame's offset
-        twice (20 pixels too low under openbox's title bar). */
-    juce::Rectangle<int> areaOf (const juce::String& id) const
+    /** A window's client area on the screen (clientAreaOn). */
+    juce::Rectangle<int> areaOf (const juce::String& id) const  { return clientAreaOn (xserver.display, id); }
+
+    /** The frame the window manager put around a window (frameOn). */
+    juce::BorderSize<int> frameOf (const juce::String& id) const  { return frameOn (xserver.display, id); }
+
+    /** A window's client area once it has stayed the same for a second (the window manager may
+        still be placing it), as areaOf reads it; an empty area for a window that is gone. */
+    juce::Rectangle<int> settledAreaOf (const juce::String& id) const
     {
-        const auto info = qltest::runExternalTool ({ "xwininfo", "-display", xserver.display, "-id", id }).output;
-        auto value = [&info] (const char* name)
+        auto last = areaOf (id);
+        qltest::waitFor ([&]
         {
-            return info.fromFirstOccurrenceOf (juce::String (name) + ":", false, false).trim().getIntValue();
-        };
-        return { value ("Absolute upper-left X"), value ("Absolute upper-left Y"), value ("Width"), value ("Height") };
+            juce::Thread::sleep (1000);
+            const auto now = areaOf (id);
+            const bool same = now == last;
+            last = now;
+            return same;
+        }, qltest::waitMilliseconds);
+        return last;
     }
 
     /** The program's window of exactly that title, empty when none is mapped. */
@@ -293,5 +329,25 @@ struct ProgramOnItsDisplay
     std::unique_ptr<qltest::RunningProgram> program;
     juce::String window;
     bool started = false;
+
+private:
+    void start()
+    {
+        window = {};
+        program = std::make_unique<qltest::RunningProgram> (home.get(), juce::StringArray(), xserver.display, programCopy,
+                                                            environmentOf ? environmentOf (home.get()) : juce::StringArray());
+        const auto log = home.child (".config/Quillon/QuillonLog.txt");
+        started = qltest::waitFor ([&]
+        {
+            if (! log.loadFileAsString().contains ("Open Database:Fixture"))
+                return false;
+            window = firstLine ({ "env", "DISPLAY=" + xserver.display, "xdotool", "search", "--all", "--pid",
+                                  juce::String (program->pid), "--name", "^Quillon Razi - build " });
+            return window.isNotEmpty();
+        }, 60000);
+    }
+
+    juce::File programCopy;
+    std::function<juce::StringArray (const juce::File& home)> environmentOf;
 };
 }

@@ -159,19 +159,21 @@ inline juce::String commandOutput (const juce::StringArray& command)
     return child.start (command) ? child.readAllProcessOutput() : juce::String();
 }
 
-/** An X server of a test's own (Xvfb, 1920 by 1080, local connections only), so that what it
-    captures holds no window of the tests that run beside it. */
+/** An X server of a test's own (Xvfb, 1920 by 1080 unless another size is given as "WxH",
+    local connections only), so that what it captures holds no window of the tests that run
+    beside it. */
 class PrivateXServer
 {
 public:
-    PrivateXServer()
+    explicit PrivateXServer (const juce::String& screenSize = "1920x1080")
     {
         int fds[2];
         if (::pipe (fds) != 0)
             return;
 
         std::string program = "Xvfb", displayFd = "-displayfd", fd = "3", screen = "-screen", zero = "0",
-                    size = "1920x1080x24", noTcp = "-nolisten", tcp = "tcp", noReset = "-noreset", noAccess = "-ac";
+                    size = (screenSize + "x24").toStdString(), noTcp = "-nolisten", tcp = "tcp", noReset = "-noreset",
+                    noAccess = "-ac";
         std::vector<char*> argv { program.data(), displayFd.data(), fd.data(), screen.data(), zero.data(), size.data(),
                                   noTcp.data(), tcp.data(), noReset.data(), noAccess.data(), nullptr };
 

@@ -375,6 +375,8 @@ void QLListboxModel::runOverSelection (const juce::String& logLine,
 
     double progress = 0.0;
     auto window = std::make_unique<juce::AlertWindow> ("Changing Metadata", juce::String(), juce::MessageBoxIconType::NoIcon);
+    // Made where its layout puts it, over the window it belongs to, when it shows.
+    QLDialogPlacement::keepWhereLaidOut (*window, true);
     window->addProgressBarComponent (progress);
     window->enterModalState (false);
 

@@ -13,6 +13,7 @@
 #include "mysql/client/MySQLConnection.h"
 #include "mysql/connectpanel/MySQLConnectionComponent.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/text/QLUTF8Text.h"
 #include "scripting/editor/AutomatorHolder.h"
@@ -411,6 +412,9 @@ void QLAppController::showAdvancedFind()
     if (advancedFindWindow == nullptr)
     {
         advancedFindWindow = std::make_shared<AdvancedFindWindow> (advancedFindModel);
+        // Centred over the main window when made, where it was left afterwards.
+        advancedFindWindow->setSize (600, 300);
+        QLDialogPlacement::centreOver (*advancedFindWindow, QLDialogPlacement::dialogParent());
         advancedFindWindow->resultCallback = [this] (const SearchCriteria& criteria)
         {
             auto chosen = criteria;
@@ -428,7 +432,6 @@ void QLAppController::showAdvancedFind()
         });
 
     advancedFindWindow->setVisible (true);
-    advancedFindWindow->centreWithSize (600, 300);
 
     std::weak_ptr<AdvancedFindWindow> shown (advancedFindWindow);
     juce::MessageManager::callAsync ([shown]

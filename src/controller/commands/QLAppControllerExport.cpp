@@ -5,6 +5,7 @@
 #include "database/controller/QLDatabaseController.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/files/FileReplacement.h"
 
 /*
@@ -81,6 +82,8 @@ void QLAppController::exportResults (std::shared_ptr<juce::StringArray> columnNa
         {
             window = std::make_unique<juce::AlertWindow> (TRANS ("Exporting Text"), juce::String(),
                                                           juce::MessageBoxIconType::NoIcon);
+            // Made where its layout puts it, over the window it belongs to, when it shows.
+            QLDialogPlacement::keepWhereLaidOut (*window, true);
             window->addProgressBarComponent (progress);
             window->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
             window->setVisible (true);

@@ -6,6 +6,7 @@
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/threads/QLFlexiProgressThread.h"
 #include "foundation/threads/ThreadPriority.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "scripting/editor/AutomatorHolder.h"
 #include "scripting/host/LuaWorkQueue.h"
 #include "scripting/host/QLHQExecuteScript.h"
@@ -70,6 +71,8 @@ void QLAppController::assignMetadataToSelection (const juce::String& field, cons
     double progress = 0.0;
     auto window = std::make_unique<juce::AlertWindow> (TRANS ("Changing Metadata"), juce::String(),
                                                        juce::MessageBoxIconType::NoIcon);
+    // Made where its layout puts it, over the window it belongs to, when it shows.
+    QLDialogPlacement::keepWhereLaidOut (*window, true);
     window->addProgressBarComponent (progress);
     window->setVisible (true);
     window->enterModalState (false);

@@ -6,6 +6,7 @@
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/cflite/CFLite.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/launcher/QLLauncher.h"
 #include "transfer/relink/QLFileLinker.h"
 #include "widgets/pickers/RenameScreenset.h"
@@ -44,6 +45,8 @@ void QLAppController::renameScreenset (int slotIndex)
         window.exitModalState (0);
     };
 
+    // Laid out on the stack, at the screen's corner first: made where its layout puts it.
+    QLDialogPlacement::keepWhereLaidOut (window, false);
     window.runModalLoop();
     window.removeCustomComponent (0);
 }

@@ -4,6 +4,7 @@
 #include "app/preferences/QLApplication.h"
 #include "database/controller/QLDatabaseController.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/owners/QLWindowOwner.h"
 #include "scanning/background/QLAudioScannerComponent.h"
 #include "scanning/background/QLAudioScannerThread.h"
@@ -145,7 +146,8 @@ void QLAppController::showSyncToDatabaseWindow()
             if (syncWindow != nullptr)
                 syncWindow->setVisible (false);
         });
-        syncWindow->centreWithSize (500, 200);
+        syncWindow->setSize (500, 200);
+        QLDialogPlacement::centreOver (*syncWindow, QLDialogPlacement::dialogParent());
 
         // Kept above the main window, and minimised with it.
         if (content != nullptr)

@@ -43,9 +43,10 @@ void QLAppController::showMirrorWindow()
     }
     else
     {
-        // Over the window it was asked from, not at the screen's corner.
-        QLDialogPlacement::centreOver (*panel, QLDialogPlacement::dialogParent());
+        // Over the window it was asked from, not at the screen's corner, its title bar counted.
+        auto* opener = QLDialogPlacement::dialogParent();
         panel->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasDropShadow);
+        QLDialogPlacement::centreOver (*panel, opener);
         panel->setVisible (true);
         result = panel->runModalLoop();
     }

@@ -7,6 +7,7 @@
 #include "foundation/threads/ThreadPriority.h"
 #include "mysql/handler/MySQLHandler.h"
 #include "mysql/handler/QLMySQLWaveformBuilder.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/threads/QLProcessorCount.h"
 #include "waveform/reader/QLWaveformReader.h"
 
@@ -96,6 +97,8 @@ void QLAppController::buildServerOverviews()
 
     auto alert = std::make_unique<juce::AlertWindow> (TRANS ("Overview Builder"), TRANS ("Calculating Server-Side Overviews"),
                                                       juce::MessageBoxIconType::NoIcon);
+    // Made where its layout puts it, over the window it belongs to, when it shows.
+    QLDialogPlacement::keepWhereLaidOut (*alert, true);
     alert->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
     alert->setVisible (true);
     alert->enterModalState (true);

@@ -6,6 +6,7 @@
 #include "database/controller/QLDatabaseController.h"
 #include "network/QLDaemonPreferences.h"
 #include "network/QLHTTPAuditionPrefs.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/owners/QLWindowOwner.h"
 #include "scanning/prefs/QLScanEmbedPrefs.h"
 #include "scanning/prefs/QLScannerWatcherPrefs.h"
@@ -128,8 +129,16 @@ void QLAppController::togglePreferencesWindow()
         });
         preferencesReloadedConnection = databaseReloaded.connect ([window] (QLDatabaseController*) { window->refreshRelinkPage(); });
 
-        window->centreWithSize (1100, 425);
-        window->setTopLeftPosition (window->getX(), 60);
+        // 1100 by 425 over the main window, then its top at y = 60; whole on the screen with its
+        // frame, and kept where it is left from then on.
+        auto* mainWindow = content != nullptr ? content->getTopLevelComponent() : nullptr;
+        const auto frame = QLDialogPlacement::frameOf (*window);
+        const auto displays = QLDisplays::current();
+        auto bounds = QLDialogPlacement::centredOver (QLDialogPlacement::areaOver (mainWindow), 1100, 425, frame, displays);
+        bounds.setY (60);
+        if (const auto* display = QLDisplays::findFor (displays, bounds.getCentre()))
+            bounds = QLDialogPlacement::fitWithin (bounds, frame, display->userArea);
+        QLDialogPlacement::placeClientAt (*window, bounds);
         if (content != nullptr)
             if (auto* mainWindow = content->getTopLevelComponent())
                 QLWindowOwner::setWindowOwner (*window, *mainWindow);

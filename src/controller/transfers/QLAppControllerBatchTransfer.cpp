@@ -9,6 +9,7 @@
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "transfer/relink/QLFileLinker.h"
 #include "transfer/views/QLFileXfer.h"
 
@@ -257,6 +258,8 @@ void QLAppController::relinkSelectedFiles()
     // The progress window is modal without blocking, so that the walk goes on while it shows;
     // its Cancel ends the modal state, which the walk watches.
     auto progress = std::make_unique<juce::AlertWindow> (TRANS ("Relinking"), juce::String(), juce::MessageBoxIconType::NoIcon);
+    // Made where its layout puts it, over the window it belongs to, when it shows.
+    QLDialogPlacement::keepWhereLaidOut (*progress, true);
     progress->addButton (TRANS ("Cancel"), 0);
     double endless = -1.0;
     progress->addProgressBarComponent (endless);

@@ -3,6 +3,7 @@
 #include "app/preferences/QLApplication.h"
 #include "network/catalogue/TunequillConnectionComponent.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "scripting/mainstate/QLLua.h"
 #include "platform/text/QLUTF8Text.h"
 
@@ -50,6 +51,8 @@ bool connect (lua_State* L, juce::ValueTree preferences)
         window.addCustomComponent (panel.get());
         window.addButton ("Connect", 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        // Laid out on the stack, at the screen's corner first: made over the main window.
+        QLDialogPlacement::keepWhereLaidOut (window, true);
         result = dialogRunner() (window);
         window.removeCustomComponent (0);
     }

@@ -29,28 +29,6 @@ juce::StringArray buttonsOf (const QLAlert& alert)
 {
     return alert.buttons.isEmpty() ? juce::StringArray { "OK" } : alert.buttons;
 }
-
-void putOnDesktopAnew (juce::AlertWindow& window)
-{
-    const int flags = window.getLookAndFeel().getAlertBoxWindowFlags();
-    window.removeFromDesktop();
-    window.addToDesktop (flags);
-}
-
-#if JUCE_MODAL_LOOPS_PERMITTED
-/** Shows a box laid out on the stack, putting it onto the desktop anew where its layout centred
-    it. The framework puts a box there when it is made, at the screen's corner, and moves it as
-    its layout grows; the box's first paint sends the window the bounds the framework holds then,
-    and a notice of the corner handled before that paint (the window manager answering the moves
-    late, as on a loaded machine) has set those back to the corner: the box came up there, away
-    from the window it belongs over. Put there anew while showing, it is painted, and its place
-    sent, before any notice is handled. */
-void showWhereLaidOut (juce::AlertWindow& window)
-{
-    window.setVisible (true);
-    putOnDesktopAnew (window);
-}
-#endif
 }
 
 //==============================================================================
@@ -201,7 +179,7 @@ void QLJuceAlertPresenter::show (const QLAlert& alert)
                 // the boxes made here.
                 if (auto* alertBox = dynamic_cast<juce::AlertWindow*> (box))
                 {
-                    putOnDesktopAnew (*alertBox);
+                    QLDialogPlacement::showWherePlaced (*alertBox);
                     alertBox->grabKeyboardFocus();
                 }
 
@@ -236,7 +214,8 @@ int QLJuceAlertPresenter::ask (const QLAlert& alert)
                           i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
                           i == buttons.size() - 1 ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
 
-    showWhereLaidOut (window);
+    // Laid out on the stack, at the screen's corner first: shown anew where its layout put it.
+    QLDialogPlacement::showWherePlaced (window);
     const int result = window.runModalLoop();
     // Closing the box without a button counts as the last one (Cancel).
     return result > 0 ? result - 1 : buttons.size() - 1;
@@ -350,7 +329,8 @@ int QLJuceAlertPresenter::askForm (QLAlert& alert)
         };
     }
 
-    showWhereLaidOut (window);
+    // Laid out on the stack, at the screen's corner first: shown anew where its layout put it.
+    QLDialogPlacement::showWherePlaced (window);
     if (! editors.empty() || ! alert.fields.empty() || alert.component != nullptr)
         if (auto* first = juce::KeyboardFocusTraverser().getDefaultComponent (&window))
             first->grabKeyboardFocus();

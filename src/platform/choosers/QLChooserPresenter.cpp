@@ -1,4 +1,6 @@
 #include "platform/choosers/QLChooserPresenter.h"
+
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/focus/QLKeyboardHandover.h"
 
 #include <atomic>
@@ -130,7 +132,10 @@ juce::Array<juce::File> QLJuceChooserPresenter::chooseInOwnDialog (const QLChoos
         };
     }
 
+    // At its own size, over the window it was asked from, made where it goes (a box made at the
+    // screen's corner and moved there could be sent back to the corner by a late notice).
     box.centreWithDefaultSize (nullptr);
+    QLDialogPlacement::centreOver (box, QLDialogPlacement::dialogParent());
     box.setVisible (true);
     if (keys != nullptr)
         QLKeyboardHandover::give (*keys);

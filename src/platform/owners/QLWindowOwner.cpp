@@ -30,8 +30,13 @@ struct QLOwnerDisplay
 
 bool QLWindowOwner::setWindowOwner (juce::Component& owned, juce::Component& owner)
 {
+    return setWindowOwner (owned, (juce::pointer_sized_uint) qlNativeWindowOf (owner));
+}
+
+bool QLWindowOwner::setWindowOwner (juce::Component& owned, juce::pointer_sized_uint owner)
+{
     const auto ownedWindow = qlNativeWindowOf (owned);
-    const auto ownerWindow = qlNativeWindowOf (owner);
+    const auto ownerWindow = (::Window) owner;
 
     if (ownedWindow == 0 || ownerWindow == 0)
     {

@@ -15,6 +15,10 @@ public:
         programming error (asserted) and sets nothing. True when the hint was set. */
     static bool setWindowOwner (juce::Component& owned, juce::Component& owner);
 
+    /** The same with the owner's native window (as getWindowOwner names it), for a window made
+        anew that keeps its owner. */
+    static bool setWindowOwner (juce::Component& owned, juce::pointer_sized_uint ownerWindow);
+
     /** Raises the window above the others on the screen (XRaiseWindow on its peer; a window
         manager is asked in the same request). The framework's toFront only asks a window
         manager, so on a display without one a window opened later stays above. False without

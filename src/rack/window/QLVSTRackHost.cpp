@@ -1,10 +1,13 @@
 #include "rack/window/QLVSTRackHost.h"
 
+#include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFArray.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "rack/controller/HQEffectHolder.h"
 #include "rack/controller/QLVSTHQController.h"
 #include "rack/window/QLVSTRackContentComponent.h"
 #include "rack/window/QLVSTRackWindow.h"
+#include "waveform/helpers/QLWindowBounds.h"
 
 QLVSTRackHost::QLVSTRackHost (juce::ApplicationCommandTarget* nextTarget)
     : content (std::make_unique<QLVSTRackContentComponent> (nextTarget))
@@ -49,11 +52,13 @@ juce::DocumentWindow* QLVSTRackHost::createWindow (QLVSTHQController* controller
     if (controller != nullptr)
         connect (*controller);
 
+    // Where it was left (closing it stores its bounds), else centred at its own size with its
+    // title bar reachable on short screens; placed before it first shows, so that it opens there.
     window = std::make_unique<QLVSTRackWindow> (*content);
-    window->centreWithSize (window->getWidth(), window->getHeight());
-    // Keep the title bar reachable on short screens.
-    if (window->getScreenY() < 30)
-        window->setBounds (window->getX(), 30, window->getWidth(), window->getHeight() - 30);
+    const bool stored = ! QLApplication::getInstance()->getBoundsPreference ("vstWindow", {}).isEmpty();
+    restoreWindowBounds (*window, "vstWindow", window->getWidth(), window->getHeight());
+    if (! stored && window->getScreenY() < 30)
+        QLDialogPlacement::placeClientAt (*window, { window->getX(), 30, window->getWidth(), window->getHeight() - 30 });
     return window.get();
 }
 

@@ -9,7 +9,6 @@ QLVSTRackWindow::QLVSTRackWindow (QLVSTRackContentComponent& content)
     setUsingNativeTitleBar (true);
     setResizable (true, true);
     setContentNonOwned (&content, true);
-    setVisible (true);
 }
 
 QLVSTRackWindow::~QLVSTRackWindow()

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "platform/focus/QLEscapeCloses.h"
+
 #include "QLJuce.h"
 
 class QLVSTRackContentComponent;
 
 /**
     The "Processing Rack" window around the rack content, which it shows without owning. Closing
-    stores the window's bounds under "vstWindow" and only hides it: the rack and the content stay.
+    (its close button or Escape) stores the window's bounds under "vstWindow" and only hides it:
+    the rack and the content stay. Its creator places it and shows it.
 */
 class QLVSTRackWindow : public juce::DocumentWindow,
                         private juce::Timer
@@ -21,6 +24,8 @@ public:
 
 private:
     void timerCallback() override {}
+
+    QLEscapeCloses escapeCloses { *this };
 
     JUCE_DECLARE_NON_COPYABLE (QLVSTRackWindow)
 };

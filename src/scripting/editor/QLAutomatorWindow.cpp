@@ -1,6 +1,7 @@
 #include "scripting/editor/QLAutomatorWindow.h"
 
 #include "app/preferences/QLApplication.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/owners/QLWindowOwner.h"
 #include "scripting/editor/AutomatorHolder.h"
 #include "scripting/editor/WorkflowHolder.h"
@@ -47,14 +48,16 @@ AutomatorHolder& QLAutomatorWindow::open (std::unique_ptr<juce::DocumentWindow>&
         lane->setSize (600, 20);
         window = std::make_unique<QLAutomatorWindow> (lane);
         shown = static_cast<QLAutomatorWindow*> (window.get());
-        if (owner != nullptr && owner->isOnDesktop())
-            QLWindowOwner::setWindowOwner (*shown, *owner);
         shown->setUsingNativeTitleBar (true);
 
-        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-        const auto centre = display != nullptr ? display->userArea.getCentre() : juce::Point<int> (defaultWidth / 2, defaultHeight / 2);
-        shown->setBounds (QLApplication::getInstance()->getBoundsPreference (
-            boundsKey, juce::Rectangle<int> (defaultWidth, defaultHeight).withCentre (centre)));
+        // Where it was left, else over the window it is opened from; whole on the screen with
+        // its frame, and kept where it is left from then on.
+        const auto stored = QLApplication::getInstance()->getBoundsPreference (boundsKey, { 0, 0, defaultWidth, defaultHeight });
+        QLDialogPlacement::placeClientAt (*shown, QLDialogPlacement::restoredPlace (stored, QLDialogPlacement::frameOf (*shown),
+                                                                                    QLDialogPlacement::areaOver (owner),
+                                                                                    QLDisplays::current()));
+        if (owner != nullptr && owner->isOnDesktop())
+            QLWindowOwner::setWindowOwner (*shown, *owner);
 
         if (prepareNewLane)
             prepareNewLane (*lane);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/focus/QLEscapeCloses.h"
+
 #include "QLJuce.h"
 
 #include <functional>
@@ -11,8 +13,8 @@ class WorkflowHolder;
 /**
     The workflow window, "Workflow": it owns its content (the toolbar, the palette and the lane
     viewport, which owns the lane), is resizable from 600 x 500 up to the main display's user
-    area, and closing it only hides it, so the workflow stays as it was. The application
-    controller owns it and opens it through `open`.
+    area, and closing it (its close button or Escape) only hides it, so the workflow stays as it
+    was. The application controller owns it and opens it through `open`.
 */
 class QLAutomatorWindow : public juce::DocumentWindow
 {
@@ -39,5 +41,7 @@ public:
     void closeButtonPressed() override;
 
 private:
+    QLEscapeCloses escapeCloses { *this };
+
     JUCE_DECLARE_NON_COPYABLE (QLAutomatorWindow)
 };

@@ -82,6 +82,12 @@ UCSHolder::UCSHolder (const juce::ValueTree& catidTree, const juce::String& cate
     addAndMakeVisible (languageBox);
     typeAhead = std::make_unique<UCSTypeAheadEditor> (UCSTypeAheadEditor::Placement::inlinePopup, juce::String());
     typeAhead->onChosen = [this] (const juce::ValueTree& id) { assignFromTypeAhead (id); };
+    // Escape in the field, with no suggestions open, closes the window as its close button does.
+    typeAhead->onEscape = [this]
+    {
+        if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+            window->userTriedToCloseWindow();
+    };
     addAndMakeVisible (*typeAhead);
 
     languageBox.addItem ("English", 1);

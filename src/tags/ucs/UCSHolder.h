@@ -23,8 +23,9 @@ class UCSAssignNotification;
     a dictionary of every entry of its "id" node, after a short notification animation.
 
     "+" and "-" zoom the grid (0.5 to 4, kept in v5Prefs "ucszoom"); the language choice is kept
-    in "ucslang" as the category key ("Category" or Category_<code>); Escape shows every category
-    under its English name again. Owned by the controller; message thread only.
+    in "ucslang" as the category key ("Category" or Category_<code>); Escape on the panel shows
+    every category under its English name again, and in the field, with no suggestions open,
+    closes the panel's window. Owned by the controller; message thread only.
 */
 class UCSHolder : public juce::Component,
                   private juce::ComboBox::Listener,

@@ -5,6 +5,7 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/volumes/QLFileSystemRoots.h"
 #include "platform/volumes/QLVolumeTable.h"
 #include "platform/text/QLUTF8Text.h"
@@ -197,6 +198,8 @@ juce::File QLFileLinkerImpl::searchFromFolder (const juce::String& storedPath, c
 
     const auto message = "Searching For:" + name;
     auto window = std::make_unique<juce::AlertWindow> ("Relinking", message, juce::MessageBoxIconType::NoIcon);
+    // Made where its layout puts it, over the window it belongs to, when it shows.
+    QLDialogPlacement::keepWhereLaidOut (*window, true);
     window->addButton ("Cancel", 0);
     double progress = -1.0;   // indeterminate
     window->addProgressBarComponent (progress);

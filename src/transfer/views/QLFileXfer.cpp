@@ -3,6 +3,7 @@
 #include "app/branding/QLCustomization.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "spotting/connectors/QLDAWSpot.h"
 #include "widgets/components/indicators/QLPieProgress.h"
 #include "widgets/labels/QLTextLabelComponent.h"
@@ -137,7 +138,7 @@ QLFileXfer::QLFileXfer (bool shouldAnnounce, const juce::ValueTree& transferOpti
         addAndMakeVisible (child);
 
     setSize (850, 320);
-    centreWithSize (850, 320);
+    QLDialogPlacement::centreOver (*this, QLDialogPlacement::dialogParent());
     setVisible (true);
 }
 

@@ -3,17 +3,6 @@
 #include "app/preferences/QLApplication.h"
 #include "platform/displays/QLDialogPlacement.h"
 
-namespace
-{
-void centreWindowWithSize (juce::Component& window, int width, int height, const QLWindowBounds::DisplayAreas& displays)
-{
-    if (auto* parent = window.getParentComponent())
-        window.setBounds (parent->getLocalBounds().withSizeKeepingCentre (width, height));
-    else
-        window.setBounds (displays.mainUserArea.withSizeKeepingCentre (width, height));
-}
-}
-
 QLWindowBounds::DisplayAreas QLWindowBounds::DisplayAreas::current()
 {
     DisplayAreas areas;
@@ -27,7 +16,7 @@ QLWindowBounds::DisplayAreas QLWindowBounds::DisplayAreas::current()
 
 void saveWindowBounds (const juce::Component& window, const juce::String& preferenceName)
 {
-    QLApplication::getInstance()->setBoundsPreference (preferenceName, window.getBounds());
+    QLApplication::getInstance()->setBoundsPreference (preferenceName, QLDialogPlacement::placeOf (window));
 }
 
 void restoreWindowBounds (juce::Component& window, const juce::String& preferenceName, int defaultWidth, int defaultHeight)
@@ -40,30 +29,21 @@ void restoreWindowBounds (juce::Component& window, const juce::String& preferenc
 {
     const auto stored = QLApplication::getInstance()->getBoundsPreference (preferenceName, { 0, 0, defaultWidth, defaultHeight });
 
-    if (stored.getX() == 0 && stored.getY() == 0)
+    std::vector<QLDisplayArea> list;
+    for (const auto& display : displays.displays)
+        list.push_back ({ display.totalArea, display.userArea });
+
+    if (auto* parent = window.getParentComponent())
     {
-        centreWindowWithSize (window, stored.getWidth(), stored.getHeight(), displays);
-    }
-    else
-    {
-        QLDialogPlacement::placeClientAt (window, stored);
-        // A window whose title bar would sit under a top task bar could not be grabbed.
-        const auto topLeft = window.getScreenPosition();
-        for (const auto& display : displays.displays)
-        {
-            if (! display.totalArea.contains (topLeft))
-                continue;
-            const int userTop = display.userArea.getY();
-            if (topLeft.y < userTop)
-                window.setTopLeftPosition (window.getX(), window.getY() + userTop - topLeft.y);
-            break;
-        }
+        const auto area = parent->getLocalBounds();
+        const auto bounds = QLDialogPlacement::restoredPlace (stored, {}, area, { { area, area } });
+        window.setBounds (bounds);
+        return;
     }
 
-    juce::Rectangle<int> all;
-    for (const auto& display : displays.displays)
-        all = all.isEmpty() ? display.userArea : all.getUnion (display.userArea);
-    if (! all.isEmpty() && ! all.contains (stored))
-        centreWindowWithSize (window, juce::jmin (window.getWidth(), all.getWidth()), juce::jmin (window.getHeight(), all.getHeight()),
-                              displays);
+    // Opened over the window it was asked from; the window manager's frame around it counts, so
+    // that it lies whole on the screen, its title bar too.
+    const auto* opener = QLDialogPlacement::dialogParent();
+    const auto over = opener != nullptr && opener != &window ? opener->getScreenBounds() : displays.mainUserArea;
+    QLDialogPlacement::placeClientAt (window, QLDialogPlacement::restoredPlace (stored, QLDialogPlacement::frameOf (window), over, list));
 }

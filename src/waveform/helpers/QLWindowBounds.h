@@ -7,9 +7,11 @@
 /**
     Window positions kept across runs as rectangle preferences ("x y width height"): the main
     window's content, the controller's windows and the plug-in rack window save theirs when they
-    close and restore them when they open. A window without a stored position is centred, and
-    one that would lie partly off the displays now attached (a display was removed) is centred
-    at most as large as they are.
+    close and restore them when they open. A window without a stored position is centred over
+    the window it is opened from, and one that would lie partly off the displays now attached (a
+    display was removed) is centred at most as large as they are; either way it lies whole on its
+    display with the window manager's frame around it, and keeps its place across hiding and
+    showing (QLDialogPlacement::placeClientAt).
 */
 namespace QLWindowBounds
 {
@@ -28,11 +30,13 @@ struct DisplayAreas
 };
 }
 
-/** Stores the component's bounds (its screen position for a desktop window) under the name. */
+/** Stores the component's bounds (its screen position for a desktop window, where it was left
+    for a hidden one) under the name. */
 void saveWindowBounds (const juce::Component& window, const juce::String& preferenceName);
 
-/** Puts the window back where it was stored, centred when no position was stored, below the top
-    of its display's user area, and centred within the displays when it no longer fits on them. */
+/** Puts the window back where it was stored, centred when no position was stored, its title bar
+    below the top of its display's user area, centred within the displays when it no longer fits
+    on them, and made smaller where its display is too small for it. */
 void restoreWindowBounds (juce::Component& window, const juce::String& preferenceName, int defaultWidth, int defaultHeight);
 void restoreWindowBounds (juce::Component& window, const juce::String& preferenceName, int defaultWidth, int defaultHeight,
                           const QLWindowBounds::DisplayAreas& displays);

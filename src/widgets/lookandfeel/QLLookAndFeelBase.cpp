@@ -1,5 +1,7 @@
 #include "widgets/lookandfeel/QLLookAndFeelBase.h"
 
+#include "platform/displays/QLDialogPlacement.h"
+
 void QLLookAndFeelBase::setDefaultTypeface (juce::Typeface::Ptr typeface)
 {
     defaultTypeface = std::move (typeface);
@@ -13,6 +15,19 @@ juce::Typeface::Ptr QLLookAndFeelBase::getTypefaceForFont (const juce::Font& fon
     if (defaultTypeface != nullptr && font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
         return defaultTypeface;
     return juce::LookAndFeel::getTypefaceForFont (font);
+}
+
+juce::AlertWindow* QLLookAndFeelBase::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                         const juce::String& button1, const juce::String& button2,
+                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                         int numButtons, juce::Component* associatedComponent)
+{
+    auto* box = juce::LookAndFeel_V2::createAlertWindow (title, message, button1, button2, button3, iconType, numButtons,
+                                                         associatedComponent);
+    // The box keeps the component it was given as a plain pointer: the window it opens from is
+    // looked up only as it shows.
+    QLDialogPlacement::keepWhereLaidOut (*box, associatedComponent == nullptr);
+    return box;
 }
 
 bool QLLookAndFeelBase::applyCustomizationFont (const juce::String& fontName, const juce::File& resourcesFolder)

@@ -2,9 +2,9 @@
 
 #include "QLJuce.h"
 
-/** The base of every look-and-feel of the program: JUCE's V2 look with one addition, a
+/** The base of every look-and-feel of the program: JUCE's V2 look with two additions, a
     replaceable default sans-serif typeface for the whole user interface (the customisation sets
-    it when it names an embedded font). Also holds the button-shading helpers that the program's
+    it when it names an embedded font), and alert boxes placed over their window. Also holds the button-shading helpers that the program's
     look-and-feels share.
 
     Owned by whoever sets it: the application's one by the start-up code, the others by the
@@ -21,6 +21,14 @@ public:
     juce::Typeface::Ptr getDefaultTypeface() const  { return defaultTypeface; }
 
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
+    /** The framework's alert box (its progress windows and message boxes), over the window it
+        is asked from when the caller names none, and made where its layout puts it when it
+        shows (QLDialogPlacement::keepWhereLaidOut), not at the screen's corner. */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
 
     /** The customisation's font choice, applied to JUCE's current default look-and-feel:
         "embed:<file>" reads that font file from the resources folder and makes it the default

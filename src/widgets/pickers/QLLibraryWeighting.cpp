@@ -1,5 +1,7 @@
 #include "widgets/pickers/QLLibraryWeighting.h"
 
+#include "platform/displays/QLDialogPlacement.h"
+
 #include "widgets/pickers/QLLibraryContent.h"
 
 QLLibraryWeighting::QLLibraryWeighting (std::shared_ptr<juce::StringArray> libraries)
@@ -7,7 +9,9 @@ QLLibraryWeighting::QLLibraryWeighting (std::shared_ptr<juce::StringArray> libra
                             juce::DocumentWindow::maximiseButton | juce::DocumentWindow::closeButton, true)
 {
     setContentOwned (new QLLibraryContent (std::move (libraries)), false);
-    centreWithSize (600, 700);
+    // Over the window it is chosen from, made where it goes.
+    setSize (600, 700);
+    QLDialogPlacement::centreOver (*this, QLDialogPlacement::dialogParent());
     setVisible (true);
 }
 

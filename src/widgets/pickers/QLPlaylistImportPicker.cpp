@@ -1,5 +1,7 @@
 #include "widgets/pickers/QLPlaylistImportPicker.h"
 
+#include "platform/displays/QLDialogPlacement.h"
+
 #include "widgets/pickers/QLPlaylistPickerContent.h"
 
 QLPlaylistImportPicker::QLPlaylistImportPicker (PlaylistPickerEntries entries)
@@ -7,7 +9,9 @@ QLPlaylistImportPicker::QLPlaylistImportPicker (PlaylistPickerEntries entries)
                             juce::DocumentWindow::maximiseButton | juce::DocumentWindow::closeButton, true)
 {
     setContentOwned (new QLPlaylistPickerContent (std::move (entries)), false);
-    centreWithSize (400, 400);
+    // Over the window it is chosen from, made where it goes.
+    setSize (400, 400);
+    QLDialogPlacement::centreOver (*this, QLDialogPlacement::dialogParent());
     setVisible (true);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/focus/QLEscapeCloses.h"
+
 #include "QLJuce.h"
 
 #include <functional>
@@ -9,8 +11,8 @@
     resizer in the corner, on the desktop from construction. The main content makes it on the
     first request to show the sampler, sets its limits, bounds, owner and visibility, and keeps it
     until the content goes. The page belongs to the player: the window shows it without owning it
-    and takes its size. Pressing close runs the close callback (the content's, which hides the
-    window); without one the close button does nothing.
+    and takes its size. Pressing close, or Escape, runs the close callback (the content's, which
+    hides the window); without one the close button does nothing.
 */
 class QLSamplerWindow : public juce::DocumentWindow
 {
@@ -24,6 +26,7 @@ public:
 private:
     std::function<void()> onClose;
     juce::Component* page;
+    QLEscapeCloses escapeCloses { *this };
 
     JUCE_DECLARE_NON_COPYABLE (QLSamplerWindow)
 };

@@ -1,5 +1,6 @@
 #include "scripting/ui/dialogs/LuaAlertWindow.h"
 
+#include "platform/displays/QLDialogPlacement.h"
 #include "platform/text/QLUTF8Text.h"
 #include "scripting/binding/LuaUtils.h"
 #include "search/artworkdrop/QLArtworkDragAndDropHolder.h"
@@ -91,6 +92,9 @@ LuaAlertWindow* LuaAlertWindow::constructFromLua (lua_State* L, const char*& err
 LuaAlertWindow::LuaAlertWindow (const juce::String& title, const juce::String& message, int icon)
     : window (std::make_unique<juce::AlertWindow> (title, message, alertIconType (icon)))
 {
+    // A script lays it out as it pleases: made where that puts it, over the window it belongs
+    // to, when it shows.
+    QLDialogPlacement::keepWhereLaidOut (*window, true);
 }
 
 LuaAlertWindow::~LuaAlertWindow()

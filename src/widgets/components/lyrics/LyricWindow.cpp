@@ -1,6 +1,7 @@
 #include "widgets/components/lyrics/LyricWindow.h"
 
 #include "app/preferences/QLApplication.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "widgets/components/lyrics/LyricViewPortContent.h"
 #include "widgets/components/lyrics/QLJuceLyrics.h"
 
@@ -24,7 +25,8 @@ LyricWindow::LyricWindow()
     setContentOwned (lyrics, true);
     setResizable (true, true);
     setResizeLimits (200, 200, juce::jmax (200, area.getWidth()), maxHeight);
-    centreWithSize (width, height);
+    setSize (width, height);
+    QLDialogPlacement::centreOver (*this, QLDialogPlacement::dialogParent());
 }
 
 LyricWindow::~LyricWindow() = default;
