@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -397,6 +398,43 @@ bool endsWith (const std::string& text, const char* suffix)
     return text.size() >= end.size() && text.compare (text.size() - end.size(), end.size(), end) == 0;
 }
 
+/** Whether b is a one-letter slip of a, letter case aside: one letter wrong, missing or extra, or
+    two neighbours swapped. */
+bool isOneSlipApart (const juce::String& a, const juce::String& b)
+{
+    const auto x = a.toLowerCase(), y = b.toLowerCase();
+    const int n = x.length(), m = y.length();
+    if (x == y || std::abs (n - m) > 1)
+        return false;
+    int i = 0;
+    while (i < juce::jmin (n, m) && x[i] == y[i])
+        ++i;
+    if (n == m)
+        return x.substring (i + 1) == y.substring (i + 1)
+               || (i + 1 < n && x[i] == y[i + 1] && x[i + 1] == y[i] && x.substring (i + 2) == y.substring (i + 2));
+    return n > m ? x.substring (i + 1) == y.substring (i) : x.substring (i) == y.substring (i + 1);
+}
+
+/** The dictionary's suggestions for a word, those its user most likely meant first: the
+    one-letter slips that keep its first letter (a slip is seldom in the first letter), then the
+    other one-letter slips, then the rest, each group in the dictionary's own order. */
+juce::StringArray rankedAsSlips (const juce::String& word, const juce::StringArray& suggestions)
+{
+    juce::StringArray keptFirst, slips, rest;
+    for (const auto& s : suggestions)
+    {
+        if (! isOneSlipApart (word, s))
+            rest.add (s);
+        else if (s.substring (0, 1).equalsIgnoreCase (word.substring (0, 1)))
+            keptFirst.add (s);
+        else
+            slips.add (s);
+    }
+    keptFirst.addArray (slips);
+    keptFirst.addArray (rest);
+    return keptFirst;
+}
+
 /** Writes the entries as the kit's list: each ended by a zero unit, the list by an empty entry,
     within bufferSize - 1 units. Returns how many fitted. */
 int writeList (const juce::StringArray& list, int maxCount, Unit* buffer, int bufferSize, std::int16_t* scores)
@@ -602,6 +640,7 @@ Result suggest (Result session, const Unit* word, int wordLength, Unit* buffer, 
             if (lexicon.isDictionary)
                 for (const auto& suggestion : lexicon.speller.engine->suggest (dictionaryBytes (text, lexicon.speller.utf8)))
                     list.addIfNotAlreadyThere (dictionaryText (suggestion, lexicon.speller.utf8));
+        list = rankedAsSlips (text, list);
     }
     else
     {

@@ -66,7 +66,9 @@ Result setOption (Result session, std::uint32_t mask);
     the caller's (at least 1,024 units) and only checked for room. */
 Result checkWord (Result session, const Unit* word, int wordLength, Unit* work, int workSize);
 
-/** At most maxCount suggestions into buffer, in the kit's order, each ended by a zero unit and
+/** At most maxCount suggestions into buffer, in the kit's order (with a dictionary: its
+    one-letter slips of the word that keep the first letter, then its other one-letter slips,
+    then the rest, each in hunspell's order), each ended by a zero unit and
     the list by an empty entry, within bufferSize - 1 units (at most 1,023); the number of
     suggestions written. Scores, when given, get one value each (higher is nearer). */
 Result suggest (Result session, const Unit* word, int wordLength, Unit* buffer, int bufferSize,

@@ -43,6 +43,8 @@ QLSpellCheckSuggestionComponent::QLSpellCheckSuggestionComponent (QLSpellCheckSu
 {
     setAllowedPlacement (juce::BubbleComponent::below);
     setAlpha (0.5f);
+    // A bubble lets every click through unless told otherwise: this one is clicked.
+    setInterceptsMouseClicks (true, false);
 }
 
 void QLSpellCheckSuggestionComponent::getContentSize (int& width, int& height)
@@ -206,22 +208,32 @@ void QLSpellCheckSuggestions::layoutText()
     if (getWidth() > 0)
         layout.createLayout (attributed, (float) textArea.getWidth());
 
-    int index = 0;
+    for (auto& token : tokens)
+        token.bounds = {};
+
+    // A run is one token's (neighbours differ in colour), found by the characters it stands for:
+    // a line that ends where a token ends adds a run that stands for none, and a space at the
+    // end of a line draws nothing, so runs and tokens do not pair up one by one.
     if (getWidth() > 0)
         for (auto& line : layout)
         {
             const auto lineY = line.getLineBoundsY();
             for (auto* run : line.runs)
             {
-                if (index >= tokens.size())
+                if (run->glyphs.isEmpty())
+                    continue;
+                const int index = tokenAt (run->stringRange.getStart());
+                if (index < 0)
                 {
                     jassertfalse;   // more runs than tokens
                     break;
                 }
                 const auto runX = run->getRunBoundsX();
-                tokens.getReference (index++).bounds = juce::Rectangle<float> (line.lineOrigin.x + runX.getStart(), lineY.getStart(),
-                                                                                runX.getLength(), lineY.getLength())
-                                                           .translated ((float) textArea.getX(), (float) textArea.getY());
+                const auto box = juce::Rectangle<float> (line.lineOrigin.x + runX.getStart(), lineY.getStart(), runX.getLength(),
+                                                         lineY.getLength())
+                                     .translated ((float) textArea.getX(), (float) textArea.getY());
+                auto& bounds = tokens.getReference (index).bounds;
+                bounds = bounds.isEmpty() ? box : bounds.getUnion (box);
             }
         }
 
@@ -239,6 +251,19 @@ void QLSpellCheckSuggestions::layoutText()
     if (spinner != nullptr)
         spinner->setCentrePosition (getLocalBounds().getCentre());
     repaint();
+}
+
+int QLSpellCheckSuggestions::tokenAt (int character) const
+{
+    int start = 0;
+    for (int i = 0; i < tokens.size(); ++i)
+    {
+        const int length = tokens.getReference (i).getText().length();
+        if (character < start + length)
+            return i;
+        start += length;
+    }
+    return -1;
 }
 
 void QLSpellCheckSuggestions::resized()

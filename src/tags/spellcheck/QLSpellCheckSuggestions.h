@@ -139,6 +139,8 @@ public:
 private:
     void rebuild();
     void layoutText();
+    /** The token that holds a character of the text (the tokens in order), -1 past the end. */
+    int tokenAt (int character) const;
     void ignoreMisspelt (bool onlyFirst);
     void replaceMisspelt (bool onlyFirst);
     void hideEditor();

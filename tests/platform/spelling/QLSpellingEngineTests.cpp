@@ -127,6 +127,37 @@ TEST (QLSpellingKit, ADictionaryLexiconChecksAndSuggestsInHunspellsOrderWithTheO
     EXPECT_EQ (session.check ("wombat"), 1);
 }
 
+// With Debian's English dictionary, as the program opens it: the word a slip of one letter was
+// meant to be comes first (hunspell's first for "wodden" is "sodden", one letter off at the
+// start), and every one of hunspell's suggestions is still offered.
+TEST (QLSpellingKit, TheDictionarysOneLetterSlipsThatKeepTheFirstLetterComeFirst)
+{
+    const juce::File english ("/usr/share/hunspell/en_US.dic");
+    ASSERT_TRUE (english.existsAsFile()) << "Debian's hunspell-en-us";
+    qltest::TempFolder folder;
+    const auto clx = folder.child ("qllex.clx");
+    clx.replaceWithText ("/usr/share/hunspell/en_US\n");
+    Session session;
+    ASSERT_GE (kit::openLex (session.id, clx.getFullPathName().toRawUTF8()), 0);
+
+    struct Case { const char* typed; const char* first; const char* alsoOffered; };
+    const Case cases[] = {
+        { "wodden", "wooden", "sodden" },    // a letter wrong, kept first over one at the start
+        { "teh", "the", "tech" },            // two neighbours swapped
+        { "recieve", "receive", "relieve" },
+        { "doorr", "door", "doors" },        // a letter too many
+        { "wndow", "window", nullptr },      // a letter missing
+    };
+    for (const auto& c : cases)
+    {
+        const auto suggestions = session.suggest (c.typed);
+        ASSERT_FALSE (suggestions.isEmpty()) << c.typed;
+        EXPECT_EQ (suggestions[0], juce::String (c.first)) << c.typed << ": " << suggestions.joinIntoString (", ");
+        if (c.alsoOffered != nullptr)
+            EXPECT_TRUE (suggestions.contains (c.alsoOffered)) << c.typed << ": " << suggestions.joinIntoString (", ");
+    }
+}
+
 TEST (QLSpellingKit, SuggestionsStayWithinTheBufferAndEndWithAnEmptyEntry)
 {
     Session session;

@@ -234,3 +234,44 @@ TEST_F (SpellCheckPanelTest, LearnUpArrowTheUndoMenuAndTheSpinner)
         EXPECT_FALSE (bubble->isVisible());
 }
 }
+
+namespace
+{
+// A panel narrower than its text (in a small window) wraps it: every word keeps its own place
+// on its line, in reading order, and each misspelt one has its bubble under it, which takes the
+// mouse rather than letting it through to the panel.
+TEST_F (SpellCheckPanelTest, WrappedWordsKeepTheirPlacesAndEachBubbleTakesTheMouseUnderItsWord)
+{
+    panel->setSize (128, 400);
+    panel->setVisible (true);
+    panel->setText ("the cat teh rain wind heavy water teh sound");
+    const auto& tokens = panel->getTokens();
+    const juce::Font font (15.0f);
+    juce::Rectangle<float> previous;
+    juce::Array<juce::Rectangle<float>> misspelt;
+    for (const auto& token : tokens)
+    {
+        if (token.getText().trim().isEmpty())
+            continue;
+        EXPECT_NEAR (token.bounds.getWidth(), font.getStringWidthFloat (token.getText()), 1.5f) << token.getText();
+        EXPECT_TRUE (previous.isEmpty() || token.bounds.getY() >= previous.getBottom() - 0.5f
+                     || (token.bounds.getY() == previous.getY() && token.bounds.getX() >= previous.getRight() - 0.5f))
+            << token.getText() << " at " << token.bounds.toString() << " after " << previous.toString();
+        previous = token.bounds;
+        if (token.misspelt)
+            misspelt.add (token.bounds);
+    }
+    EXPECT_GT (previous.getY(), tokens.getFirst().bounds.getBottom()) << "the text wraps";
+
+    ASSERT_EQ (panel->getBubbles().size(), 2);
+    ASSERT_EQ (misspelt.size(), 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* bubble = panel->getBubbles()[i];
+        const auto word = misspelt[i].toNearestInt();
+        EXPECT_GE (bubble->getY(), word.getBottom() - 1) << i;
+        EXPECT_TRUE (bubble->getBounds().getHorizontalRange().intersects (word.getHorizontalRange())) << i;
+        EXPECT_EQ (panel->getComponentAt (bubble->getBounds().getCentre()), bubble) << i;
+    }
+}
+}
