@@ -124,3 +124,50 @@ TEST (PreferencePages, EveryPageFillsItsTabAndATallPageScrolls)
     }
 }
 }
+
+namespace
+{
+// On a screen too short for them, the Transfers and HTTP pages make the window no taller than
+// the room below its top: the window stays where it is, its tabs under the pointer that chose
+// the page (a window that grew and moved had put the main window's toolbar there), it lies
+// whole on the screen with its frame, and the page scrolls with its scroll bar and the wheel.
+TEST (PreferencePages, OnAShortScreenTheTallPagesScrollAndTheTabsStayWhereTheyWere)
+{
+    ProgramOnItsDisplay started (true, {}, {}, {}, "1280x600");
+    ASSERT_TRUE (started.started) << started.program->outputText();
+    ASSERT_TRUE (started.manager->running);
+
+    juce::String prefs;
+    ASSERT_TRUE (apptest::chooseMenuItemAgainAndAgain (started, { 25, 9 }, { 80, 99 }, { 20, 60, 150, 40 }, [&]
+    {
+        return (prefs = started.windowNamed ("Application Preferences")).isNotEmpty();
+    }));
+    const auto opened = started.settledAreaOf (prefs);
+    const juce::Rectangle<int> screen (0, 0, 1280, 600);
+
+    struct Page { const char* name; int tabX; };
+    for (const auto& page : { Page { "Transfers", 255 }, Page { "HTTP", 1066 } })
+    {
+        SCOPED_TRACE (page.name);
+        // Chosen once its page shows the thumb of a scroll bar along the window's right edge.
+        juce::Image shot;
+        int thumb = 0;
+        const bool chosen = qltest::waitFor ([&]
+        {
+            started.clickAt (prefs, { page.tabX, 14 });
+            juce::Thread::sleep (300);
+            shot = qltest::captureScreen (started.xserver.display);
+            const auto area = clientOnScreen (started, prefs).withTrimmedTop (32);
+            thumb = thumbPixels (shot, area.withTrimmedLeft (area.getWidth() - 16));
+            return thumb > 100;
+        }, 60000);
+        apptest::keepShot (shot, juce::String ("preference-page-short-screen-") + page.name);
+        EXPECT_TRUE (chosen) << "no scroll bar: thumb " << thumb;
+
+        const auto area = started.settledAreaOf (prefs);
+        EXPECT_EQ (area.getPosition(), opened.getPosition()) << area.toString() << ", opened at " << opened.toString();
+        EXPECT_TRUE (screen.contains (started.frameOf (prefs).addedTo (area))) << started.frameOf (prefs).addedTo (area).toString();
+        EXPECT_TRUE (scrollsWithTheWheel (started, prefs));
+    }
+}
+}

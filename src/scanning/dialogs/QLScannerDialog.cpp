@@ -8,6 +8,7 @@
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/displays/QLDialogPlacement.h"
 #include "scanning/dialogs/CrashWatcher.h"
 #include "scanning/dialogs/DatabaseAdder.h"
 #include "scanning/dialogs/QLImportLogFile.h"
@@ -104,13 +105,12 @@ QLScannerDialog::QLScannerDialog (QLDatabaseController* db, bool shouldLogScans)
 {
     jassert (database != nullptr);
 
+    // Made here, shown by runScan: what a subclass asks while it is made (a folder to relink
+    // from, whether to go on with unmatched fields) is never under it.
     if (showsWindows)
     {
         progressWindow = std::make_shared<juce::AlertWindow> ("Quillon Scanner", "Items Remaining:", juce::MessageBoxIconType::NoIcon);
         progressWindow->addButton ("Cancel", 0);
-        progressWindow->centreAroundComponent (nullptr, progressWindow->getWidth(), progressWindow->getHeight());
-        progressWindow->setVisible (true);
-        progressWindow->enterModalState (true);
     }
 
     adder = std::make_unique<DatabaseAdder> (database);
@@ -256,6 +256,12 @@ bool QLScannerDialog::runScan()
     jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
 
     crashWatcher = std::make_unique<CrashWatcher> (database != nullptr ? database->getDatabaseUUID() : juce::String());
+
+    if (progressWindow != nullptr && ! progressWindow->isCurrentlyModal())
+    {
+        QLDialogPlacement::centreOver (*progressWindow, QLDialogPlacement::dialogParent());
+        progressWindow->enterModalState (true);
+    }
 
     runLink->setJobsStopped (false);
     startThread();

@@ -41,7 +41,9 @@ public:
     QLScannerDialog (QLDatabaseController* database, bool logScans);
     ~QLScannerDialog() override;
 
-    /** Runs the whole import (message thread only). True when the producer ended by itself, false
+    /** Runs the whole import (message thread only), showing the progress window over the window
+        it was asked from (made with the dialog, it shows only now, so that no question asked
+        while the dialog was made is under it). True when the producer ended by itself, false
         when the user cancelled while it still ran. */
     bool runScan();
 

@@ -1,5 +1,7 @@
 #include "widgets/prefs/QLPrefHolder.h"
 
+#include "platform/displays/QLDialogPlacement.h"
+
 #include "widgets/prefs/MainPrefsVP.h"
 #include "widgets/prefs/QLPrefDisplays.h"
 #include "widgets/prefs/QLPrefPageViewport.h"
@@ -112,7 +114,22 @@ void QLPrefHolder::fitToCurrentPage()
     auto* host = dynamic_cast<QLPrefPageViewport*> (content);
     const auto around = host != nullptr && host->getHeight() > 0 ? juce::jmax (30, getHeight() - host->getHeight()) : 30;
     const auto wanted = (host != nullptr ? host->getPage().getHeight() : content->getHeight()) + around;
-    const auto userHeight = prefsUserAreaAt (getPosition()).getHeight();
-    const auto height = juce::jmin (wanted, userHeight);
-    setSize (getWidth(), height);
+    setSize (getWidth(), juce::jmin (wanted, roomForHeight()));
+}
+
+int QLPrefHolder::roomForHeight() const
+{
+    // On the screen: the room from the holder's top to the foot of its display's user area, the
+    // window manager's frame below the window counted. The window grows downwards only, so its
+    // tabs stay where they were (under the pointer that chose the page), and a page taller than
+    // the room scrolls in its host.
+    auto* window = getTopLevelComponent();
+    if (window != this && window->isOnDesktop())
+    {
+        const auto top = getScreenPosition();
+        const auto displays = QLDisplays::current();
+        if (const auto* display = QLDisplays::findFor (displays, top))
+            return juce::jmax (100, display->userArea.getBottom() - top.y - QLDialogPlacement::frameOf (*window).getBottom());
+    }
+    return prefsUserAreaAt (getPosition()).getHeight();
 }

@@ -28,7 +28,8 @@ public:
     /** Lets the Live Relink page reload, but only while it is the page on show. */
     void refreshRelinkPage();
     /** The holder's height becomes min (current page's height + the tab bar's 30 and, for a
-        page in its host, the outline below it, the user area's height). */
+        page in its host, the outline below it, the room for it: below its top on the screen,
+        or the user area's height when it is not on the screen). */
     void fitToCurrentPage();
 
     juce::Component* getRelinkPage() const noexcept  { return relinkPage; }
@@ -41,6 +42,8 @@ public:
     void currentTabChanged (int newCurrentTabIndex, const juce::String& newCurrentTabName) override;
 
 private:
+    int roomForHeight() const;
+
     juce::Component* relinkPage = nullptr;
     juce::BigInteger fittingTabs;   // the tabs whose page the holder's height follows
 
