@@ -16,6 +16,9 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/displays/QLDisplays.h"
+#include "platform/windowbuffers/QLWindowBufferKeeper.h"
+#include "platform/xevents/QLQueuedWindowEvents.h"
 #include "platform/launcher/QLLauncher.h"
 #include "scripting/mainstate/QLLua.h"
 #include "search/filters/SearchBox.h"
@@ -31,8 +34,10 @@
 
 // The program as it starts (its window, menu bar and toolbar) under a window manager, over a
 // small library with a row selected, and what a sweep of its doors needs: what the user can see
-// before and after an action, the windows that action opened, whether each fills its area, and
-// whether the main window takes typed keys once they are closed.
+// before and after an action, the windows that action opened, whether each fills its area, lies
+// whole on the screen over the main window, closes with Escape where it offers a close or a
+// Cancel and comes back where it was when opened again, and whether the main window takes typed
+// keys once they are closed.
 namespace sweep
 {
 /** Answers every box as a careful user does (the button that cancels or declines, else the last
@@ -81,7 +86,7 @@ struct Door
     test (it would end the program). */
 struct KnownCase
 {
-    enum Aspect { wholeDoor, keysAfter, windowLook };
+    enum Aspect { wholeDoor, keysAfter, windowLook, windowPlace };
     const char* door;
     Aspect aspect;
     const char* reason;
@@ -186,10 +191,15 @@ public:
                     ++sweep.windowsShown;
                 }
 
-            if (++ticks % 15 != 0)
+            if (++ticks % 15 != 0 || busy)
                 return;
+            if (escaped != nullptr)
+            {
+                waitForEscapeToClose();
+                return;
+            }
             auto* modal = juce::Component::getCurrentlyModalComponent();
-            if (busy || modal == nullptr || ! modal->isShowing())
+            if (modal == nullptr || ! modal->isShowing())
                 return;
             auto* top = modal->getTopLevelComponent();
             if (top == sweep.window || sweep.startingWindows.count (top) != 0 || dynamic_cast<juce::CallOutBox*> (top) != nullptr
@@ -199,16 +209,55 @@ public:
             juce::Component::SafePointer<juce::Component> shown (top), held (modal);
             sweep.modalsSeen.push_back (top->getName());
             sweep.checkWindow (*top, "modal");
+            // Closed with Escape where it offers a close or a Cancel, as its user closes it.
+            if (shown != nullptr && offersCloseOrCancel (*shown))
+            {
+                escaped = shown;
+                escapedModal = held;
+                looksSinceEscape = 0;
+                sweep.pressEscapeIn (*shown);
+            }
+            else
+            {
+                closeAsTheProgramDoes (shown, held);
+            }
+            busy = false;
+        }
+
+        /** Looks whether the window Escape was pressed in has gone; presses it again now and then
+            (a key may come before the window has the keys), and after ten seconds says it did not
+            close and closes it as the program does. */
+        void waitForEscapeToClose()
+        {
+            if (escaped == nullptr || ! escaped->isShowing() || escapedModal == nullptr || ! escapedModal->isCurrentlyModal())
+            {
+                escaped = nullptr;
+                return;
+            }
+            if (++looksSinceEscape % 5 == 0)
+                sweep.pressEscapeIn (*escaped);
+            if (looksSinceEscape < 33)
+                return;
+            sweep.escapeProblems.add (sweep.currentDoor + ": modal window " + windowNameOf (*escaped).quoted() + " does not close with Escape");
+            closeAsTheProgramDoes (escaped, escapedModal);
+            escaped = nullptr;
+        }
+
+        /** Whether a modal window Escape was pressed in is still being waited for. */
+        bool waitsForEscape() const  { return escaped != nullptr; }
+
+        static void closeAsTheProgramDoes (juce::Component::SafePointer<juce::Component> shown, juce::Component::SafePointer<juce::Component> held)
+        {
             if (shown != nullptr)
                 shown->userTriedToCloseWindow();
             if (held != nullptr && held->isCurrentlyModal())
                 held->exitModalState (0);
-            busy = false;
         }
 
         CommandSweep& sweep;
         bool busy = false;
-        int ticks = 0;
+        int ticks = 0, looksSinceEscape = 0;
+        juce::Component::SafePointer<juce::Component> escaped, escapedModal;
     };
 
     /** What reached the program of the user's input: the presses of the mouse, where, and the
@@ -254,6 +303,11 @@ public:
         QLAppController::permitNewInstance();
         QLAppController::installProgramHooks();
         JUCETrellis::installSubsystemServices();
+        // What the program's start runs beside its windows: the window system's queued events
+        // handled at once (a window manager's notices of where it put a window among them), and
+        // the windows' drawing buffers kept.
+        QLQueuedWindowEvents::start();
+        QLWindowBufferKeeper::start();
         for (auto* name : { "door slam.wav", "rain light.wav", "wind gust.wav" })
             EXPECT_TRUE (qltest::writeSineWav (sounds.child (name), 48000));
         expectedRows = 3;
@@ -273,6 +327,8 @@ public:
         initializer = nullptr;
         QLAppController::deleteInstance();
         QLAppController::permitNewInstance();
+        QLWindowBufferKeeper::stop();
+        QLQueuedWindowEvents::stop();
     }
 
     /** Starts the program, scans the three sounds, selects the first row and leaves the results
@@ -580,6 +636,132 @@ public:
                                 + juce::String (seen.blackBand) + " px tall");
         if (seen.controls == 0 && ! bubble)
             windowProblems.add (currentDoor + ": window " + windowName.quoted() + " shows no control");
+        checkPlacement (shown);
+    }
+
+    /** Where a window stands on the screen as the X server has it: its own area, and the frame
+        the window manager put around it. */
+    struct ScreenPlace
+    {
+        juce::Rectangle<int> client;
+        juce::BorderSize<int> frame;
+
+        juce::Rectangle<int> framed() const  { return frame.addedTo (client); }
+    };
+
+    static juce::String nativeIdOf (juce::Component& shown)
+    {
+        auto* peer = shown.getPeer();
+        return peer != nullptr ? juce::String ((juce::int64) (juce::pointer_sized_uint) peer->getNativeHandle()) : juce::String();
+    }
+
+    /** The window's place once the window manager has placed it: once the X server has it where
+        the program holds it to be and it stayed so for half a second, or, when the two never
+        agree, as the X server has it after ten seconds. An empty place for a window that went. */
+    ScreenPlace settledPlaceOf (juce::Component& shown)
+    {
+        juce::Component::SafePointer<juce::Component> held (&shown);
+        auto read = [&]() -> ScreenPlace
+        {
+            const auto id = held != nullptr ? nativeIdOf (*held) : juce::String();
+            if (id.isEmpty() || ! held->isShowing())
+                return {};
+            return { apptest::clientAreaOn (display, id), apptest::frameOn (display, id) };
+        };
+        auto last = read();
+        for (int look = 0; look < 20 && ! last.client.isEmpty(); ++look)
+        {
+            qltest::runMessageLoopFor (500);
+            const auto now = read();
+            const bool same = now.client == last.client;
+            last = now;
+            if (same && held != nullptr && held->getScreenBounds() == now.client)
+                break;
+        }
+        return last;
+    }
+
+    /** The name a window is told by in what the sweep says. */
+    static juce::String windowNameOf (juce::Component& shown)
+    {
+        return shown.getName().isNotEmpty() ? shown.getName() : kindOf (shown);
+    }
+
+    /** Whether a window offers its user a close or a Cancel: a close button of the system's title
+        bar or of its own, or a button named "Cancel" or "Close". */
+    static bool offersCloseOrCancel (juce::Component& shown)
+    {
+        if (auto* peer = shown.getPeer(); peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowHasCloseButton) != 0)
+            return true;
+        if (auto* document = dynamic_cast<juce::DocumentWindow*> (&shown); document != nullptr && document->getCloseButton() != nullptr)
+            return true;
+        std::function<bool (juce::Component&)> holdsCancel = [&] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isShowing()
+                    && (button->getButtonText().equalsIgnoreCase ("Cancel") || button->getButtonText().equalsIgnoreCase ("Close")))
+                    return true;
+                if (holdsCancel (*child))
+                    return true;
+            }
+            return false;
+        };
+        return holdsCancel (shown);
+    }
+
+    /** Gives the window the system's focus, as a click on it would, and presses Escape. */
+    void pressEscapeIn (juce::Component& shown)
+    {
+        const auto id = nativeIdOf (shown);
+        if (id.isEmpty())
+            return;
+        qltest::runExternalTool ({ "xdotool", "windowactivate", "--sync", id });
+        qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "Escape" });
+    }
+
+    /** Escape pressed in the window until it has closed (up to 20 s); false when it stays. */
+    bool closesWithEscape (juce::Component& shown)
+    {
+        juce::Component::SafePointer<juce::Component> held (&shown);
+        return qltest::repeatUntil ([&] { if (held != nullptr) pressEscapeIn (*held); },
+                                    [&] { return held == nullptr || ! held->isVisible(); }, 20.0);
+    }
+
+    /** A window that opened lies whole on the screen with its frame, over the main window; opened
+        again by its door (`reopening`), it comes back where it first came up. What it finds is
+        kept in placeProblems under the door's name. Menus, tips and boxes inside the main window
+        are no windows of their own. */
+    void checkPlacement (juce::Component& shown)
+    {
+        if (! shown.isOnDesktop() || shown.getName() == "menu" || dynamic_cast<juce::TooltipWindow*> (&shown) != nullptr
+            || dynamic_cast<juce::CallOutBox*> (&shown) != nullptr)
+            return;
+        const auto name = windowNameOf (shown);
+        const auto place = settledPlaceOf (shown);
+        if (place.client.isEmpty())
+            return;
+        const auto displays = QLDisplays::current();
+        if (const auto* screen = QLDisplays::findFor (displays, place.client.getCentre());
+            screen != nullptr && ! screen->userArea.contains (place.framed()))
+            placeProblems.add (currentDoor + ": window " + name.quoted() + " is not whole on the screen: " + place.framed().toString()
+                                + " framed, on " + screen->userArea.toString());
+        const auto main = apptest::clientAreaOn (display, nativeIdOf (*window));
+        if (! main.contains (place.client.getCentre()))
+            placeProblems.add (currentDoor + ": window " + name.quoted() + " at " + place.client.toString()
+                                + " is not over the main window at " + main.toString());
+
+        if (! reopening)
+        {
+            firstPlaces[name] = place.client;
+            return;
+        }
+        reopenedWindows.insert (name);
+        // A box's size follows its text; where it stands is its centre.
+        if (const auto first = firstPlaces.find (name); first != firstPlaces.end()
+            && first->second.getCentre().getDistanceFrom (place.client.getCentre()) > 1)
+            placeProblems.add (currentDoor + ": window " + name.quoted() + " came back at " + place.client.toString()
+                                + ", not where it was, " + first->second.toString());
     }
 
     /** Closes what opened since then as its user does (the window's close, the box's or
@@ -839,6 +1021,9 @@ public:
             }
             windowProblems.clear();
 
+            // Closed with Escape where it offers a close or a Cancel, as its user closes it, then
+            // opened again: each of its windows comes back where it first came up.
+            closeWithEscape (openedWindows);
             if (const auto stuck = closeWindowsOpenedSince (before.windows); stuck.isNotEmpty())
             {
                 failures.add (door.name + ": " + stuck);
@@ -860,6 +1045,19 @@ public:
                          + whatHoldsTheInput() + ")");
                 }
             }
+            if (! firstPlaces.empty())
+                openAgainAndLookWhereItsWindowsCome (door);
+            firstPlaces.clear();
+            reopenedWindows.clear();
+            for (auto* problems : { &placeProblems, &escapeProblems })
+            {
+                const bool knownCase = isKnown (known, door.name, KnownCase::windowPlace, reason);
+                for (auto& problem : *problems)
+                    say ((knownCase ? "[ known ] " : "[ FAIL  ] ") + problem + (knownCase ? " (" + reason + ")" : juce::String()));
+                if (! knownCase)
+                    failures.addArray (*problems);
+                problems->clear();
+            }
             if (! mainWindowTakesKeys())
             {
                 const bool openedSomething = change.contains ("window") || change.contains ("box") || change.contains ("chooser");
@@ -876,6 +1074,64 @@ public:
             }
         }
         EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+    }
+
+    /** Presses Escape in each of the windows (a door's, not modal) that offers a close or a
+        Cancel, until it closes; one that stays is named in escapeProblems (and closed later as
+        the program closes it). */
+    void closeWithEscape (const std::vector<juce::Component::SafePointer<juce::Component>>& shownWindows)
+    {
+        // A modal window Escape was pressed in is closing meanwhile (the modal user's).
+        qltest::waitUntil ([&] { return modalUser == nullptr || ! modalUser->waitsForEscape(); }, 20.0);
+        for (const auto& shown : shownWindows)
+            if (shown != nullptr && shown->isShowing() && ! shown->isCurrentlyModal() && offersCloseOrCancel (*shown)
+                && ! closesWithEscape (*shown))
+                escapeProblems.add (currentDoor + ": window " + windowNameOf (*shown).quoted() + " does not close with Escape");
+    }
+
+    /** Opens the door again, once what it first opened has closed, and looks at each window as
+        it comes up (checkPlacement, with `reopening`, compares it with where it first came; the
+        modal user looks at a modal one); then closes them again. A window that came only the
+        first time (a progress window of a job that is over at once) is not waited for beyond
+        a few quiet seconds. */
+    void openAgainAndLookWhereItsWindowsCome (const Door& door)
+    {
+        const auto before = sight();
+        reopening = true;
+        open (door);
+        std::set<juce::Component*> looked;
+        const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+        qltest::waitUntil ([&]
+        {
+            bool anyShowing = false;
+            for (auto* w : sight().windows)
+                if (before.windows.count (w) == 0 && w != window)
+                {
+                    anyShowing = true;
+                    juce::Component::SafePointer<juce::Component> held (w);
+                    if (! looked.insert (w).second)
+                        continue;
+                    qltest::waitUntil ([&] { return held == nullptr || held->isShowing(); }, 20.0);
+                    if (held != nullptr && held->isShowing() && ! held->isCurrentlyModal())
+                        checkPlacement (*held);
+                }
+            bool allCame = true;
+            for (const auto& [name, place] : firstPlaces)
+                allCame = allCame && reopenedWindows.count (name) > 0;
+            const bool quiet = ! anyShowing && juce::Time::getMillisecondCounterHiRes() - startedAt > 3000.0;
+            return allCame || quiet;
+        }, 20.0);
+        qltest::waitUntil ([&] { return modalUser == nullptr || ! modalUser->waitsForEscape(); }, 20.0);
+        reopening = false;
+
+        std::vector<juce::Component::SafePointer<juce::Component>> again;
+        for (auto* w : sight().windows)
+            if (before.windows.count (w) == 0 && w != window)
+                again.emplace_back (w);
+        for (const auto& shown : again)
+            if (shown != nullptr && shown->isShowing() && ! shown->isCurrentlyModal() && offersCloseOrCancel (*shown))
+                closesWithEscape (*shown);
+        closeWindowsOpenedSince (before.windows);
     }
 
     static constexpr int minimumBand = 24;
@@ -903,8 +1159,13 @@ public:
     std::vector<juce::String> modalsSeen;
     int windowsShown = 0;   // every showing of a window since the start
     std::vector<juce::Component::SafePointer<juce::Component>> windowsSeen;   // those showing now
-    juce::StringArray windowProblems;
+    juce::StringArray windowProblems, placeProblems, escapeProblems;
     juce::String currentDoor;
+    // Where the windows of the door now swept first came up, by name, and which of them came up
+    // again once the door was opened a second time.
+    bool reopening = false;
+    std::map<juce::String, juce::Rectangle<int>> firstPlaces;
+    std::set<juce::String> reopenedWindows;
     std::unique_ptr<ModalUser> modalUser;
     InputWitness witness;
 };
