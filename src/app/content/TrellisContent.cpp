@@ -9,6 +9,7 @@
 #include "app/hooks/TrellisContentHooks.h"
 #include "app/results/QLTableListBox.h"
 #include "app/preferences/QLApplication.h"
+#include "foundation/util/QLHelpers.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "foundation/values/QLCFArray.h"
 #include "platform/flex/QLFlexNode.h"
@@ -350,8 +351,9 @@ void TrellisContent::changeListenerCallback (juce::ChangeBroadcaster* source)
 //==============================================================================
 juce::String TrellisContent::formatTimeReadout (double seconds)
 {
-    const auto whole = (int) seconds;
-    const auto hundredths = (int) ((seconds - whole) * 100.0);
+    const auto units = wholeTimeUnits (seconds, 100);
+    const auto whole = (int) (units / 100);
+    const auto hundredths = (int) (units % 100);
     return juce::String::formatted ("%.2i:%.2i.%.2i", whole / 60, whole % 60, hundredths);
 }
 

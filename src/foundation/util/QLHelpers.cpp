@@ -3,6 +3,7 @@
 #include "platform/launcher/QLLauncher.h"
 
 #include <array>
+#include <cmath>
 
 namespace
 {
@@ -120,6 +121,13 @@ bool revealInExplorer (const juce::File& file)
     // The desktop's file manager takes the place of Explorer. JUCE's revealToUser runs a shell
     // over the path, so the launcher hands it on as an argument instead.
     return QLLauncher::current().revealFile (file);
+}
+
+juce::int64 wholeTimeUnits (double seconds, int unitsPerSecond)
+{
+    if (seconds < 0)
+        return -wholeTimeUnits (-seconds, unitsPerSecond);
+    return (juce::int64) std::floor (seconds * unitsPerSecond + 1.0e-6);
 }
 
 juce::StringArray splitDelimitedLine (const juce::String& text, juce::juce_wchar delimiter)

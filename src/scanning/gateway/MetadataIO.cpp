@@ -182,9 +182,12 @@ void MetadataIO::finishRecord()
         const int sampleRate = metadata->getInt ("SampleRate");
         if (sampleRate != 0)
         {
-            const double seconds = (double) metadata->getInt64 ("TotalFrames") / sampleRate;
-            const auto whole = (juce::int64) seconds;
-            const auto thousandths = (int) ((seconds - (double) whole) * 1000.0);
+            // The whole seconds and thousandths come from the frames themselves: as a double,
+            // 57,600 frames at 48 kHz are a hair under 1.2 s, and its thousandths cut off 1.199.
+            const auto frames = metadata->getInt64 ("TotalFrames");
+            const double seconds = (double) frames / sampleRate;
+            const auto whole = frames / sampleRate;
+            const auto thousandths = (int) ((frames % sampleRate) * 1000 / sampleRate);
             metadata->setDouble (seconds, "_Time");
             metadata->setString (juce::String::formatted ("%.2i:%.2i.%.3i", (int) (whole / 60), (int) (whole % 60), thousandths),
                                  "Duration");

@@ -1,5 +1,7 @@
 #include "waveform/timeline/QLTimecodeConverter.h"
 
+#include "foundation/util/QLHelpers.h"
+
 namespace
 {
 int timecodeNominalRate (int rateCode)
@@ -72,8 +74,9 @@ juce::String QLTimecodeConverter::formatTimecode (double seconds)
 
 juce::String QLTimecodeConverter::formatMinSecMillis (double seconds, bool withMillis)
 {
-    const int whole = (int) seconds;
+    const auto millis = wholeTimeUnits (seconds, 1000);
+    const int whole = (int) (millis / 1000);
     if (withMillis)
-        return juce::String::formatted ("%.2i:%.2i.%.3i", whole / 60, whole % 60, (int) ((seconds - whole) * 1000.0));
+        return juce::String::formatted ("%.2i:%.2i.%.3i", whole / 60, whole % 60, (int) (millis % 1000));
     return juce::String::formatted ("%.2i:%.2i", whole / 60, whole % 60);
 }

@@ -283,6 +283,8 @@ TEST_F (Playback, TheDurationReadOutFollowsRegionPitchAndRate)
 
     EXPECT_EQ (TrellisContent::formatTimeReadout (59.999), "00:59.99");
     EXPECT_EQ (TrellisContent::formatTimeReadout (61.5), "01:01.50");
+    EXPECT_EQ (TrellisContent::formatTimeReadout (57600.0 / 48000), "00:01.20");
+    EXPECT_EQ (TrellisContent::formatTimeReadout (0.29), "00:00.29");
 }
 
 TEST_F (Playback, SkippingStaysWithinTheFileAndStartsAStoppedSoundWhereItIs)

@@ -190,6 +190,10 @@ TEST (QLAudioScanner, DurationNeedsASampleRate)
     const struct { int rate; juce::int64 frames; const char* duration; double seconds; } cases[] = {
         { 44100, 88200, "00:02.000", 2.0 },
         { 1000, 7265500, "121:05.500", 7265.5 },
+        // As doubles these lie a hair under their decimals, and cutting them there gave 1.199.
+        { 48000, 57600, "00:01.200", 1.2 },
+        { 44100, 12789, "00:00.290", 0.29 },
+        { 44100, 44099, "00:00.999", 44099.0 / 44100 },
         { 0, 88200, nullptr, 0 },
     };
 

@@ -67,6 +67,8 @@ TEST (QLTimecodeConverter, DropFrameSkipsTwoNumbersEachMinuteButTheTenth)
     EXPECT_EQ (QLTimecodeConverter::formatMinSecMillis (75.0, false), "01:15");
     EXPECT_EQ (QLTimecodeConverter::formatMinSecMillis (0.25, true), "00:00.250");
     EXPECT_EQ (QLTimecodeConverter::formatMinSecMillis (6000.5, true), "100:00.500");
+    EXPECT_EQ (QLTimecodeConverter::formatMinSecMillis (57600.0 / 48000, true), "00:01.200");
+    EXPECT_EQ (QLTimecodeConverter::formatMinSecMillis (0.29, true), "00:00.290");
 }
 
 TEST (QLOverviewTimeline, TicksAreWholeSecondsAtLeast75PixelsApartOrQuarterSecondsWhenFine)
