@@ -38,11 +38,9 @@ void fuzzPresetBytes (const uint8_t* data, size_t size)
 
 void fuzzPresetFile (const uint8_t* data, size_t size)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ql_fuzz_preset_tags");
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("fuzz.ferrite");
-    file.deleteFile();
-    file.replaceWithData (data, size);
+    // In the target's scratch folder, which goes with the process.
+    const auto file = qlfuzz::scratchFile ("preset_tags", "fuzz.ferrite", data, size);
+    const auto folder = file.getParentDirectory();
 
     juce::String uuid;
     QLSamplerTagUtils::readTagsFromPresetFile (file, uuid);
