@@ -5,9 +5,13 @@
 // before the framework's last writes.
 //
 // The folder is a fresh "qlbench-home-XXXXXX" in the temporary folder ($TMPDIR, else /tmp), and
-// HOME and the XDG folders point into it; it is removed when the program ends, unless
-// QL_BENCH_KEEP_HOME is set (its path is then printed on the standard error). A benchmark started
-// by another with QL_BENCH_HOME set keeps the home it was given.
+// HOME, the XDG folders and TMPDIR (its "tmp") point into it. It is removed when the program ends,
+// however it ends: by the last static destructor, or, when the program never gets there (killed,
+// _exit, a crash), by the small process that made it, which waits for the program to go
+// (QLFolderRemover.h). QL_BENCH_KEEP_HOME keeps it (its path is then printed on the standard
+// error). A benchmark started by another with QL_BENCH_HOME set keeps the home it was given.
+
+#include "QLFolderRemover.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +28,7 @@ struct BenchHome
 {
     std::string folder;
     pid_t owner = 0;
+    bool kept = false;
 
     BenchHome()
     {
@@ -33,17 +38,27 @@ struct BenchHome
             return;
 
         const char* tmp = std::getenv ("TMPDIR");
-        std::string pattern = std::string (tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/qlbench-home-XXXXXX";
-        if (::mkdtemp (pattern.data()) == nullptr)
+        const std::string pattern = std::string (tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/qlbench-home-XXXXXX";
+        kept = std::getenv ("QL_BENCH_KEEP_HOME") != nullptr;
+        if (kept)
+        {
+            folder = pattern;
+            if (::mkdtemp (folder.data()) == nullptr)
+                folder.clear();
+        }
+        else
+        {
+            folder = qlremover::makeFolderRemovedAtExit (pattern);
+        }
+        if (folder.empty())
         {
             std::perror ("mkdtemp (the benchmark's home)");
             std::_Exit (1);
         }
-        folder = pattern;
         owner = ::getpid();
 
         std::error_code ignored;
-        for (const char* sub : { ".config", ".local/share", ".local/state", ".cache", "run" })
+        for (const char* sub : { ".config", ".local/share", ".local/state", ".cache", "run", "tmp" })
             std::filesystem::create_directories (folder + "/" + sub, ignored);
         std::filesystem::permissions (folder + "/run", std::filesystem::perms::owner_all, ignored);
 
@@ -54,6 +69,7 @@ struct BenchHome
         ::setenv ("XDG_STATE_HOME", (folder + "/.local/state").c_str(), 1);
         ::setenv ("XDG_CACHE_HOME", (folder + "/.cache").c_str(), 1);
         ::setenv ("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
+        ::setenv ("TMPDIR", (folder + "/tmp").c_str(), 1);
     }
 
     ~BenchHome()
@@ -61,7 +77,7 @@ struct BenchHome
         // A child that a benchmark forked runs this too: only the process that made it removes it.
         if (folder.empty() || ::getpid() != owner)
             return;
-        if (std::getenv ("QL_BENCH_KEEP_HOME") != nullptr)
+        if (kept)
         {
             std::fprintf (stderr, "benchmark home kept: %s\n", folder.c_str());
             return;

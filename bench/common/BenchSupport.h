@@ -58,8 +58,9 @@ inline long procStatusKB (const char* field)
 }
 
 /** A fresh folder "<name>-XXXXXX" in the temporary folder, made atomically, so that two runs
-    of benchmarks at the same time never share a library, a support folder or a lock. Left in
-    place at the end, for a look at what the run wrote. */
+    of benchmarks at the same time never share a library, a support folder or a lock. The
+    temporary folder is the benchmark's home's (BenchHome.cpp), so the folder goes with the home
+    at the end; QL_BENCH_KEEP_HOME keeps both, for a look at what the run wrote. */
 inline juce::File runFolder (const char* name)
 {
     auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)

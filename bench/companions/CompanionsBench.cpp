@@ -38,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -440,10 +441,13 @@ int main (int argc, char** argv)
     const auto build = juce::File (juce::String (self)).getParentDirectory().getParentDirectory().getParentDirectory()
                            .getFullPathName().toStdString();
 
-    // A private temporary folder (sockets, channel files) and log folder for the companions.
-    char folder[] = "/tmp/bench-companions-XXXXXX";
-    if (mkdtemp (folder) == nullptr)
+    // A private temporary folder (sockets, channel files) and log folder for the companions, in
+    // the temporary folder of the benchmark's home.
+    const char* tmp = std::getenv ("TMPDIR");
+    std::string made = std::string (tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/bench-companions-XXXXXX";
+    if (mkdtemp (made.data()) == nullptr)
         return 1;
+    const char* folder = made.c_str();
     setenv ("TMPDIR", folder, 1);
     setenv ("XDG_CONFIG_HOME", folder, 1);
     setenv ("HOME", folder, 1);   // the companions' logs go to ~/.config/Quillon

@@ -1,5 +1,7 @@
 #include "QLTestHome.h"
 
+#include "QLFolderRemover.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -24,83 +26,8 @@ std::string& settledHome()
 
 std::atomic<bool> homeIsKept { false };
 
-// The write end of the remover's pipe (see startRemover); -1 when there is none.
+// The write end of the remover's pipe (see QLFolderRemover.h); -1 when there is none.
 int removerPipe = -1;
-
-/** The channels' wake-up events (POSIX semaphores) and any other name in /dev/shm that holds the
-    tag: an end killed before it closed its channel leaves its names there. */
-void removeSharedMemoryTagged (const std::string& tag)
-{
-    if (tag.empty())
-        return;
-    std::error_code failed;
-    std::vector<std::filesystem::path> tagged;
-    for (std::filesystem::directory_iterator entry ("/dev/shm", failed), end; ! failed && entry != end; entry.increment (failed))
-        if (entry->path().filename().string().find (tag) != std::string::npos)
-            tagged.push_back (entry->path());
-    for (const auto& path : tagged)
-        std::filesystem::remove (path, failed);
-}
-
-/** Starts a small process that removes the folders once this process has gone, however it ends:
-    returning from main, exit or _exit in a test, a crash, or CTest's kill at a time-out. It waits
-    for the end of a pipe whose only writer is this process (the descriptor does not survive an
-    exec), and keeps the folders when a 'k' came through it first (keepTestHome).
-    Started before any thread, so the forked copy may use the allocator. */
-void startRemover (const std::vector<std::string>& folders, const std::string& sharedMemoryTag)
-{
-    int ends[2];
-    if (::pipe2 (ends, O_CLOEXEC) != 0)
-        return;
-
-    const pid_t pid = ::fork();
-    if (pid < 0)
-    {
-        ::close (ends[0]);
-        ::close (ends[1]);
-        return;
-    }
-
-    if (pid == 0)
-    {
-        // A session of its own: a Ctrl-C or a kill of the run's process group leaves it to
-        // tidy up after the test. It holds none of the test's descriptors: CTest reads the
-        // test's output until every holder of the pipe has closed it.
-        ::setsid();
-        const int nothing = ::open ("/dev/null", O_RDWR);
-        for (int fd = 0; fd <= 2; ++fd)
-            ::dup2 (nothing, fd);
-        const int reading = ends[0];
-        if (reading > 3)
-            ::close_range (3, (unsigned) reading - 1, 0);
-        ::close_range ((unsigned) reading + 1, ~0u, 0);
-
-        bool keep = false;
-        for (;;)
-        {
-            char byte = 0;
-            const auto n = ::read (reading, &byte, 1);
-            if (n == 1)
-                keep = keep || byte == 'k';
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break;
-        }
-
-        if (! keep)
-        {
-            std::error_code ignored;
-            for (auto& folder : folders)
-                std::filesystem::remove_all (folder, ignored);
-            removeSharedMemoryTagged (sharedMemoryTag);
-        }
-        ::_exit (0);
-    }
-
-    ::close (ends[0]);
-    removerPipe = ends[1];
-}
 
 std::string environmentValue (const char* name)
 {
@@ -235,8 +162,9 @@ ThrowawayHome::ThrowawayHome()
 
     // What the process writes there after this object has gone (the destructors of statics run
     // after main returns) or when it never runs (exit, _exit, a signal) goes with the rest.
-    startRemover (temporary.empty() ? std::vector<std::string> { folder } : std::vector<std::string> { folder, temporary },
-                  sharedMemoryTag);
+    removerPipe = qlremover::startFolderRemover (temporary.empty() ? std::vector<std::string> { folder }
+                                                                   : std::vector<std::string> { folder, temporary },
+                                                 sharedMemoryTag);
 
     if (! environmentValue ("QL_TEST_KEEP_HOME").empty())
         keepTestHome();
