@@ -112,7 +112,7 @@ inline juce::MemoryBlock pcmFormat (int channels, int sampleRate, int bits)
     putLE16 (out, 1);
     putLE16 (out, (juce::uint16) channels);
     putLE32 (out, (juce::uint32) sampleRate);
-    putLE32 (out, (juce::uint32) (sampleRate * channels * bits / 8));
+    putLE32 (out, (juce::uint32) ((juce::int64) sampleRate * channels * bits / 8));
     putLE16 (out, (juce::uint16) (channels * bits / 8));
     putLE16 (out, (juce::uint16) bits);
     return out.getMemoryBlock();
@@ -125,7 +125,7 @@ inline juce::MemoryBlock extensibleFormat (int channels, int sampleRate, int bit
     putLE16 (out, 0xFFFE);
     putLE16 (out, (juce::uint16) channels);
     putLE32 (out, (juce::uint32) sampleRate);
-    putLE32 (out, (juce::uint32) (sampleRate * channels * bits / 8));
+    putLE32 (out, (juce::uint32) ((juce::int64) sampleRate * channels * bits / 8));
     putLE16 (out, (juce::uint16) (channels * bits / 8));
     putLE16 (out, (juce::uint16) bits);
     putLE16 (out, 22);
