@@ -43,13 +43,16 @@ constexpr QLFixedCountProduct qlFixedCountProducts[] = {
 };
 }
 
-QLVSTEffect::QLVSTEffect (boost::shared_ptr<juce::AudioPluginInstance> plugIn) : instance (std::move (plugIn))
+QLVSTEffect::QLVSTEffect (boost::shared_ptr<juce::AudioPluginInstance> plugIn, Handed handed) : instance (std::move (plugIn))
 {
     if (instance == nullptr)
         return;
 
     description = instance->getPluginDescription();
-    instance->releaseResources();
+    // The layouts are chosen with the plug-in off. A VST 2 plug-in is told to switch off by
+    // every release, also when it was never on, which plug-ins do not expect (some assert).
+    if (handed == Handed::prepared)
+        instance->releaseResources();
     instance->setPlayHead (nullptr);
     instance->enableAllBuses();
 
@@ -100,10 +103,14 @@ QLVSTEffect::QLVSTEffect (boost::shared_ptr<juce::AudioPluginInstance> plugIn) :
     juce::Logger::writeToLog (juce::String::formatted ("Latency:%d", instance->getLatencySamples()));
 
     instance->prepareToPlay (creationSampleRate, creationBlockSize);
+    prepared = true;
 }
 
 QLVSTEffect::~QLVSTEffect()
 {
+    // The framework closes a VST 2 plug-in without switching it off first.
+    if (instance != nullptr && prepared)
+        instance->releaseResources();
     if (instance != nullptr)
         instance->setPlayHead (nullptr);
     juce::Logger::writeToLog ("~QLVSTEffect " + description.name);
@@ -365,6 +372,7 @@ void QLVSTEffect::prepare()
     instance->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
+    prepared = true;
     instance->suspendProcessing (false);
 }
 
@@ -372,7 +380,9 @@ void QLVSTEffect::unprepare()
 {
     if (instance == nullptr)
         return;
-    instance->releaseResources();
+    if (prepared)
+        instance->releaseResources();
+    prepared = false;
     instance->setPlayHead (nullptr);
     instance->suspendProcessing (true);
 }

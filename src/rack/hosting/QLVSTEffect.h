@@ -29,7 +29,12 @@ public:
     static constexpr double creationSampleRate = 48000.0;
     static constexpr int creationBlockSize = 512;
 
-    explicit QLVSTEffect (boost::shared_ptr<juce::AudioPluginInstance> instance);
+    /** Whether the instance handed over has been prepared (prepareToPlay) by its maker. */
+    enum class Handed { unprepared, prepared };
+
+    /** Takes the instance over and prepares it at the creation rate and block size; one handed
+        over prepared is released first. */
+    explicit QLVSTEffect (boost::shared_ptr<juce::AudioPluginInstance> instance, Handed handed = Handed::unprepared);
     ~QLVSTEffect() override;
 
     juce::AudioPluginInstance* getInstance() const noexcept  { return instance.get(); }
@@ -76,7 +81,8 @@ public:
     /** Prepares at the effect's sample rate and block size (VST 2 plug-ins first report their
         speaker arrangements), then resumes processing. */
     void prepare();
-    /** Releases the instance's resources, clears its play head and suspends its processing. */
+    /** Releases the instance's resources (once after each prepare: a VST 2 plug-in is switched
+        off only while it is on), clears its play head and suspends its processing. */
     void unprepare();
     /** Processes in place; a suspended or missing instance leaves the buffer as it is. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
@@ -119,6 +125,9 @@ private:
     juce::StringArray inputChannelNames, outputChannelNames;
     int maxInputChannels = -1, maxOutputChannels = -1;
     bool monitorOnly = false;
+    /** Between a prepare of the instance and its release; the instance is released before it
+        goes, so that a plug-in is never closed while it is on. */
+    bool prepared = false;
     int currentInputChannels = 0, currentOutputChannels = 0;
     std::atomic<int> layoutVersion { 0 };
 

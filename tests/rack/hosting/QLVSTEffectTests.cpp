@@ -4,6 +4,8 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "rack/hosting/QLVSTEffect.h"
 
+#include <dlfcn.h>
+
 using racktest::TestPlugInInstance;
 
 namespace
@@ -266,4 +268,43 @@ TEST (QLVSTEffect, DebianVST2EffectRunsOverABuffer)
     effect->process (buffer, midi, nullptr);
     EXPECT_GT (buffer.getMagnitude (0, 512), 0.0f);
     EXPECT_TRUE (effect->getStateDictionary()->hasKey ("plug_data"));
+}
+
+// A VST 2 plug-in is switched off only while it is on (a release of an effect never prepared,
+// or released already, is no call of the plug-in's), and switched off before it is closed.
+TEST (QLVSTEffect, AVST2PlugInIsSwitchedOffOnlyWhileOnAndClosedOnlyWhenOff)
+{
+    // Held by the test too, so that the fixture's count outlives every instance.
+    void* fixture = dlopen (racktest::nineSpeakerFixture().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (fixture, nullptr) << dlerror();
+    const auto* misuses = static_cast<const int*> (dlsym (fixture, "qlFixtureMisuses"));
+    ASSERT_NE (misuses, nullptr);
+    const int before = *misuses;
+
+    {
+        auto instance = racktest::loadPlugInFile (racktest::nineSpeakerFixture());
+        ASSERT_NE (instance, nullptr);
+        QLVSTEffect::Ptr effect (new QLVSTEffect (instance));
+        EXPECT_EQ (*misuses, before) << "construction released an instance never prepared";
+
+        effect->unprepare();
+        effect->unprepare();
+        EXPECT_EQ (*misuses, before) << "a second release switched the plug-in off again";
+
+        effect->prepare();
+        effect->prepare();
+        EXPECT_EQ (*misuses, before);
+    }
+    EXPECT_EQ (*misuses, before) << "the plug-in was closed while on";
+
+    // One its maker prepared is released before its layouts are chosen, and only once.
+    {
+        auto instance = racktest::loadPlugInFile (racktest::nineSpeakerFixture());
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 512);
+        QLVSTEffect::Ptr effect (new QLVSTEffect (instance, QLVSTEffect::Handed::prepared));
+        effect->unprepare();
+    }
+    EXPECT_EQ (*misuses, before);
+    dlclose (fixture);
 }

@@ -316,7 +316,7 @@ juce::String QLSamplerPluginEffect::installPlugin (std::unique_ptr<juce::AudioPl
     if (parent != nullptr)
         openEditor (*instance, parent);
 
-    auto* wrapped = new QLVSTEffect (boost::shared_ptr<juce::AudioPluginInstance> (instance.release()));
+    auto* wrapped = new QLVSTEffect (boost::shared_ptr<juce::AudioPluginInstance> (instance.release()), QLVSTEffect::Handed::prepared);
     wrapped->incReferenceCount();
     if (auto* old = pending.exchange (wrapped))
         old->decReferenceCount();   // unloadPlugin took any earlier one; kept safe all the same
