@@ -19,6 +19,7 @@
 #include "foundation/notifications/QLNotificationCenter.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/files/WholeFileCopy.h"
 #include "rack/state/QLPlugInRecall.h"
 #include "rack/hosting/QLVSTSource.h"
 #include "rack/hosting/VSTPlugInSupport.h"
@@ -734,7 +735,7 @@ void QLAudioPlayer::restoreRackState()
     // Load a copy and delete only the copy: the original is the one state there is, and it stays
     // when the copy cannot be made.
     const auto copy = candidate.getSiblingFile ("lastrackstatebu.fe88");
-    const bool copied = candidate.copyFileTo (copy);
+    const bool copied = copyFileWhole (candidate, copy).wasOk();
     const auto loaded = copied ? copy : candidate;
 
     juce::MemoryBlock bytes;

@@ -5,6 +5,7 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "network/daemon/QLUserPerms.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/files/WholeFileCopy.h"
 
 // Files dropped on the main window: by their names they install the UCS vendor script or Lua
 // scripts, match a Pro Tools session, become the selection's artwork or are scanned.
@@ -24,6 +25,12 @@ bool qlDropEndsWithAny (const juce::String& path, std::initializer_list<const ch
 void qlDropNotice (const juce::String& title, const juce::String& text)
 {
     QLAlertPresenter::showMessage (TRANS (title), TRANS (text), QLAlert::Icon::none);
+}
+
+void qlDropLogFailedCopy (const juce::Result& copied)
+{
+    if (copied.failed())
+        juce::Logger::writeToLog (copied.getErrorMessage());
 }
 }
 
@@ -53,11 +60,9 @@ void QLAppController::filesDropped (const juce::StringArray& paths)
     {
         const auto target = supportFolder.getChildFile ("ucsvendor.lua");
         // The installed table itself, dropped from the support folder, is already in place.
+        // Copied whole over the one there, which stays when the copy fails.
         if (! isSameFile (juce::File (paths[0]), target))
-        {
-            target.deleteFile();
-            juce::File (paths[0]).copyFileTo (target);
-        }
+            qlDropLogFailedCopy (copyFileWhole (juce::File (paths[0]), target));
         loadUCSVendor();
         if (commandManager != nullptr)
             commandManager->commandStatusChanged();
@@ -151,11 +156,10 @@ void QLAppController::installDroppedScripts (const juce::StringArray& paths, int
                 cancelled = true;
                 return;
             }
-
-            target.deleteFile();
         }
 
-        // A copy that fails is not reported; the drop goes on.
-        source.copyFileTo (target);
+        // Copied whole: an overwritten script stays as it was when the copy fails. A copy that
+        // fails is only logged; the drop goes on.
+        qlDropLogFailedCopy (copyFileWhole (source, target));
     }
 }

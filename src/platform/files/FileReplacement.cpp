@@ -259,8 +259,9 @@ void QLReplacementCopy::removeStaleCopiesInOwnFolder (const juce::File& folder)
     });
 }
 
-QLReplacementCopy::QLReplacementCopy (const juce::File& file, Attributes kept)
-    : original (file), attributes (kept), name (file, juce::TemporaryFile::useHiddenFile)
+QLReplacementCopy::QLReplacementCopy (const juce::File& file, Attributes kept, const juce::File& attributesOf)
+    : original (file), attributesSource (attributesOf != juce::File() ? attributesOf : file), attributes (kept),
+      name (file, juce::TemporaryFile::useHiddenFile)
 {
     const auto folder = original.getParentDirectory();
     removeStaleCopies (folder);
@@ -337,7 +338,7 @@ bool QLReplacementCopy::copyOriginal()
 
 juce::String QLReplacementCopy::giveAttributes()
 {
-    const auto from = original.getFullPathName();
+    const auto from = attributesSource.getFullPathName();
     struct stat info {};
     if (attributes == Attributes::userOnly)
         return ::fchmod (fd, 0600) == 0 ? juce::String() : fileReplacementError ("the file's mode could not be given");
@@ -366,7 +367,10 @@ juce::String QLReplacementCopy::giveAttributes()
     return fileReplacementCopyAttributes (from.toRawUTF8(), nullptr, fd);
 }
 
-juce::String QLReplacementCopy::replaceOriginal()
+juce::String QLReplacementCopy::replaceOriginal()  { return place (true); }
+juce::String QLReplacementCopy::placeAsNew()       { return place (false); }
+
+juce::String QLReplacementCopy::place (bool replacing)
 {
     if (fd < 0)
         return openError;
@@ -379,22 +383,43 @@ juce::String QLReplacementCopy::replaceOriginal()
     if (const auto kept = giveAttributes(); kept.isNotEmpty())
         return kept;
 
-    // The copy gets its name at the last moment: a kill before this leaves nothing.
+    // The copy gets its name at the last moment: a kill before this leaves nothing. A copy
+    // without a name that replaces nothing takes the original's name at once: linkat, like the
+    // rename below, refuses a name that is taken.
     const auto named = name.getFile();
+    const auto target = original.getFullPathName();
+    bool placed = false;
     if (unnamed)
     {
         const auto self = "/proc/self/fd/" + juce::String (fd);
-        if (::linkat (AT_FDCWD, self.toRawUTF8(), AT_FDCWD, named.getFullPathName().toRawUTF8(), AT_SYMLINK_FOLLOW) != 0)
-            return fileReplacementError ("the copy could not be given a name");
+        const auto linkName = replacing ? named.getFullPathName() : target;
+        if (::linkat (AT_FDCWD, self.toRawUTF8(), AT_FDCWD, linkName.toRawUTF8(), AT_SYMLINK_FOLLOW) != 0)
+            return fileReplacementError (errno == EEXIST && ! replacing ? "a file of that name appeared meanwhile"
+                                                                        : "the copy could not be given a name");
+        placed = ! replacing;
     }
     const bool closed = ::close (fd) == 0;
     fd = -1;
     if (! closed)
+    {
+        if (placed)
+            ::unlink (target.toRawUTF8());
         return fileReplacementError ("the copy could not be closed");
+    }
 
     // rename(2) leaves the original where it was when it fails.
-    if (std::rename (named.getFullPathName().toRawUTF8(), original.getFullPathName().toRawUTF8()) != 0)
+    if (replacing && std::rename (named.getFullPathName().toRawUTF8(), target.toRawUTF8()) != 0)
         return fileReplacementError ("the new copy could not replace the file");
+    if (! replacing && ! placed)
+    {
+        const auto from = named.getFullPathName();
+        int renamed = ::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE);
+        // A file system that cannot refuse to replace in a rename refuses it in a link.
+        if (renamed != 0 && errno == EINVAL && (renamed = ::link (from.toRawUTF8(), target.toRawUTF8())) == 0)
+            ::unlink (from.toRawUTF8());
+        if (renamed != 0)
+            return fileReplacementError (errno == EEXIST ? "a file of that name appeared meanwhile" : "the copy could not be given its name");
+    }
 
     // The new name lasts once the folder reaches the disk; the file is in place either way.
     if (const int folder = ::open (original.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

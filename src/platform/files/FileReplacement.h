@@ -31,6 +31,8 @@ juce::String copyFileAttributes (const juce::File& original, const juce::File& c
     Attributes::mode: the copy takes only the mode of the file it replaces, where there is one,
     else the mode a new file of this process gets; the file need not exist.
     Attributes::userOnly: the copy is its owner's alone (0600), whatever the file it replaces was.
+    A copy may take the attributes of another file than the one it replaces (attributesOf): a
+    file moved to another disk keeps its own mode.
 
     Making a copy in a folder for the first time in a process also removes the hidden copies a
     killed run of the program left there: files named as these copies are named (".<name>_temp<hex>
@@ -42,7 +44,8 @@ class QLReplacementCopy
 public:
     enum class Attributes { original, mode, userOnly };
 
-    explicit QLReplacementCopy (const juce::File& original, Attributes attributes = Attributes::original);
+    explicit QLReplacementCopy (const juce::File& original, Attributes attributes = Attributes::original,
+                                const juce::File& attributesOf = {});
     ~QLReplacementCopy();
 
     /** Empty when the copy is open for writing, else why not. */
@@ -66,6 +69,11 @@ public:
     /** Puts the copy in place of the original; an empty text on success, else what went wrong
         (the original is then as it was). */
     juce::String replaceOriginal();
+
+    /** Puts the copy at the original's name only while no file has that name: one that appeared
+        there meanwhile (another program's) is kept and the copy goes. An empty text on success,
+        else what went wrong. */
+    juce::String placeAsNew();
 
     /** Removes the stale hidden copies in a folder now (see above), once per folder and process.
         A copy whose writer still holds it (a running process's copy) is never removed. */
@@ -95,8 +103,9 @@ public:
 
 private:
     juce::String giveAttributes();
+    juce::String place (bool replacing);
 
-    const juce::File original;
+    const juce::File original, attributesSource;
     const Attributes attributes;
     juce::TemporaryFile name;
     int fd = -1;

@@ -1,5 +1,6 @@
 #include "platform/files/RegularFileRead.h"
 
+#include "platform/files/WholeFileCopy.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <cerrno>
@@ -109,9 +110,9 @@ void logRefusal (const juce::String& path, const juce::String& why)
 bool setAside (const juce::File& file)
 {
     const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
-    if (! file.moveFileTo (aside))
+    if (const auto moved = moveFileWhole (file, aside); moved.failed())
     {
-        juce::Logger::writeToLog ("Unable to move " + file.getFullPathName() + " aside");
+        juce::Logger::writeToLog ("Unable to move " + file.getFullPathName() + " aside: " + moved.getErrorMessage());
         return false;
     }
     return true;

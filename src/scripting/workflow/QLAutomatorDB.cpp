@@ -1,5 +1,6 @@
 #include "scripting/workflow/QLAutomatorDB.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/files/WholeFileCopy.h"
 
 #include "app/preferences/QLApplication.h"
 #include "database/sqlite/QLSQLite.h"
@@ -226,7 +227,7 @@ bool QLAutomatorDB::writeLastWorkflow (const juce::var& workflow)
         if (error.isNotEmpty())
         {
             const auto aside = file.getSiblingFile (file.getFileName() + ".damaged").getNonexistentSibling (false);
-            if (! file.moveFileTo (aside))
+            if (moveFileWhole (file, aside, QLTargetInTheWay::keep).failed())
             {
                 juce::Logger::writeToLog ("The last workflow " + file.getFullPathName() + " cannot be read (" + error
                                           + ") nor moved aside: it is left as it was and the workflow is not saved");

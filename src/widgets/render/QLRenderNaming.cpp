@@ -2,6 +2,7 @@
 
 #include "app/preferences/QLApplication.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/files/WholeFileCopy.h"
 
 namespace
 {
@@ -22,10 +23,11 @@ juce::String renderNamingChosenName()
     return name;
 }
 
-/** Moves without ever replacing: false when the target exists or the move fails. */
+/** Moves without ever replacing, also a file that takes the name meanwhile: false when the
+    target exists or the move fails. */
 bool renderNamingMoveTo (const juce::File& source, const juce::File& target)
 {
-    return ! target.exists() && source.moveFileTo (target);
+    return moveFileWhole (source, target, QLTargetInTheWay::keep).wasOk();
 }
 }
 

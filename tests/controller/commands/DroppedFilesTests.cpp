@@ -1,7 +1,10 @@
 #include "../ControllerTestSupport.h"
 
 #include "ExternalTool.h"
+#include "QLFaultInjection.h"
 #include "platform/alerts/QLAlertPresenter.h"
+
+#include <cerrno>
 
 namespace qltest
 {
@@ -198,6 +201,32 @@ TEST_F (DroppedFiles, AnExistingScriptIsOverwrittenSkippedOrEndsTheDrop)
         installed ("fresh.lua").deleteFile();
     }
     EXPECT_EQ (reloads, 0);
+}
+
+// "Overwire" used to delete the script and then copy the new one through a stream nobody checked:
+// on a full disk the support folder was left with an empty script, and the vendor table the same.
+TEST_F (DroppedFiles, AScriptOrVendorTableThatCannotBeCopiedLeavesTheInstalledOneAsItWas)
+{
+    openLibrary();
+    installed ("a.lua").getParentDirectory().createDirectory();
+    installed ("a.lua").replaceWithText ("-- the installed script");
+    const auto vendor = app->getSupportFolder().getChildFile ("ucsvendor.lua");
+    vendor.replaceWithText ("ucsvendor = { vendor = 'ACME' }");
+    const auto newScript = file ("a.lua", "-- a newer script");
+    const auto newVendor = file ("ucsvendor.lua", "ucsvendor = { vendor = 'Other' }");
+    LogCapture log;
+    {
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, app->getSupportFolder().getFullPathName().toStdString(), 0, -1 });
+        alerts.setAnswer (0);   // Overwire
+        drop ({ newScript });
+        drop ({ newVendor });
+    }
+    EXPECT_EQ (installed ("a.lua").loadFileAsString(), "-- the installed script");
+    EXPECT_EQ (vendor.loadFileAsString(), "ucsvendor = { vendor = 'ACME' }");
+    EXPECT_TRUE (log.contains ("Unable to copy " + newScript + " to " + installed ("a.lua").getFullPathName()));
+    // Not reported beyond the log: the drop goes on as it did.
+    EXPECT_EQ (titles(), juce::StringArray ("Script Exists"));
+    EXPECT_EQ (target.rescans, 1);
 }
 
 TEST_F (DroppedFiles, AScriptDroppedFromWhereItIsInstalledStaysAsItWas)

@@ -1,6 +1,7 @@
 #include "foundation/stores/jobs/CopyThreadPoolJob.h"
 #include "foundation/stores/jobs/JobLogging.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/files/WholeFileCopy.h"
 #include "transfer/embedding/QLEmbedQueue.h"
 
 CopyThreadPoolJob::CopyThreadPoolJob (const juce::File& sourceFile, const juce::File& destinationFile,
@@ -55,8 +56,11 @@ juce::ThreadPoolJob::JobStatus CopyThreadPoolJob::runJob()
     if (destination.exists() && ! destination.deleteFile())
         return jobHasFinished;
 
-    if (! source.copyFileTo (destination))
+    // Whole or not at all: a copy that fails (a full disk) leaves no cut-off file behind, and
+    // one that appears at the destination meanwhile is kept.
+    if (const auto copied = copyFileWhole (source, destination, QLTargetInTheWay::keep); copied.failed())
     {
+        juce::Logger::writeToLog (copied.getErrorMessage());
         jobs::logError (-1, destination.getFullPathName(), "unable to copy file");
         return jobHasFinished;
     }

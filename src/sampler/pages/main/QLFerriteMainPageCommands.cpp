@@ -9,6 +9,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/files/WholeFileCopy.h"
 #include "platform/flex/QLFlexNode.h"
 #include "platform/launcher/QLLauncher.h"
 #include "protocol/codec/QLProtoCodec.h"
@@ -476,11 +477,12 @@ void QLFerriteMainPage::renameSelectedRecording()
     {
         if (accepted)
         {
+            // Never over a file that took the new name since the prompt checked it.
             const juce::File old (row.getProperty ("file_path").toString());
-            if (old.moveFileTo (newFile))
+            if (const auto moved = moveFileWhole (old, newFile, QLTargetInTheWay::keep); moved.wasOk())
                 row.setProperty ("file_path", newFile.getFullPathName(), nullptr);
             else
-                juce::Logger::writeToLog ("Unable to rename " + old.getFullPathName() + " to " + newFile.getFullPathName());
+                juce::Logger::writeToLog (moved.getErrorMessage());
         }
         if (auto* box = shown->findParentComponentOfClass<juce::CallOutBox>())
             box->dismiss();

@@ -1,4 +1,5 @@
 #include "QLTestSupport.h"
+#include "QLFaultInjection.h"
 
 #include "foundation/stores/jobs/CopyThreadPoolJob.h"
 #include "foundation/stores/jobs/TransferThreadPoolJob.h"
@@ -8,6 +9,7 @@
 #include "scripting/stores/QLLuaProcessLogger.h"
 #include "transfer/embedding/QLEmbedQueue.h"
 
+#include <cerrno>
 #include <memory>
 
 namespace
@@ -105,6 +107,7 @@ TEST (CopyThreadPoolJob, CopiesLeaveExistingFilesAloneAndLogEveryFailure)
         std::function<void (const juce::File& src, const juce::File& dst)> prepare;
         const char* expectedContent;   // of the destination afterwards; null: not a file
         juce::StringArray expectedRows;  // "%s" stands for the source, "%d" for the destination path
+        bool fullDisk = false;           // the destination's folder takes no more bytes
     };
 
     const Case cases[] = {
@@ -113,6 +116,8 @@ TEST (CopyThreadPoolJob, CopiesLeaveExistingFilesAloneAndLogEveryFailure)
         { "empty folder in the way", [] (auto& s, auto& d) { s.replaceWithText ("new"); d.createDirectory(); }, "new", {} },
         { "missing source", [] (auto&, auto&) {}, nullptr, { "-1|%s|source file missing" } },
         { "folder as source", [] (auto& s, auto&) { s.createDirectory(); }, nullptr, { "-1|%d|unable to copy file" } },
+        // It used to leave an empty file, logged nothing, and went on to embed into it.
+        { "full disk", [] (auto& s, auto&) { s.replaceWithText ("new"); }, nullptr, { "-1|%d|unable to copy file" }, true },
     };
 
     for (const auto& c : cases)
@@ -124,7 +129,11 @@ TEST (CopyThreadPoolJob, CopiesLeaveExistingFilesAloneAndLogEveryFailure)
         destination.getParentDirectory().createDirectory();
         c.prepare (source, destination);
 
-        runInPool (new CopyThreadPoolJob (source, destination, {}));
+        {
+            const qlfault::Armed full ({ qlfault::Call::write, ENOSPC,
+                                         c.fullDisk ? destination.getParentDirectory().getFullPathName().toStdString() : std::string(), 0, -1 });
+            runInPool (new CopyThreadPoolJob (source, destination, {}));
+        }
 
         if (c.expectedContent != nullptr)
             EXPECT_EQ (destination.loadFileAsString(), c.expectedContent) << c.name;
