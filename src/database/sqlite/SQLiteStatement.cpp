@@ -733,7 +733,11 @@ bool SQLiteStatement::run()
         }
         else
         {
+            // A write the disk refused (a full disk) is counted, with its reason, as execute counts
+            // it: the owner asks getWriteFailureCount and getLastWriteFailure.
             logStatementLine ("SQLITE Error:" + juce::String (rc));
+            if (connection != nullptr)
+                connection->noteDamage (rc);
             jassertfalse;
         }
 

@@ -9,6 +9,8 @@
 #include <boost/make_shared.hpp>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -32,6 +34,17 @@ void removeFileOrFolder (const juce::File& file)
         file.deleteRecursively();
     else
         file.deleteFile();
+}
+
+/** fsync of a file or folder by its path: the file is written with SQLite's syncs off, so it is
+    on the disk only once this has succeeded. */
+bool backupSync (const juce::File& file, int flags)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync (fd) == 0;
+    return ::close (fd) == 0 && synced;
 }
 }
 
@@ -101,10 +114,14 @@ bool QLDBBackup::finish()
     if (abandoned)
         return false;
 
-    const bool written = database != nullptr;
+    // A write SQLite could not make (a full disk, mostly at a commit) leaves a file that lacks
+    // records or is damaged: it must not take the old backup's place.
+    const auto failures = database != nullptr ? database->getWriteFailureCount() : 0u;
+    const auto why = database != nullptr ? database->getLastWriteFailure() : juce::String ("it could not be opened");
+    const bool written = database != nullptr && failures == 0;
     close();
 
-    if (written && temporaryFile.existsAsFile())
+    if (written && temporaryFile.existsAsFile() && backupSync (temporaryFile, 0))
     {
         // One rename replaces the old backup: a process killed at any moment leaves the old file
         // or the new one, whole (deleting first and moving after would leave neither for a while).
@@ -112,10 +129,16 @@ bool QLDBBackup::finish()
         if (backupFile.isDirectory())
             removeFileOrFolder (backupFile);
         finished = std::rename (temporaryFile.getFullPathName().toRawUTF8(), backupFile.getFullPathName().toRawUTF8()) == 0;
+        if (finished)
+            backupSync (backupFile.getParentDirectory(), O_DIRECTORY);
     }
 
     if (! finished)
+    {
+        juce::Logger::writeToLog ("The backup " + backupFile.getFullPathName() + " was not written"
+                                  + (failures > 0 ? ": " + why : juce::String()) + "; the previous one is kept");
         temporaryFile.deleteFile();
+    }
 
     return finished;
 }
@@ -303,6 +326,5 @@ int QLDBBackup::backupRecords (DatabaseProvider& library, const std::vector<int>
     }
 
     backup.endTransaction();
-    backup.finish();
-    return written;
+    return backup.finish() ? written : -1;
 }

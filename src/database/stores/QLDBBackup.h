@@ -41,9 +41,10 @@ public:
         insert failed. */
     juce::int64 storeArtwork (const juce::String& hash, boost::shared_ptr<juce::MemoryBlock> picture);
 
-    /** Closes the file and moves it over the backup file. False (the temporary file is removed and
-        the previous backup kept) when the file could not be written or moved. Destruction does
-        the same for a run that did not call it. */
+    /** Closes the file, syncs it to the disk and moves it over the backup file. False (logged, the
+        temporary file removed and the previous backup kept) when any write of the run failed (a
+        full disk), or the file could not be synced or moved. Destruction does the same for a run
+        that did not call it. */
     bool finish();
     /** Drops what this run wrote; the previous backup stays. */
     void abandon();
@@ -57,7 +58,8 @@ public:
     /** One whole run as the backup command makes it: the records' metadata (with artwork) read
         from the library, in transactions of 4000, ids below 1 skipped. progress gets index /
         count; shouldStop, asked after every record, ends the run early and keeps what was
-        written. The number of records written. */
+        written. The number of records written; -1 when the backup could not be written (the
+        previous one then stays). */
     static int backupRecords (DatabaseProvider& library, const std::vector<int>& recIDs, const juce::File& backupFile,
                               const std::function<void (double)>& progress = {},
                               const std::function<bool()>& shouldStop = {});

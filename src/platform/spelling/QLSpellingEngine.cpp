@@ -40,13 +40,25 @@ juce::String textOf (const std::string& bytes)
     return QLUTF8Text::toString (bytes.data(), (int) bytes.size());
 }
 
+/** Writes the bytes whole over the file (see writeFileWhole); false, logged, when that failed. A
+    path that is not UTF-8 names no file a juce::File can name, and is refused. */
+bool spellingWriteWhole (const std::string& path, const std::string& bytes, QLReplacementCopy::Attributes attributes)
+{
+    if (! QLUTF8Text::isValid (path.data(), (int) path.size()))
+        return false;
+    const juce::File file (textOf (path));
+    const auto written = writeFileWhole (file, [&bytes] (juce::OutputStream& out) { return out.write (bytes.data(), bytes.size()); },
+                                         attributes);
+    if (written.failed())
+        juce::Logger::writeToLog (written.getErrorMessage());
+    return written.wasOk();
+}
+
 /** One of the small files the suggestion engine is made from; a failure is logged, and the engine
     then starts without what the file would have told it. */
 void spellingWriteTemporary (const juce::File& file, const juce::String& text)
 {
-    const auto written = writeFileWhole (file, [&text] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); });
-    if (written.failed())
-        juce::Logger::writeToLog (written.getErrorMessage());
+    spellingWriteWhole (file.getFullPathName().toStdString(), text.toStdString(), QLReplacementCopy::Attributes::mode);
 }
 
 bool isValidWord (const Unit* word, int length)
@@ -275,19 +287,6 @@ std::vector<std::string> linesOf (const std::string& contents)
     return lines;
 }
 
-bool writeAll (int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size())
-    {
-        const auto n = ::write (fd, data.data() + done, data.size() - done);
-        if (n <= 0)
-            return false;
-        done += (size_t) n;
-    }
-    return true;
-}
-
 /** The exclusive lock of a lexicon file, on a sibling ".lock" file: the file itself is replaced
     by every change, so a lock on it would not outlive the change. */
 class FileLock
@@ -331,34 +330,16 @@ Result rewrite (const Lexicon& lexicon, std::uint32_t options)
     for (const auto& entry : lexicon.entries)
         contents += entry + "\n";
 
+    // Both written whole: the old backup, and the lexicon itself, stay as they were when a write
+    // fails. A backup that cannot be made is logged and the lexicon still rewritten.
     if ((options & optionBackupLexicon) != 0)
     {
         std::string old;
         if (readWholeFile (lexicon.path.c_str(), old))
-        {
-            const auto backup = lexicon.path + ".bak";
-            ::unlink (backup.c_str());
-            const int fd = ::open (backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd >= 0)
-            {
-                writeAll (fd, old);
-                ::close (fd);
-            }
-        }
+            spellingWriteWhole (lexicon.path + ".bak", old, QLReplacementCopy::Attributes::userOnly);
     }
 
-    std::string temporary = lexicon.path + ".XXXXXX";
-    const int fd = ::mkostemp (temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errorFile;
-    const bool written = writeAll (fd, contents) && ::fsync (fd) == 0;
-    ::close (fd);
-    if (! written || ::rename (temporary.c_str(), lexicon.path.c_str()) != 0)
-    {
-        ::unlink (temporary.c_str());
-        return errorFile;
-    }
-    return 0;
+    return spellingWriteWhole (lexicon.path, contents, QLReplacementCopy::Attributes::mode) ? 0 : errorFile;
 }
 
 bool openDictionary (const std::string& clxPath, const std::string& contents, Lexicon& lexicon)

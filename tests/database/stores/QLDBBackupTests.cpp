@@ -1,8 +1,12 @@
 #include "StoreTestSupport.h"
 #include "../edits/FakeProvider.h"
+#include "ExternalTool.h"
+#include "QLFaultInjection.h"
 
 #include "database/stores/QLDBBackup.h"
 #include "foundation/values/QLCFDictionary.h"
+
+#include <cerrno>
 
 using namespace qltest;
 
@@ -220,6 +224,38 @@ TEST (QLDBBackup, PreviousBackupStaysIntactUntilTheRunEnds)
         EXPECT_FALSE (folder.child ("qlbackup.sqlite.partial").exists());
         StoreReader reader (file);
         EXPECT_EQ (reader.scalar ("select group_concat(filename) from assets"), abandon ? "a.wav,b.wav" : "new.wav");
+    }
+}
+
+// A run on a full disk used to be moved over the old backup all the same, with the records its
+// failed commits had lost (or a damaged file); the count of records came back as if written.
+TEST (QLDBBackup, ARunThatMeetsAFullDiskFailsAndKeepsThePreviousBackup)
+{
+    TempFolder folder;
+    const auto file = folder.child ("qlbackup.sqlite");
+    runBackup (file, { record ("a.wav"), record ("b.wav") });
+    FakeProvider library;
+    std::vector<int> ids;
+    for (int id = 1; id <= 3000; ++id)
+    {
+        library.add (id)->setString ("f" + juce::String (id) + ".wav", "Filename");
+        ids.push_back (id);
+    }
+
+    for (const int skip : { 0, 3, 30 })
+    {
+        SCOPED_TRACE (skip);
+        LogCapture log;
+        int written = 0;
+        {
+            const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, folder.get().getFullPathName().toStdString(), skip, -1 });
+            written = QLDBBackup::backupRecords (library, ids, file);
+        }
+        EXPECT_EQ (written, -1);
+        EXPECT_TRUE (log.contains ("The backup " + file.getFullPathName() + " was not written"));
+        EXPECT_EQ (runExternalTool ({ "sqlite3", file.getFullPathName(), "select group_concat(filename) from assets;" }).output.trim(),
+                   "a.wav,b.wav");
+        EXPECT_FALSE (folder.child ("qlbackup.sqlite.partial").exists());
     }
 }
 

@@ -1,8 +1,11 @@
 #include "QLTestSupport.h"
+#include "QLFaultInjection.h"
 
 #include "platform/spelling/QLSpellingEngine.h"
 
+#include <cerrno>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -240,6 +243,40 @@ TEST (QLSpellingKit, WordLexiconChangesRewriteTheFileAndRefuseBadWords)
     const auto reopened = kit::openLex (again.id, file.getFullPathName().toRawUTF8());
     ASSERT_GE (reopened, 0);
     EXPECT_EQ (again.check ("busy"), 0);
+}
+
+// The backup used to be deleted before its new copy was written, unchecked: a full disk left the
+// lexicon's backup empty. Both now stay as they were, and the change is refused.
+TEST (QLSpellingKit, AChangeOnAFullDiskLeavesTheLexiconAndItsBackupAsTheyWere)
+{
+    qltest::TempFolder folder;
+    const auto file = folder.get().getChildFile ("words.qll");
+    const auto backup = file.getSiblingFile ("words.qll.bak");
+    Session session;
+    const auto lexicon = kit::createLex (session.id, file.getFullPathName().toRawUTF8());
+    ASSERT_GE (lexicon, 0);
+    ASSERT_EQ (session.add (lexicon, "first"), 0);
+    ASSERT_EQ (session.add (lexicon, "second"), 0);
+    ASSERT_EQ (backup.loadFileAsString(), "first\n");
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0640), 0);
+
+    kit::Result added = 0;
+    {
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, folder.get().getFullPathName().toStdString(), 0, -1 });
+        added = session.add (lexicon, "third");
+    }
+    EXPECT_EQ (added, kit::errorFile);
+    EXPECT_EQ (file.loadFileAsString(), "first\nsecond\n");
+    EXPECT_EQ (backup.loadFileAsString(), "first\n");
+
+    // With room, the rewrite keeps the lexicon's mode and leaves no other file.
+    ASSERT_EQ (session.add (lexicon, "third"), 0);
+    EXPECT_EQ (file.loadFileAsString(), "first\nsecond\nthird\n");
+    EXPECT_EQ (backup.loadFileAsString(), "first\nsecond\n");
+    struct stat info {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 3);   // with the .lock
 }
 
 TEST (QLSpellingKit, LexiconFilesAreNeverReachedThroughASymbolicLink)
