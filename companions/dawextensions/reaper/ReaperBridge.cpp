@@ -1,5 +1,6 @@
 #include "reaper/ReaperBridge.h"
 
+#include "platform/files/QLTrimmedFileLogger.h"
 #include "platform/text/QLUTF8Text.h"
 #include "protocol/codec/QLProtoCodec.h"
 #include "reaper.pb.h"
@@ -70,7 +71,7 @@ ReaperBridge::ReaperBridge()
 
     const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                           .getChildFile ("Quillon").getChildFile ("Reaper.txt");
-    logger = std::make_unique<juce::FileLogger> (file, "");
+    logger = qlMakeTrimmedFileLogger (file, "");
     juce::Logger::setCurrentLogger (logger.get());
 
     if (pipe.createPipe ("ql_reaper"))

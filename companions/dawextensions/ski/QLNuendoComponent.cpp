@@ -1,5 +1,6 @@
 #include "ski/QLNuendoComponent.h"
 
+#include "platform/files/QLTrimmedFileLogger.h"
 #include "platform/text/QLUTF8Text.h"
 #include "protocol/codec/QLProtoCodec.h"
 #include "reaper.pb.h"
@@ -112,7 +113,7 @@ tresult PLUGIN_API QLNuendoComponent::initialize (FUnknown* context)
 {
     const auto file = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                           .getChildFile ("Quillon").getChildFile ("SKIComponent.txt");
-    componentLoggers().push_back (std::make_unique<juce::FileLogger> (file, juce::Time::getCurrentTime().toString (true, true)));
+    componentLoggers().push_back (qlMakeTrimmedFileLogger (file, juce::Time::getCurrentTime().toString (true, true)));
     juce::Logger::setCurrentLogger (componentLoggers().back().get());
     log ("QLNuendoComponent::initialize");
 

@@ -1,6 +1,6 @@
 #include "audition/writers/QLPCMHeaderWriter.h"
 
-#include "audition/writers/QLCheckedFileOutputStream.h"
+#include "platform/files/QLCheckedFileOutputStream.h"
 
 #include <cstring>
 

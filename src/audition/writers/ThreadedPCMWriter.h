@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audition/writers/QLCheckedFileOutputStream.h"
+#include "platform/files/QLCheckedFileOutputStream.h"
 #include "metadata/writerbase/AudioWriter.h"
 
 #include <memory>

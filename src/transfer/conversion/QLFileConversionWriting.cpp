@@ -2,7 +2,7 @@
 
 #include "app/preferences/QLApplication.h"
 #include "audition/writers/MemoryAudioWriter.h"
-#include "audition/writers/QLCheckedFileOutputStream.h"
+#include "platform/files/QLCheckedFileOutputStream.h"
 #include "audition/writers/QLPCMHeaderWriter.h"
 #include "audition/chain/SampleRateProcessor.h"
 #include "audition/decoders/QTAudioProcessor.h"

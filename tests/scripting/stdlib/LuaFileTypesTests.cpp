@@ -1,7 +1,10 @@
 #include "StdlibTestState.h"
+#include "QLFaultInjection.h"
 
 #include "platform/choosers/QLChooserPresenter.h"
 #include "platform/launcher/QLLauncher.h"
+
+#include <cerrno>
 
 namespace
 {
@@ -100,6 +103,47 @@ TEST_F (FileTypesFixture, ReadersAndWritersKeepBytesAndRefuseWithoutAStream)
     EXPECT_EQ (lua.value ("qlfilewriter()"), "raised: invalid parameters");
 }
 
+// A full disk: the writer's last buffered write, made at close, used to fail unseen and the
+// script took the cut-off file for a whole one; close and flush now tell it as Lua's files do.
+// Copies and moves that fail leave both files be.
+TEST_F (FileTypesFixture, WritesCopiesAndMovesThatMeetAFullDiskFailInTheScript)
+{
+    make (at ("take.wav"), "the take");
+    make (at ("out/take.wav"), "the old take");
+    qltest::LogCapture log;
+    {
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, temp.get().getFullPathName().toStdString(), 0, -1 });
+        lua.run ("w = qlfilewriter(root .. '/list.txt') w:writeText('one line')");
+        const auto told = "nil: writing " + at ("list.txt").getFullPathName().toStdString() + " failed: No space left on device";
+        lua.run ("function outcome (ok, why) return tostring (ok) .. (why and ': ' .. why or '') end");
+        EXPECT_EQ (lua.value ("outcome (w:close())"), told);
+        EXPECT_EQ (lua.value ("outcome (w:close())"), told);
+        EXPECT_EQ (lua.value ("w:write('more')"), "raised: stream not open");
+        lua.run ("w = qlfilewriter(root .. '/list.txt') w:write(string.rep('x', 100000))");
+        EXPECT_EQ (lua.value ("w:write('more')"), "false");
+        EXPECT_EQ (lua.value ("outcome (w:flush())"), told);
+        lua.run ("w = qlfilewriter(root .. '/other.txt') w:write('x') w = nil collectgarbage()");
+        EXPECT_TRUE (log.contains ("A script's file was left unfinished: writing " + at ("other.txt").getFullPathName()));
+
+        EXPECT_EQ (lua.value ("qlfile(root .. '/take.wav'):copyFileTo(root .. '/out')"), "false");
+        EXPECT_EQ (lua.value ("qlfile(root .. '/take.wav'):copyFileTo(root .. '/new.wav')"), "false");
+    }
+    EXPECT_EQ (at ("out/take.wav").loadFileAsString(), "the old take");
+    EXPECT_FALSE (at ("new.wav").exists());
+    EXPECT_TRUE (log.contains ("Unable to copy " + at ("take.wav").getFullPathName() + " to " + at ("new.wav").getFullPathName()));
+
+    // With room again the same calls succeed and say so.
+    EXPECT_EQ (lua.value ("qlfile(root .. '/take.wav'):copyFileTo(root .. '/out')"), "true");
+    EXPECT_EQ (at ("out/take.wav").loadFileAsString(), "the take");
+    lua.run ("w = qlfilewriter(root .. '/list.txt') w:writeText('one line')");
+    EXPECT_EQ (lua.value ("outcome (w:flush())"), "true");
+    EXPECT_EQ (lua.value ("outcome (w:close())"), "true");
+    EXPECT_EQ (at ("list.txt").loadFileAsString(), "one line");
+    EXPECT_EQ (lua.value ("qlfile(root .. '/take.wav'):moveFileTo(root .. '/moved.wav')"), "true");
+    EXPECT_EQ (at ("moved.wav").loadFileAsString(), "the take");
+    EXPECT_FALSE (at ("take.wav").exists());
+}
+
 TEST_F (FileTypesFixture, LoggerWritesStringsAndNumbersAndCutsALongLog)
 {
     make (at ("long.log"), juce::String::repeatedString ("0123456789abcde\n", 10000));
@@ -113,6 +157,16 @@ TEST_F (FileTypesFixture, LoggerWritesStringsAndNumbersAndCutsALongLog)
     lines.remove (0);   // the logger's own start line
     EXPECT_EQ (lines.joinIntoString ("|"), "a|1|b");
     EXPECT_EQ (lua.value ("qllogger(1, 2)"), "raised: pass a string to where to save the log");
+
+    // A log that cannot be cut on a full disk stays whole (the framework's cut wrote the shorter
+    // log unchecked and put it over the old one).
+    const auto longLog = juce::String::repeatedString ("0123456789abcde\n", 10000);
+    make (at ("full.log"), longLog);
+    {
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, temp.get().getFullPathName().toStdString(), 0, -1 });
+        lua.run ("log = qllogger(root .. '/full.log') log = nil collectgarbage()");
+    }
+    EXPECT_TRUE (at ("full.log").loadFileAsString().startsWith (longLog));
 }
 
 TEST_F (FileTypesFixture, ChooserAsksThePresenterAndKeepsItsResults)

@@ -1,6 +1,7 @@
 #include "scripting/stdlib/files/LuaFile.h"
 
 #include "foundation/crypto/QLChecksumFile.h"
+#include "platform/files/WholeFileCopy.h"
 #include "platform/launcher/QLLauncher.h"
 #include "scripting/binding/LuaUtils.h"
 
@@ -33,6 +34,15 @@ juce::File luaFileDestination (const juce::File& source, const juce::String& pat
     if (destination.isDirectory())
         destination = destination.getChildFile (source.getFileName());
     return destination;
+}
+
+/** A copy or move's outcome for the script: false when it failed, which is logged (the script
+    sees only the boolean). */
+bool luaFileMoved (const juce::Result& result)
+{
+    if (result.failed())
+        juce::Logger::writeToLog (result.getErrorMessage());
+    return result.wasOk();
 }
 }
 
@@ -159,7 +169,8 @@ int LuaFile::copyFileTo (lua_State* L)
     const int n = lua_gettop (L);
     if (n < 1 || lua_type (L, n) != LUA_TSTRING)
         return raiseLuaError (L, "invalid parameters");
-    return luaFilePushBool (L, file.existsAsFile() && file.copyFileTo (luaFileDestination (file, luaStringToText (L, n))));
+    // Whole or not at all: a file already at the destination stays until the copy is complete.
+    return luaFilePushBool (L, file.existsAsFile() && luaFileMoved (copyFileWhole (file, luaFileDestination (file, luaStringToText (L, n)))));
 }
 
 int LuaFile::moveFileTo (lua_State* L)
@@ -167,7 +178,7 @@ int LuaFile::moveFileTo (lua_State* L)
     const int n = lua_gettop (L);
     if (n < 1 || lua_type (L, n) != LUA_TSTRING)
         return raiseLuaError (L, "invalid parameters");
-    return luaFilePushBool (L, file.exists() && file.moveFileTo (luaFileDestination (file, luaStringToText (L, n))));
+    return luaFilePushBool (L, file.exists() && luaFileMoved (moveFileWhole (file, luaFileDestination (file, luaStringToText (L, n)))));
 }
 
 int LuaFile::createLink (lua_State* L)

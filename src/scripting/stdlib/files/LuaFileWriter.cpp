@@ -8,6 +8,20 @@
 namespace
 {
 const char* const writerNotOpen = "stream not open";
+
+/** How the file's writing ended so far, as Lua's own files tell it: true, or nil and the first
+    failure (the file and the system's reason). */
+int pushWriteOutcome (lua_State* L, const QLWriteStatus& status)
+{
+    if (! status.failed())
+    {
+        lua_pushboolean (L, 1);
+        return 1;
+    }
+    lua_pushnil (L);
+    lua_pushstring (L, status.getError().toRawUTF8());
+    return 2;
+}
 }
 
 const char* const LuaFileWriter::luaTypeName = "qlfilewriter";
@@ -34,11 +48,20 @@ LuaFileWriter* LuaFileWriter::constructFromLua (lua_State* L, const char*& error
     if (file != juce::File())
     {
         file.deleteFile();
-        auto stream = std::make_shared<juce::FileOutputStream> (file);
+        auto stream = std::make_shared<QLCheckedFileOutputStream> (file, 16384, made->status);
         if (stream->openedOk())
             made->stream = stream;
     }
     return made;
+}
+
+LuaFileWriter::~LuaFileWriter()
+{
+    if (stream == nullptr)
+        return;
+    stream.reset();
+    if (status->failed())
+        juce::Logger::writeToLog ("A script's file was left unfinished: " + status->getError());
 }
 
 int LuaFileWriter::write (lua_State* L)
@@ -75,11 +98,12 @@ int LuaFileWriter::flush (lua_State* L)
     if (stream == nullptr)
         return raiseLuaError (L, writerNotOpen);
     stream->flush();
-    return 0;
+    return pushWriteOutcome (L, *status);
 }
 
-int LuaFileWriter::close (lua_State*)
+int LuaFileWriter::close (lua_State* L)
 {
+    // The stream's last buffered write and the file's close happen here.
     stream.reset();
-    return 0;
+    return pushWriteOutcome (L, *status);
 }

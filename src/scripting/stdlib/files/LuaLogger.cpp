@@ -1,5 +1,6 @@
 #include "scripting/stdlib/files/LuaLogger.h"
 
+#include "platform/files/QLTrimmedFileLogger.h"
 #include "scripting/binding/LuaUtils.h"
 #include "scripting/stdlib/files/LuaFile.h"
 
@@ -13,7 +14,7 @@ const LuaMethodEntry<LuaLogger> LuaLogger::luaMethods[] = {
 };
 
 LuaLogger::LuaLogger (const juce::File& logFile)
-    : logger (std::make_unique<juce::FileLogger> (logFile, "=================", 128 * 1024))
+    : logger (qlMakeTrimmedFileLogger (logFile, "=================", 128 * 1024))
 {
 }
 

@@ -1,4 +1,4 @@
-#include "audition/writers/QLCheckedFileOutputStream.h"
+#include "platform/files/QLCheckedFileOutputStream.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <cerrno>
