@@ -573,12 +573,17 @@ void QLSpotManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
     }
 
     const int index = parent.indexOf (child);
+    const int failedBefore = failedCommits;
     const int id = child.hasType ("f") ? insertFolderRow (parentId, child, index)
                                        : insertTrackRow (child, (int) child.getProperty ("assetrecid", -1), index, parentId);
 
-    // A failed insert leaves the node without an id, so later writes for it touch no row.
-    if (id > 0)
-        child.setProperty ("recid", id, nullptr);
+    // A failed insert leaves the node without an id, so later writes for it touch no row; so does
+    // one whose batch could not be committed right after it.
+    if (id <= 0 || failedCommits != failedBefore)
+        return;
+    child.setProperty ("recid", id, nullptr);
+    if (batchOpen)
+        uncommittedNodes.push_back (child);
 }
 
 void QLSpotManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class QLCFDictionary;
 class QLSQLite;
@@ -232,6 +233,10 @@ private:
     /** Runs a bound write (joining the batch while one lives) and resets it for its next use. */
     bool runWrite (SQLiteStatement& statement);
     void commitBatch (bool onlyWhenDue);
+    /** A batch whose commit failed (a full disk): the folders and items inserted in it, which
+        the file no longer holds, are taken out of the tree, and the user is told once until a
+        commit succeeds again. */
+    void batchCommitFailed();
     struct BatchTimer : juce::Timer
     {
         std::function<void()> due;
@@ -239,6 +244,11 @@ private:
     };
     int batchDepth = 0;
     bool batchOpen = false;
+    // The nodes whose rows went into the open batch transaction; counted failed commits, so that
+    // an insert whose own write ended in one can tell.
+    std::vector<juce::ValueTree> uncommittedNodes;
+    int failedCommits = 0;
+    bool commitFailureShown = false;
     juce::uint32 batchOpenedAt = 0;
     BatchTimer batchTimer;
 

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 // spots.sqlite: the tables, the upgrade chain, the encodings of metadata, and the row-level
 // statements the manager's operations are made of. Every value is bound; statement text holds
@@ -305,8 +306,42 @@ void QLSpotManager::commitBatch (bool onlyWhenDue)
         return;
     batchOpen = false;
     batchTimer.stopTimer();
-    if (database != nullptr && database->isInTransaction())
-        database->endTransaction();
+    if (database == nullptr || ! database->isInTransaction())
+        return;
+    if (database->endTransaction() != 0)
+    {
+        batchCommitFailed();
+        return;
+    }
+    uncommittedNodes.clear();
+    commitFailureShown = false;
+}
+
+void QLSpotManager::batchCommitFailed()
+{
+    const auto why = database->getLastWriteFailure();
+    // SQLite has rolled the transaction back itself after most such failures; what is left of it
+    // is rolled back here, so that nothing of the batch reaches the file later.
+    if (database->isInTransaction())
+        database->execute ("ROLLBACK;");
+    ++failedCommits;
+
+    // Children before their folders: a folder taken out takes its subtree with it.
+    auto lost = std::exchange (uncommittedNodes, {});
+    for (auto node = lost.rbegin(); node != lost.rend(); ++node)
+    {
+        auto parent = node->getParent();
+        if (parent.isValid())
+            parent.removeChild (*node, nullptr);
+        node->removeProperty ("recid", nullptr);
+    }
+
+    const auto file = spottingFolder.getChildFile ("spots.sqlite").getFullPathName();
+    juce::Logger::writeToLog ("Spot list: the latest changes could not be committed to " + file + ": " + why);
+    if (! std::exchange (commitFailureShown, true))
+        QLAlertPresenter::showMessage (TRANS ("Write Error"),
+                                       TRANS ("The sounds added last were not kept: the spot list could not be stored in") + " " + file
+                                           + (why.isNotEmpty() ? " (" + why + ")." : juce::String (".")));
 }
 
 int QLSpotManager::insertRow (const juce::String& sql, std::initializer_list<juce::var> values)
@@ -759,12 +794,17 @@ int QLSpotManager::addAsset (QLTreeBase& itemNode, boost::shared_ptr<QLCFDiction
 
 bool QLSpotManager::addStoredItem (juce::ValueTree folder, juce::ValueTree item, int index, int assetId)
 {
+    const int failedBefore = failedCommits;
     item.setProperty ("assetrecid", assetId > 0 ? assetId : -1, nullptr);
     folder.addChild (item, index, nullptr);
     if (item.hasProperty ("recid"))
         return true;
 
     folder.removeChild (item, nullptr);
+    // A batch that failed to commit with this item has told the user, and its asset row is gone
+    // with the rest of it.
+    if (failedCommits != failedBefore)
+        return false;
     if (assetId > 0)
         run ("DELETE FROM `assets` where id=?1", { assetId });
 
@@ -773,6 +813,10 @@ bool QLSpotManager::addStoredItem (juce::ValueTree folder, juce::ValueTree item,
     juce::Logger::writeToLog ("Spot list: an item could not be stored in " + file + ": " + why);
     QLAlertPresenter::showMessage (TRANS ("Write Error"), TRANS ("The sounds were not added: the spot list could not be stored in")
                                                               + " " + file + (why.isNotEmpty() ? " (" + why + ")." : juce::String (".")));
+    // The batch this item was to join loses what it holds too when its commit fails: the user
+    // has been told of that already.
+    if (batchOpen)
+        commitFailureShown = true;
     return false;
 }
 

@@ -1,6 +1,12 @@
 #include "SpotListTestSupport.h"
+#include "ExternalTool.h"
+#include "QLFaultInjection.h"
 
 #include "foundation/compression/QLGZIPHelpers.h"
+#include "platform/alerts/QLAlertPresenter.h"
+
+#include <cerrno>
+#include <optional>
 
 namespace
 {
@@ -227,6 +233,66 @@ TEST_F (SpotListFixture, BatchedWritesReachTheFileWithinASecondAndWhenTheBatchEn
     EXPECT_TRUE (db().isInTransaction());
     EXPECT_TRUE (qltest::waitUntil ([&] { return flagsOnFile() == 0; }));
     EXPECT_FALSE (db().isInTransaction());
+}
+
+// Inserts made in a batch are in the file only once it commits: a commit a full disk refused used
+// to go unseen, and the folders and sounds added in the batch stayed in the list, to be gone at
+// the next start.
+TEST_F (SpotListFixture, ABatchWhoseCommitFailsTakesOutWhatItAddedAndTellsTheUserOnce)
+{
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter presenter (alerts);
+    auto folder = addFolder (root(), "F");
+    addItem (folder, "kept");
+    const auto stored = [this] (const char* sql)
+    {
+        return qltest::runExternalTool ({ "sqlite3", spotsFile().getFullPathName(), sql }).output.trim();
+    };
+    const auto tracks = stored ("SELECT group_concat(title) FROM tracks;");
+    const auto folders = stored ("SELECT count(*) FROM folders;");
+    const auto spotting = spotsFile().getParentDirectory().getFullPathName().toStdString();
+
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+        {
+            std::optional<QLSpotManager::BatchedWrites> batch;
+            batch.emplace();
+            auto sub = addFolder (folder, "new folder");
+            addItem (sub, "in the new folder");
+            for (const char* title : { "a", "b", "c" })
+            {
+                juce::ValueTree item ("i");
+                item.setProperty ("title", title, nullptr);
+                auto metadata = boost::make_shared<QLCFDictionary>();
+                metadata->setString (juce::String (title) + ".wav", "Filename");
+                EXPECT_TRUE (manager->addStoredItem (folder, item, -1, manager->addAssetFromDictionary (item, metadata)));
+            }
+            EXPECT_EQ (folder.getNumChildren(), 5);
+            ASSERT_TRUE (db().isInTransaction());
+
+            // The disk fills before the batch ends.
+            const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, spotting, 0, -1 });
+            batch.reset();
+            EXPECT_GT (qlfault::failures(), 0);
+        }
+        EXPECT_FALSE (db().isInTransaction());
+        ASSERT_EQ (folder.getNumChildren(), 1);
+        EXPECT_EQ (folder.getChild (0)["title"].toString(), "kept");
+        EXPECT_EQ (stored ("SELECT group_concat(title) FROM tracks;"), tracks);
+        EXPECT_EQ (stored ("SELECT count(*) FROM folders;"), folders);
+        ASSERT_EQ (alerts.count(), 1);
+        EXPECT_EQ (alerts.alerts()[0].title, "Write Error");
+        EXPECT_TRUE (alerts.alerts()[0].text.contains (spotsFile().getFullPathName())) << alerts.alerts()[0].text;
+    }
+
+    // Room again: what is added stays, on the file too.
+    {
+        QLSpotManager::BatchedWrites batch;
+        addItem (folder, "later");
+    }
+    EXPECT_EQ (folder.getNumChildren(), 2);
+    EXPECT_EQ (stored ("SELECT group_concat(title) FROM tracks;"), tracks + ",later");
 }
 
 TEST_F (SpotListFixture, TransferStatesCombineDownTheTreeAndTheDuplicateTestNeedsAUmid)
