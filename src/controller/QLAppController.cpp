@@ -28,6 +28,7 @@
 #include "scanning/background/QLAudioScannerThread.h"
 #include "widgets/components/popouts/QLGenericPopoutWindow.h"
 #include "scanning/scanstate/SubscriptionWatcher.h"
+#include "search/metatags/QLMetatagFile.h"
 #include "scripting/curl/QLLuaCurl.h"
 #include "scripting/editor/AutomatorHolder.h"
 #include "scripting/mainstate/QLLua.h"
@@ -205,6 +206,10 @@ QLAppController::~QLAppController()
     }
 
     QLDatabaseSnapshot::deleteInstance();
+
+    // Metatags whose save failed (a full disk) are tried once more before the program goes.
+    if (QLMetatagFile::lastSaveFailed() && temp.getChildWithName ("metatags").isValid())
+        saveMetatags (temp.getChildWithName ("metatags"));
 
     for (auto* tree : { &valuePrefs, &extraPrefs, &temp, &recSettings, &v5PrefsTree })
         tree->removeListener (this);

@@ -88,6 +88,25 @@ TEST (QLSavedSearches, AnUnreadableFileGivesAnEmptyListThatTheNextSaveReplaces)
     }
 }
 
+// The box says the program tries again at the next change; with none before the quit the search
+// was lost although room had come back meanwhile.
+TEST (QLSavedSearches, ASearchWhoseSaveFailedIsWrittenWhenTheStoreGoes)
+{
+    qltest::TempFolder folder;
+    QLRecordingAlertPresenter alerts;
+    QLScopedAlertPresenter presenter (alerts);
+    {
+        QLSavedSearches store (folder.get());
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, folder.get().getFullPathName().toStdString(), 0, -1 });
+        store.addSearch ("doors", list ({ R"({"term":"door"})" }));
+        ASSERT_TRUE (qltest::deliverPostedMessages());   // the change's own save, which fails
+        EXPECT_GT (qlfault::failures(), 0);
+        EXPECT_FALSE (folder.child ("savedsearches.xml").exists());
+    }
+    EXPECT_EQ (alerts.count(), 1);
+    EXPECT_EQ (savedSearchNames (QLSavedSearches (folder.get()).getSearchesTree()), juce::StringArray ("doors"));
+}
+
 TEST (QLSavedSearches, ASaveOnAFullDiskKeepsThePreviousFileAndIsToldOnce)
 {
     qltest::TempFolder folder;

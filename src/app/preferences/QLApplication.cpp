@@ -358,6 +358,12 @@ QLApplication::~QLApplication()
     for (auto* tree : storedTrees (*this))
         tree->removeListener (this);
 
+    // Key commands whose file could not be written are written now, from their copy among the
+    // preferences: the file comes first when they are loaded.
+    if (keyMappingsFailure.isFailing())
+        if (const auto mappings = getXmlPreference ("keymappings"))
+            saveKeyMappings (mappings.get());
+
     supportFolder.getChildFile (qlAppCrashMarkerName).deleteFile();
     properties.reset();
 

@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/files/QLSaveFailureNotice.h"
 
 #include <functional>
 #include <map>
@@ -194,6 +195,8 @@ private:
     juce::String applicationKey;
     juce::Array<juce::var> applicationKeys;
     juce::File supportFolder;
+    /** The key commands' file: a save that failed is tried again at the model's end. */
+    QLSaveFailureNotice keyMappingsFailure { "The key commands" };
     std::unique_ptr<juce::PropertiesFile> properties;
     std::unique_ptr<std::map<juce::String, juce::String>> fieldToDisplay, displayToField;
     juce::StringArray systemFieldNames, ignoredFields, ignoredFilterFields, avidFields;

@@ -180,14 +180,13 @@ void QLApplication::saveKeyMappings (const juce::XmlElement* mappings)
 
     // Written whole over the old file, which stays as it was when anything fails: a kill or a
     // full disk never leaves the folder without its key commands.
-    static QLSaveFailureNotice failure { "The key commands" };
     const auto saved = writeFileWhole (supportFolder.getChildFile ("keymappings.xml"), [mappings] (juce::OutputStream& out)
     {
         mappings->writeTo (out);
         return true;
     });
     // The backup an earlier version wrote first and moved over the file is of no more use.
-    if (failure.note (saved))
+    if (keyMappingsFailure.note (saved))
         supportFolder.getChildFile ("keymappingsbu.xml").deleteFile();
 }
 

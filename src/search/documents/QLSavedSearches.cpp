@@ -25,8 +25,9 @@ QLSavedSearches::~QLSavedSearches()
 {
     tree.removeListener (this);
 
-    // A change made just before quitting is still pending: write it now rather than lose it.
-    if (isUpdatePending())
+    // A change made just before quitting is still pending, or one whose save failed (a full
+    // disk) waits for the next: write it now rather than lose it.
+    if (isUpdatePending() || saveFailure.isFailing())
     {
         cancelPendingUpdate();
         save();

@@ -4,6 +4,20 @@
 #include "platform/files/QLSaveFailureNotice.h"
 #include "search/documents/QLMetatagTree.h"
 
+namespace
+{
+QLSaveFailureNotice& saveFailure()
+{
+    static QLSaveFailureNotice failure { "The metatags" };
+    return failure;
+}
+}
+
+bool QLMetatagFile::lastSaveFailed()
+{
+    return saveFailure().isFailing();
+}
+
 juce::File QLMetatagFile::inFolder (const juce::File& supportFolder)
 {
     return supportFolder.getChildFile ("metatags.json");
@@ -14,7 +28,7 @@ bool QLMetatagFile::save (const juce::ValueTree& metatags, const juce::File& tar
     if (target == juce::File())
         return false;
 
-    static QLSaveFailureNotice failure { "The metatags" };
+    auto& failure = saveFailure();
     const auto text = metatagsToJSON (metatags);
     return failure.note (writeFileWhole (target, [&text] (juce::OutputStream& out)
     {

@@ -17,6 +17,9 @@ public:
     /** Writes the tree (UTF-8, no byte-order mark); false, with the old file untouched, on failure. */
     static bool save (const juce::ValueTree& metatags, const juce::File& target);
 
+    /** Whether the last save failed: the tree it was given is still to be written (at the quit). */
+    static bool lastSaveFailed();
+
     /** A change handler that saves every tree it is given to the target, logging failures. */
     static std::function<void (const juce::ValueTree&)> makeChangeHandler (const juce::File& target);
 };

@@ -465,6 +465,30 @@ TEST (QLApplicationSupportFiles, KeyMappingsAFullDiskRefusesKeepTheOldFileAndAre
     EXPECT_TRUE (file.loadFileAsString().contains ("ctrl + W"));
 }
 
+// Told that the program tries again at the next change, the user made room and quit: the file,
+// which is read first, still held the old key commands, and the change was gone at the next start.
+TEST (QLApplicationSupportFiles, KeyMappingsWhoseSaveFailedAreWrittenWhenTheProgramEnds)
+{
+    TestApplication test;
+    auto& app = test.start();
+    juce::XmlElement old ("KEYMAPPINGS");
+    old.createNewChildElement ("MAPPING")->setAttribute ("key", "ctrl + Q");
+    app.saveKeyMappings (&old);
+    juce::XmlElement changed ("KEYMAPPINGS");
+    changed.createNewChildElement ("MAPPING")->setAttribute ("key", "ctrl + W");
+    {
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, test.support.getFullPathName().toStdString(), 0, -1 });
+        app.saveKeyMappings (&changed);
+        EXPECT_GT (qlfault::failures(), 0);
+    }
+
+    auto& next = test.restart();
+    EXPECT_TRUE (test.support.getChildFile ("keymappings.xml").loadFileAsString().contains ("ctrl + W"));
+    const auto loaded = next.loadKeyMappings();
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_TRUE (loaded->isEquivalentTo (&changed, false));
+}
+
 // Saves the key mappings over and over, saying so once it began.
 QLTEST_CHILD_PROCESS (saveKeyMappingsForEver)
 {

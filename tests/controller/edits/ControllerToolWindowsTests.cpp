@@ -139,6 +139,32 @@ TEST_F (ControllerToolWindows, MetatagsAreSavedAsOneMemberObjectsAndAFailedWrite
     EXPECT_TRUE (log.contains ("The metatags could not be saved: Unable to write " + file.getFullPathName()));
 }
 
+// A change whose save failed on a full disk was lost at the quit though room had come back.
+TEST_F (ControllerToolWindows, MetatagsWhoseSaveFailedAreWrittenWhenTheControllerGoes)
+{
+    openLibrary (1);
+    auto metatags = controller().getStateTree().getOrCreateChildWithName ("metatags", nullptr);
+    juce::ValueTree field ("tag");
+    field.setProperty ("name", "Category", nullptr);
+    juce::ValueTree entry ("entry");
+    entry.setProperty ("name", "Rain", nullptr);
+    field.appendChild (entry, nullptr);
+    metatags.appendChild (field, nullptr);
+    const auto file = support.child ("metatags.json");
+    {
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, support.get().getFullPathName().toStdString(), 0, -1 });
+        controller().saveMetatags (metatags);
+        EXPECT_GT (qlfault::failures(), 0);
+    }
+    EXPECT_FALSE (file.exists());
+
+    QLAppController::deleteInstance();
+    QLAppController::permitNewInstance();
+    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    ASSERT_TRUE (parsed.isArray()) << file.loadFileAsString();
+    EXPECT_EQ (parsed[0]["Category"][0].toString(), "Rain");
+}
+
 TEST_F (ControllerToolWindows, TheMetatagEditorNeverOffersPathsAndSavesEveryChange)
 {
     prepareXServer();
