@@ -119,6 +119,15 @@ void QLVSTRackContentComponent::savePresetAs (const juce::String& name)
     juce::ValueTree preset (QLVSTTreeItem::presetType);
     preset.setProperty ("name", name, nullptr);
     folder.addChild (preset, position, nullptr);
+
+    // The preset store gives the new node its row as it is added: one it could not store (a
+    // full disk) is taken out again rather than shown as saved.
+    if ((int) preset.getProperty ("recid", 0) <= 0)
+    {
+        folder.removeChild (preset, nullptr);
+        QLAlertPresenter::showMessage (TRANS ("Write Error"), TRANS ("The preset could not be saved: the preset database could not store it."));
+        return;
+    }
     currentPreset = preset;
     savePreset ((int) preset.getProperty ("recid", 0));
     commandStatesChanged();

@@ -1,7 +1,11 @@
 #include "RackWindowTestSupport.h"
+#include "ExternalTool.h"
+#include "QLFaultInjection.h"
 
 #include "foundation/values/QLCFArray.h"
 #include "rack/state/RackStatePlist.h"
+
+#include <cerrno>
 
 using rackwindowtest::RackWindowFixture;
 
@@ -35,6 +39,34 @@ struct RackPresets : public RackWindowFixture
 int recid (const juce::ValueTree& node)  { return node["recid"]; }
 
 //==============================================================================
+// On a full disk the new preset's row was refused, yet it stayed in the list as if saved, and
+// nothing was said.
+TEST_F (RackPresets, APresetSavedOnAFullDiskIsNotShownAndTheUserIsTold)
+{
+    auto tree = installPresets();
+    content().savePresetAs ("kept");
+    const auto stored = [this]
+    {
+        return qltest::runExternalTool ({ "sqlite3", support.file ("pluginpresets.sqlite").getFullPathName(),
+                                          "SELECT group_concat(preset_name) FROM pluginpresets;" }).output.trim();
+    };
+    ASSERT_EQ (stored(), "kept");
+    const auto savedBefore = saved.size();
+    alerts.clear();
+    {
+        const qlfault::Armed full ({ qlfault::Call::write, ENOSPC, support.folder.get().getFullPathName().toStdString(), 0, -1 });
+        content().savePresetAs ("lost");
+        EXPECT_GT (qlfault::failures(), 0);
+    }
+    ASSERT_EQ (tree.getNumChildren(), 1);
+    EXPECT_EQ (tree.getChild (0)["name"].toString(), "kept");
+    EXPECT_EQ (content().getCurrentPreset(), tree.getChild (0));
+    EXPECT_EQ (saved.size(), savedBefore);
+    ASSERT_EQ (alerts.count(), 1);
+    EXPECT_EQ (alerts.alerts()[0].title, "Write Error");
+    EXPECT_EQ (stored(), "kept");
+}
+
 TEST_F (RackPresets, SaveAsPutsTheNewPresetAfterASelectedPresetFirstInAFolderOrFirstInTheRoot)
 {
     auto tree = installPresets();
