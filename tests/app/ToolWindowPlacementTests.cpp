@@ -148,7 +148,10 @@ TEST (ToolWindows, ComeBackWhereTheyWereMovedToAfterACloseAndARestart)
     {
         SCOPED_TRACE (tool.title);
         tool.open (started);
-        auto [id, first] = shownWindow (started, tool.title);
+        // Named, not bound: the lambdas below take them, which a structured binding cannot be in C++17.
+        const auto shown = shownWindow (started, tool.title);
+        const auto& id = shown.first;
+        const auto& first = shown.second;
         ASSERT_TRUE (id.isNotEmpty());
         const auto frame = started.frameOf (id);
         // xdotool moves the frame's corner there, as a drag of the title bar does.
