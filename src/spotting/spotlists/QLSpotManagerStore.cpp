@@ -813,10 +813,6 @@ bool QLSpotManager::addStoredItem (juce::ValueTree folder, juce::ValueTree item,
     juce::Logger::writeToLog ("Spot list: an item could not be stored in " + file + ": " + why);
     QLAlertPresenter::showMessage (TRANS ("Write Error"), TRANS ("The sounds were not added: the spot list could not be stored in")
                                                               + " " + file + (why.isNotEmpty() ? " (" + why + ")." : juce::String (".")));
-    // The batch this item was to join loses what it holds too when its commit fails: the user
-    // has been told of that already.
-    if (batchOpen)
-        commitFailureShown = true;
     return false;
 }
 
