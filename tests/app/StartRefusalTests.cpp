@@ -9,11 +9,15 @@ namespace
 using qltest::RunningProgram;
 using qltest::waitFor;
 
-juce::String startRefusalWindow (const juce::String& display, pid_t pid, const juce::String& title)
+/** The program's shown windows of that title: the framework may give a box a new window while it
+    settles, so it is looked up anew whenever it is needed. */
+juce::StringArray startRefusalWindows (const juce::String& display, pid_t pid, const juce::String& title)
 {
-    return qltest::commandOutput ({ "env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible", "--all", "--pid",
-                                    juce::String (pid), "--name", "^" + title + "$" })
-        .upToFirstOccurrenceOf ("\n", false, false).trim();
+    auto found = juce::StringArray::fromLines (qltest::commandOutput ({ "env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible",
+                                                                        "--all", "--pid", juce::String (pid), "--name", "^" + title + "$" }));
+    found.trim();
+    found.removeEmptyStrings();
+    return found;
 }
 
 /** Fills the file system the folder lies on, to its last block. */
@@ -57,21 +61,20 @@ TEST (StartRefusal, AHomeThatTakesNoFilesIsSaidUntilOKAndTheStartFails)
         qltest::PrivateXServer xserver;
         ASSERT_TRUE (xserver.display.isNotEmpty());
         RunningProgram program (home.get(), {}, xserver.display);
-        juce::String box;
-        ASSERT_TRUE (waitFor ([&] { return (box = startRefusalWindow (xserver.display, program.pid, "Write Error")).isNotEmpty(); },
-                              qltest::waitMilliseconds))
-            << program.outputText();
+        const auto shown = [&] { return startRefusalWindows (xserver.display, program.pid, "Write Error"); };
+        ASSERT_TRUE (waitFor ([&] { return ! shown().isEmpty(); }, qltest::waitMilliseconds)) << program.outputText();
         EXPECT_TRUE (program.outputText().contains (c.told)) << program.outputText();
 
         // Unanswered, the box stays and the program waits on it.
         EXPECT_EQ (program.waitForExit (2000), -1);
-        EXPECT_EQ (startRefusalWindow (xserver.display, program.pid, "Write Error"), box);
+        EXPECT_FALSE (shown().isEmpty());
 
         // OK (the Return key) ends the start, and the exit status says it failed.
         int status = -1;
         ASSERT_TRUE (waitFor ([&]
         {
-            qltest::runExternalTool ({ "env", "DISPLAY=" + xserver.display, "xdotool", "windowfocus", "--sync", box, "key", "--window", box, "Return" });
+            for (const auto& box : shown())
+                qltest::runExternalTool ({ "env", "DISPLAY=" + xserver.display, "xdotool", "windowfocus", "--sync", box, "key", "--window", box, "Return" });
             return (status = program.waitForExit (1000)) != -1;
         }, qltest::waitMilliseconds)) << program.outputText();
         EXPECT_EQ (status, 1) << program.outputText();
