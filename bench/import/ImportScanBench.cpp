@@ -12,6 +12,7 @@
 //   (default 10000 in 100, 2000, wav)
 
 #include "QLTestSupport.h"
+#include "ThreadTimes.h"
 #include "app/preferences/QLApplication.h"
 #include "database/sqlite_controller/QLSQLiteController.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -25,6 +26,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -131,6 +136,83 @@ double readOnThreads (const juce::Array<juce::File>& files, int threads, std::ve
     return secondsSince (start);
 }
 
+/** The processor time of the run's threads, by name, and their time runnable but waiting for a
+    processor: read every few milliseconds while the run lasts (its threads are gone by its end). */
+class RunThreadTimes
+{
+public:
+    RunThreadTimes() : sampler ([this] { while (! stopped) { sample(); std::this_thread::sleep_for (std::chrono::milliseconds (20)); } }) {}
+
+    ~RunThreadTimes()
+    {
+        stopped = true;
+        sampler.join();
+    }
+
+    /** "name X s on a processor, Y s waiting for one" for each name, threads of a name summed. */
+    std::string summary()
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        std::map<std::string, std::pair<double, double>> byName;
+        for (auto& [thread, times] : last)
+        {
+            auto& sum = byName[times.name];
+            sum.first += times.runMs / 1000.0;
+            sum.second += times.waitMs / 1000.0;
+        }
+        std::string text;
+        for (auto& [name, sum] : byName)
+        {
+            char line[160];
+            std::snprintf (line, sizeof (line), "%s%s %.2f s on a processor, %.2f s waiting for one", text.empty() ? "" : "; ",
+                           name.c_str(), sum.first, sum.second);
+            text += line;
+        }
+        return text;
+    }
+
+private:
+    struct Times { std::string name; double runMs = 0, waitMs = 0; };
+
+    void sample()
+    {
+        auto* tasks = ::opendir ("/proc/self/task");
+        if (tasks == nullptr)
+            return;
+        while (auto* entry = ::readdir (tasks))
+        {
+            const auto thread = (pid_t) std::atoi (entry->d_name);
+            if (thread <= 0)
+                continue;
+            auto known = last.find (thread);
+            std::string name;
+            if (known != last.end())
+                name = known->second.name;
+            else if (auto* file = std::fopen (("/proc/self/task/" + std::string (entry->d_name) + "/comm").c_str(), "r"))
+            {
+                char comm[64] = {};
+                if (std::fgets (comm, sizeof (comm), file) != nullptr)
+                    name = std::string (comm, std::strcspn (comm, "\n"));
+                std::fclose (file);
+            }
+            if (name != "dbadder" && name != "ScanningThread" && name != "Pool")
+                continue;
+            double run = 0, wait = 0;
+            if (qlbench::readSchedStat (thread, run, wait))
+            {
+                const std::lock_guard<std::mutex> held (lock);
+                last[thread] = { name, run, wait };
+            }
+        }
+        ::closedir (tasks);
+    }
+
+    std::mutex lock;
+    std::map<pid_t, Times> last;
+    std::atomic<bool> stopped { false };
+    std::thread sampler;
+};
+
 std::unique_ptr<QLSQLiteController> freshLibrary (const juce::String& name)
 {
     auto controller = std::make_unique<QLSQLiteController>();
@@ -192,9 +274,12 @@ int main (int argc, char** argv)
         // The whole import run.
         auto runLibrary = freshLibrary ("BenchRun");
         auto start = std::chrono::steady_clock::now();
+        std::string runThreads;
         {
+            RunThreadTimes times;
             QLFileScannerDialog dialog (runLibrary.get(), { library.getFullPathName() }, false);
             dialog.runScan();
+            runThreads = times.summary();
         }
         const double runSeconds = secondsSince (start);
         const int imported = runLibrary->getTotalRecordCount();
@@ -210,12 +295,14 @@ int main (int argc, char** argv)
         // The writer alone, over the same records.
         auto writerLibrary = freshLibrary ("BenchWriter");
         start = std::chrono::steady_clock::now();
+        const double writerProcessorStart = qlbench::threadProcessorMs();
         writerLibrary->beginTransaction();
         for (auto& record : records)
             if (record != nullptr)
                 writerLibrary->addRecord (record, false, 0, false);
         writerLibrary->endTransaction();
         const double writeSeconds = secondsSince (start);
+        const double writeProcessorSeconds = (qlbench::threadProcessorMs() - writerProcessorStart) / 1000.0;
         writerLibrary.reset();
 
         const double slower = juce::jmax (readSeconds, writeSeconds);
@@ -223,9 +310,11 @@ int main (int argc, char** argv)
         std::printf ("files %d (%s) in %d folders, imported %d, pool threads %d, processors usable %d\n", fileCount,
                      mixed ? "WAV, FLAC and MP3 in turn" : "WAV", folderCount, imported, poolThreads, qlUsableProcessorCount());
         std::printf ("whole run:        %8.0f records/s (%.2f s)\n", imported / runSeconds, runSeconds);
+        std::printf ("  its threads: %s\n", runThreads.c_str());
         std::printf ("getMetadata, %d threads:%8.0f records/s (%.2f s); on one thread %8.0f records/s (%.2f s)\n", poolThreads,
                      fileCount / readSeconds, readSeconds, fileCount / oneThreadReadSeconds, oneThreadReadSeconds);
-        std::printf ("writer alone:     %8.0f records/s (%.2f s)\n", fileCount / writeSeconds, writeSeconds);
+        std::printf ("writer alone:     %8.0f records/s (%.2f s, %.2f s on a processor)\n", fileCount / writeSeconds, writeSeconds,
+                     writeProcessorSeconds);
         std::printf ("run / slower half: %.2f (the reading half on %d threads; %.2f with it on one thread)\n", runSeconds / slower,
                      poolThreads, runSeconds / slowerOneThread);
 

@@ -4,6 +4,7 @@
 #include "database/sqlite/SQLiteValues.h"
 #include "database/sqlite_controller/maintenance/QLInsertTriggerPlan.h"
 #include "mysql/handler/QLDBBinLogger.h"
+#include "platform/cflite/CFLite.h"
 
 #include "QLJuce.h"
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <vector>
 #include <memory>
+#include <unordered_set>
 
 class QLSQLite;
 class SQLiteStatement;
@@ -386,6 +388,9 @@ public:
     SharedDatabase database;
     juce::String databaseUUID;
     SharedStrings columnNamesCache, facetTableNamesCache, textColumnNamesCache, tableNamesCache;
+    /** The columns list the writer last wrote with, as a set (columnSetOf; under controllerLock). */
+    SharedStrings writerColumnSource;
+    std::unordered_set<juce::String> writerColumns;
     juce::HashMap<juce::String, int> fieldTypes { 101 };
     juce::StringArray rdbFields;
     juce::HashMap<juce::String, boost::shared_ptr<SQLiteStatement>> statementCache { 101 };
@@ -445,7 +450,10 @@ private:
     /** The statement texts of the facet lookups and inserts of one facet, made once per facet. */
     const std::pair<juce::String, juce::String>& facetLinkSQL (const juce::String& facet);
     void addFacetLinks (const QLCFDictionary& record, ValueMap& values);
-    void convertValue (const QLCFDictionary& record, const juce::String& column, ValueMap& values);
+    /** The column's value in the value map, by the stored object's kind. */
+    void convertValue (const juce::String& column, CFTypeRef value, ValueMap& values);
+    /** The names of the columns list as a set, made again when the list is another. */
+    const std::unordered_set<juce::String>& columnSetOf (const SharedStrings& columns);
     /** Runs the cached statement; with letThroughSuspendedTriggers it also runs while the triggers
         are suspended (for writes of tables without triggers). */
     bool runCached (const juce::String& sql, const std::map<int, boost::any>& binds, bool letThroughSuspendedTriggers = false);

@@ -9,11 +9,14 @@
 
 namespace
 {
-/** The moment a CreationDate text names, cut to whole seconds; time 0 past the year 3000 and
-    now for a text that is no date. */
-juce::Time releaseDateFromCreationDate (const juce::String& text)
+/** The moment the record's CreationDate text names, cut to whole seconds; time 0 past the year
+    3000 and now for a text that is no date. A date the program made itself (a scan's) is read as
+    its text reads, without making the text and parsing it back. */
+juce::Time releaseDateFromCreationDate (const QLCFDictionary& record)
 {
-    const auto date = QLCFDate::parse (text);
+    const auto date = record.getValueType ("CreationDate") == QLCFDictionary::typeDate
+                          ? QLCFDate ((CFDateRef) record.getValue ("CreationDate")).parsedFromOwnText()
+                          : QLCFDate::parse (record.getString ("CreationDate"));
 
     if (! date.isValid())
         return juce::Time::getCurrentTime();
@@ -73,7 +76,7 @@ int QLSQLiteController::addRecord (Record record, bool checkExisting, int mode, 
     }
 
     if (! record->hasKey ("ReleaseDate") && record->hasKey ("CreationDate"))
-        record->setDate (releaseDateFromCreationDate (record->getString ("CreationDate")), "ReleaseDate");
+        record->setDate (releaseDateFromCreationDate (*record), "ReleaseDate");
 
     const int result = writeRecord (record, dirty, -1, {});
 

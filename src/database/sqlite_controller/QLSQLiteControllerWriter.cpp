@@ -6,8 +6,11 @@
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFNumber.h"
+#include "foundation/values/QLCFString.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/text/QLUTF8Text.h"
+
+#include <boost/make_shared.hpp>
 
 #include <cerrno>
 #include <sqlite3.h>
@@ -50,15 +53,15 @@ void QLSQLiteController::noteLibraryWriteFailure (const juce::String& whatWasLos
         QLAlertPresenter::current().show ({ "Database error", text, {}, QLAlert::Icon::warning });
 }
 
-void QLSQLiteController::convertValue (const QLCFDictionary& record, const juce::String& column, ValueMap& values)
+void QLSQLiteController::convertValue (const juce::String& column, CFTypeRef value, ValueMap& values)
 {
     const bool isReleaseDate = column == "ReleaseDate";
 
-    switch (record.getValueType (column))
+    switch (QLCFDictionary::valueTypeOf (value))
     {
         case QLCFDictionary::typeString:
         {
-            const auto text = record.getString (column);
+            const auto text = stringFromCFString (static_cast<CFStringRef> (value));
 
             if (isReleaseDate && text.length() != 10)
                 values[column] = QLCFDate (text).format (true);
@@ -70,7 +73,7 @@ void QLSQLiteController::convertValue (const QLCFDictionary& record, const juce:
 
         case QLCFDictionary::typeDate:
         {
-            const QLCFDate date ((CFDateRef) record.getValue (column));
+            const QLCFDate date (static_cast<CFDateRef> (value));
 
             if (isReleaseDate)
                 values[column] = date.format (true);
@@ -82,14 +85,14 @@ void QLSQLiteController::convertValue (const QLCFDictionary& record, const juce:
 
         case QLCFDictionary::typeFloat:
         case QLCFDictionary::typeInteger:
-            values[column] = QLCFNumber::toString ((CFNumberRef) record.getValue (column));
+            values[column] = QLCFNumber::toString (static_cast<CFNumberRef> (value));
             break;
 
         case QLCFDictionary::typeData:
         {
             jassertfalse;  // bytes are not expected in metadata columns
-            auto bytes = record.getData (column);
-            values[column] = boost::shared_ptr<juce::MemoryBlock> (bytes != nullptr ? bytes.release() : new juce::MemoryBlock());
+            auto data = static_cast<CFDataRef> (value);
+            values[column] = boost::make_shared<juce::MemoryBlock> (CFDataGetBytePtr (data), (size_t) CFDataGetLength (data));
             break;
         }
 
@@ -104,6 +107,18 @@ void QLSQLiteController::convertValue (const QLCFDictionary& record, const juce:
             jassertfalse;  // booleans, arrays and records have no column form
             break;
     }
+}
+
+const std::unordered_set<juce::String>& QLSQLiteController::columnSetOf (const SharedStrings& columns)
+{
+    if (columns != writerColumnSource)
+    {
+        writerColumnSource = columns;
+        writerColumns.clear();
+        if (columns != nullptr)
+            writerColumns.insert (columns->begin(), columns->end());
+    }
+    return writerColumns;
 }
 
 int QLSQLiteController::writeRecord (Record record, bool, int recordId, const juce::String& umid)
@@ -177,11 +192,17 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
         ValueMap values;
         auto columns = getColumnNames();
 
-        // convertValue leaves out a column the record does not hold.
+        // The record's entries that are columns, in one walk of the record: a library has many
+        // more columns than a record has keys.
         if (columns != nullptr)
-            for (auto& column : *columns)
-                if (! isWriterOwnedColumn (column))
-                    convertValue (*record, column, values);
+        {
+            const auto& known = columnSetOf (columns);
+            record->forEachEntry ([&] (const juce::String& key, CFTypeRef value)
+            {
+                if (known.count (key) != 0 && ! isWriterOwnedColumn (key))
+                    convertValue (key, value, values);
+            });
+        }
 
         const int now = currentAbsoluteSeconds();
         record->setInt (now, "TouchedDate");

@@ -120,6 +120,123 @@ CFDateRef parseWithFormatter (const juce::String& text)
     return date;
 }
 
+/** The default zone (TZ) as a thread keeps it: asked of the runtime again only when TZ has
+    changed, as the formatters follow it at each use. */
+class FollowedDefaultZone
+{
+public:
+    FollowedDefaultZone() = default;
+    FollowedDefaultZone (const FollowedDefaultZone&) = delete;
+    FollowedDefaultZone& operator= (const FollowedDefaultZone&) = delete;
+
+    ~FollowedDefaultZone()
+    {
+        if (zone != nullptr)
+            CFRelease (zone);
+    }
+
+    /** The zone now; true when it differs from the one of the previous call. */
+    CFTimeZoneRef get (bool* changed = nullptr)
+    {
+        const char* tz = std::getenv ("TZ");
+        const bool same = zone != nullptr && (tz != nullptr) == hasTZ && (tz == nullptr || zoneKey == tz);
+        if (changed != nullptr)
+            *changed = ! same;
+        if (same)
+            return zone;
+
+        if (zone != nullptr)
+            CFRelease (zone);
+        zone = CFTimeZoneCopyDefault();
+        hasTZ = tz != nullptr;
+        zoneKey = tz != nullptr ? tz : "";
+        return zone;
+    }
+
+private:
+    CFTimeZoneRef zone = nullptr;
+    bool hasTZ = false;
+    std::string zoneKey;
+};
+
+/** A moment's calendar fields in the default zone and the zone's offset then, as the program's
+    date formatters (ICU's Gregorian calendar) compute them: milliseconds since 1970, the zone's
+    offset added, then whole days and the milliseconds of the day. */
+struct LocalFields
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    juce::int64 offsetMs = 0;
+};
+
+/** The fields of the moment, for the years 1600 to 9999 (the calendar's Gregorian years of four
+    digits) and zones whose offset then is whole minutes; false for any other moment, whose text
+    the formatter must make. */
+bool localFieldsOf (CFAbsoluteTime at, LocalFields& fields)
+{
+    thread_local FollowedDefaultZone defaultZone;
+    auto* zone = defaultZone.get();
+    if (zone == nullptr || ! std::isfinite (at))
+        return false;
+
+    constexpr double millisPerDay = 86400000.0;
+    const double utcMillis = (at + kCFAbsoluteTimeIntervalSince1970) * 1000.0;
+    fields.offsetMs = std::llround (CFTimeZoneGetSecondsFromGMT (zone, at) * 1000.0);
+    const double localMillis = utcMillis + (double) fields.offsetMs;
+    const double days = std::floor (localMillis / millisPerDay);
+    if (fields.offsetMs % 60000 != 0 || ! (std::abs (days) < 4.0e6))
+        return false;
+
+    const auto millisInDay = (juce::int64) (localMillis - days * millisPerDay);
+    const auto secondsInDay = juce::jlimit ((juce::int64) 0, (juce::int64) 86399, millisInDay / 1000);
+    const CFGregorianDate date = CFAbsoluteTimeGetGregorianDate ((days * 86400.0) - kCFAbsoluteTimeIntervalSince1970, nullptr);
+    if (date.year < 1600 || date.year > 9999)
+        return false;
+
+    fields.year = (int) date.year;
+    fields.month = date.month;
+    fields.day = date.day;
+    fields.hour = (int) (secondsInDay / 3600);
+    fields.minute = (int) (secondsInDay / 60 % 60);
+    fields.second = (int) (secondsInDay % 60);
+    return true;
+}
+
+/** Two digits of a field of 0 to 99. */
+void appendTwoDigits (char*& out, int value)
+{
+    *out++ = (char) ('0' + value / 10);
+    *out++ = (char) ('0' + value % 10);
+}
+
+/** The formatter's text of the fields: "yyyy-MM-dd", or "yyyy-MM-dd HH:mm:ss Z" (the zone as
+    +hhmm or -hhmm). */
+juce::String textOf (const LocalFields& f, bool dateOnly)
+{
+    char text[32];
+    char* out = text;
+    appendTwoDigits (out, f.year / 100);
+    appendTwoDigits (out, f.year % 100);
+    *out++ = '-';
+    appendTwoDigits (out, f.month);
+    *out++ = '-';
+    appendTwoDigits (out, f.day);
+    if (! dateOnly)
+    {
+        *out++ = ' ';
+        appendTwoDigits (out, f.hour);
+        *out++ = ':';
+        appendTwoDigits (out, f.minute);
+        *out++ = ':';
+        appendTwoDigits (out, f.second);
+        *out++ = ' ';
+        *out++ = f.offsetMs < 0 ? '-' : '+';
+        const auto minutes = std::abs (f.offsetMs) / 60000;
+        appendTwoDigits (out, (int) (minutes / 60));
+        appendTwoDigits (out, (int) (minutes % 60));
+    }
+    return juce::String (juce::CharPointer_ASCII (text), (size_t) (out - text));
+}
+
 // The stored shape "yyyy-MM-dd HH:mm:ss" (the record writer's modification dates, and MySQL's
 // datetime text) comes back once per file from every folder look-up of a rescan, and the formatter
 // takes microseconds for each: such a text is read by its digits here, and turned into a moment
@@ -130,12 +247,6 @@ CFDateRef parseWithFormatter (const juce::String& text)
 class StoredDateZone
 {
 public:
-    ~StoredDateZone()
-    {
-        if (zone != nullptr)
-            CFRelease (zone);
-    }
-
     /** The absolute time of a wall-clock time in the default zone (seconds since 1970 as if it were
         UTC); false when it is too near a change of the zone's offset. */
     bool absoluteTimeOf (double wall1970, CFAbsoluteTime& result)
@@ -169,17 +280,13 @@ private:
     // The formatters follow TZ as it is at each parse; so does this.
     void followDefaultZone()
     {
-        const char* tz = std::getenv ("TZ");
-        if (zone != nullptr && (tz != nullptr) == hasTZ && (tz == nullptr || zoneKey == tz))
-            return;
-
-        if (zone != nullptr)
-            CFRelease (zone);
-        zone = CFTimeZoneCopyDefault();
-        hasTZ = tz != nullptr;
-        zoneKey = tz != nullptr ? tz : "";
-        numWindows = 0;
-        nextSlot = 0;
+        bool changed = false;
+        zone = defaultZone.get (&changed);
+        if (changed)
+        {
+            numWindows = 0;
+            nextSlot = 0;
+        }
     }
 
     const Window* findWindow (double wall)
@@ -206,9 +313,8 @@ private:
     }
 
     static constexpr int maxWindows = 4;
+    FollowedDefaultZone defaultZone;
     CFTimeZoneRef zone = nullptr;
-    bool hasTZ = false;
-    std::string zoneKey;
     Window windows[maxWindows];
     int numWindows = 0, nextSlot = 0;
 };
@@ -260,6 +366,27 @@ CFDateRef parseStoredDateTime (const juce::String& text)
     return zone.absoluteTimeOf (wall1970, at) ? CFDateCreate (kCFAllocatorDefault, at) : nullptr;
 }
 
+/** The moment of a long form's fields: the wall-clock time read as local time, with the zone's
+    hours added after a '+' or taken away after a '-' (a sign of another character moves nothing);
+    no hours (0) stand for the machine's own offset now. */
+CFDateRef longFormMoment (int year, int month, int day, int hour, int minute, int second, juce::juce_wchar sign, int zoneHours)
+{
+    if (zoneHours == 0)
+    {
+        const double offset = secondsFromGMT();
+        zoneHours = std::abs ((int) (offset / 3600.0));
+        sign = offset < 0 ? '-' : '+';
+    }
+
+    juce::Time moment (year, juce::jlimit (0, 11, month - 1), day, hour, minute, second, 0, true);
+    if (zoneHours != 0 && sign == '+')
+        moment += juce::RelativeTime::hours (zoneHours);
+    else if (zoneHours != 0 && sign == '-')
+        moment -= juce::RelativeTime::hours (zoneHours);
+
+    return CFDateCreate (kCFAllocatorDefault, absoluteTimeOf (moment));
+}
+
 /** "2019-05-03 10:20:30 +01" and its compact kin ("20190503 102030 +01"). Only whole zone hours
     are read, and they are added to (or taken from) the wall-clock time read as local time. */
 CFDateRef parseLongForm (const juce::String& text)
@@ -297,20 +424,7 @@ CFDateRef parseLongForm (const juce::String& text)
         sign = text[length - 3];
         zoneHours = numberAt (text, length - 2, length);
     }
-    if (zoneHours == 0)
-    {
-        const double offset = secondsFromGMT();
-        zoneHours = std::abs ((int) (offset / 3600.0));
-        sign = offset < 0 ? '-' : '+';
-    }
-
-    juce::Time moment (year, juce::jlimit (0, 11, month - 1), day, hour, minute, second, 0, true);
-    if (zoneHours != 0 && sign == '+')
-        moment += juce::RelativeTime::hours (zoneHours);
-    else if (zoneHours != 0 && sign == '-')
-        moment -= juce::RelativeTime::hours (zoneHours);
-
-    return CFDateCreate (kCFAllocatorDefault, absoluteTimeOf (moment));
+    return longFormMoment (year, month, day, hour, minute, second, sign, zoneHours);
 }
 
 CFDateRef parseText (const juce::String& text)
@@ -401,6 +515,12 @@ juce::String QLCFDate::format (bool dateOnly) const
     if (date == nullptr)
         return {};
 
+    // The text the formatter would write, made from the calendar's fields without it (and
+    // without the lock every thread formatting dates would queue for).
+    LocalFields fields;
+    if (localFieldsOf (CFDateGetAbsoluteTime (date), fields))
+        return textOf (fields, dateOnly);
+
     // Shared by every thread after their one-time creation; the runtime serialises their use.
     static const CFDateFormatterRef dayFormatter = makeFormatter (nullptr, kCFDateFormatterShortStyle, "yyyy-MM-dd");
     static const CFDateFormatterRef dateTimeFormatter = makeFormatter (nullptr, kCFDateFormatterShortStyle, "yyyy-MM-dd HH:mm:ss Z");
@@ -414,6 +534,23 @@ juce::String QLCFDate::format (bool dateOnly) const
     juce::String result = stringFromCFString (text);
     CFRelease (text);
     return result;
+}
+
+QLCFDate QLCFDate::parsedFromOwnText() const
+{
+    LocalFields f;
+    if (date == nullptr || ! localFieldsOf (CFDateGetAbsoluteTime (date), f))
+        return parse (format());
+
+    // What parse reads of "yyyy-MM-dd HH:mm:ss +hhmm": after a '+', the zone's minutes stand as
+    // its hours and the sign is the hour's last digit (so it moves nothing); after a '-' it finds
+    // no zone at all.
+    const auto minutes = std::abs (f.offsetMs) / 60000;
+    const int zoneHours = f.offsetMs >= 0 ? (int) (minutes % 60) : 0;
+    const auto sign = (juce::juce_wchar) ('0' + (int) (minutes / 60 % 10));
+    QLCFDate read ((CFDateRef) nullptr);
+    read.date = longFormMoment (f.year, f.month, f.day, f.hour, f.minute, f.second, sign, zoneHours);
+    return read;
 }
 
 juce::Time QLCFDate::fromHttpDate (const juce::String& text)
@@ -450,8 +587,6 @@ juce::Time currentTimeAsTime()
 
 double secondsFromGMT()
 {
-    CFTimeZoneRef zone = CFTimeZoneCopyDefault();
-    const double offset = CFTimeZoneGetSecondsFromGMT (zone, CFAbsoluteTimeGetCurrent());
-    CFRelease (zone);
-    return offset;
+    thread_local FollowedDefaultZone zone;
+    return CFTimeZoneGetSecondsFromGMT (zone.get(), CFAbsoluteTimeGetCurrent());
 }

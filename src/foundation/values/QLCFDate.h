@@ -37,6 +37,9 @@ public:
     juce::Time toTime (bool useLocalTime) const;
     /** "yyyy-MM-dd" (dateOnly) or "yyyy-MM-dd HH:mm:ss Z" in the machine's zone; empty for no date. */
     juce::String format (bool dateOnly = false) const;
+    /** What parse (format()) gives, found without making and reading the text: a date the
+        program made itself needs no parse back. */
+    QLCFDate parsedFromOwnText() const;
 
     /** An HTTP date ("Fri, 03 May 2019 10:20:30 GMT") as a UTC time; Time 0 when it does not parse. */
     static juce::Time fromHttpDate (const juce::String& text);

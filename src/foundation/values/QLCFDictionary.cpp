@@ -131,7 +131,11 @@ bool QLCFDictionary::isNull (const juce::String& key) const
 
 int QLCFDictionary::getValueType (const juce::String& key) const
 {
-    CFTypeRef value = getValue (key);
+    return valueTypeOf (getValue (key));
+}
+
+int QLCFDictionary::valueTypeOf (CFTypeRef value)
+{
     if (value == nullptr)
         return typeAbsent;
 
@@ -167,6 +171,21 @@ juce::StringArray QLCFDictionary::getAllKeys() const
     }
     CFRelease (all);
     return keys;
+}
+
+void QLCFDictionary::forEachEntry (const std::function<void (const juce::String&, CFTypeRef)>& visit) const
+{
+    if (dictionary == nullptr)
+        return;
+    const auto n = (size_t) CFDictionaryGetCount (dictionary);
+    std::vector<const void*> keys (n), values (n);
+    CFDictionaryGetKeysAndValues (dictionary, keys.data(), values.data());
+    for (size_t i = 0; i < n; ++i)
+    {
+        auto key = static_cast<CFStringRef> (keys[i]);
+        if (isType (key, CFStringGetTypeID()) && CFStringGetLength (key) > 0)
+            visit (stringFromCFString (key), values[i]);
+    }
 }
 
 CFArrayRef QLCFDictionary::copyKeys() const

@@ -64,11 +64,19 @@ juce::String QLCFNumber::toString (CFNumberRef n)
     if (n == nullptr || CFGetTypeID (n) != CFNumberGetTypeID())
         return {};
 
+    // A whole number held as one is written as the integer formatter writes it (its digits, a
+    // '-' before a negative one): without it, and the lock each thread writing numbers would
+    // queue for.
+    const bool floatingKind = isFloatingKind (CFNumberGetType (n));
+    juce::int64 whole = 0;
+    if (! floatingKind && ! CFNumberIsFloatType (n) && CFNumberGetValue (n, kCFNumberSInt64Type, &whole))
+        return juce::String (whole);
+
     // Made once, then shared by every thread; the runtime serialises use of each formatter.
     static const CFNumberFormatterRef integerFormatter = makeFormatter (kCFNumberFormatterNoStyle, false);
     static const CFNumberFormatterRef decimalFormatter = makeFormatter (kCFNumberFormatterDecimalStyle, true);
 
-    CFNumberFormatterRef formatter = isFloatingKind (CFNumberGetType (n)) ? decimalFormatter : integerFormatter;
+    CFNumberFormatterRef formatter = floatingKind ? decimalFormatter : integerFormatter;
     CFStringRef text = CFNumberFormatterCreateStringWithNumber (kCFAllocatorDefault, formatter, n);
     juce::String result = stringFromCFString (text);
     qlcfRelease (text);

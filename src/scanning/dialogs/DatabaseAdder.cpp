@@ -35,6 +35,15 @@ void DatabaseAdder::finish()
     notify();
 }
 
+void DatabaseAdder::releaseWritten()
+{
+    std::list<QLScannerCollector::RecordMap> taken;
+    {
+        const juce::ScopedLock sl (lock);
+        taken.swap (written);
+    }
+}
+
 juce::String DatabaseAdder::getFailure() const
 {
     const juce::ScopedLock sl (lock);
@@ -124,7 +133,11 @@ void DatabaseAdder::run()
             }
             if (threadShouldExit())
                 break;
-            batch->clear();
+            // The emptied batch stays in the list; its records are freed by releaseWritten.
+            QLScannerCollector::RecordMap done;
+            done.swap (*batch);
+            const juce::ScopedLock sl (lock);
+            written.push_back (std::move (done));
         }
 
         {

@@ -41,6 +41,11 @@ public:
 
     void run() override;
 
+    /** Frees the records of the batches written so far, on the calling thread. The writer hands
+        them on rather than free them itself: freeing a run's records took a tenth of its time,
+        and the writer is the run's one thread that others wait for. */
+    void releaseWritten();
+
     static constexpr int commitStepRecords = 250;
     static constexpr int commitStepMilliseconds = 1000;
 
@@ -54,6 +59,7 @@ private:
     juce::CriticalSection lock;
     QLDatabaseController* database;
     std::list<QLScannerCollector::RecordMap> batches;
+    std::list<QLScannerCollector::RecordMap> written;   // under lock: records to free (releaseWritten)
     bool finishing = false;
     std::atomic<int> addedCount { 0 }, committedCount { 0 }, queuedCount { 0 }, handledCount { 0 };
     std::atomic<bool> failed { false };

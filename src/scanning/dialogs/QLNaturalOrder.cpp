@@ -61,16 +61,31 @@ int naturalCompareLowered (const std::string& a, const std::string& b)
         ++j;
     }
 }
+
+/** The UTF-8 bytes of the text lower-cased as juce::String::toLowerCase lower-cases it, into a
+    buffer the thread keeps: maps and sorts compare paths many times each, and making two new
+    strings for every comparison was most of its cost. */
+void lowerCasedInto (const juce::String& text, std::string& bytes)
+{
+    bytes.clear();
+    for (auto c = text.getCharPointer(); ! c.isEmpty();)
+    {
+        char encoded[8];
+        juce::CharPointer_UTF8 out (encoded);
+        out.write (juce::CharacterFunctions::toLowerCase (c.getAndAdvance()));
+        bytes.append (encoded, (size_t) (out.getAddress() - encoded));
+    }
+}
 }
 
 int naturalCompare (const juce::String& a, const juce::String& b)
 {
-    const std::string lowerA = a.toLowerCase().toStdString();
-    const std::string lowerB = b.toLowerCase().toStdString();
+    thread_local std::string lowerA, lowerB;
+    lowerCasedInto (a, lowerA);
+    lowerCasedInto (b, lowerB);
     if (const int r = naturalCompareLowered (lowerA, lowerB))
         return r;
 
-    const std::string rawA = a.toStdString(), rawB = b.toStdString();
-    const int r = std::strcmp (rawA.c_str(), rawB.c_str());
+    const int r = std::strcmp (a.toRawUTF8(), b.toRawUTF8());
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }

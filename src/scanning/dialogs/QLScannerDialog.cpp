@@ -278,6 +278,8 @@ bool QLScannerDialog::runScan()
                 nextShown = now + progressRepaintMs;
             }
             runScannerMessageLoop (loopWake, 10);
+            // The records written meanwhile are freed here, not by the writer.
+            adder->releaseWritten();
             if (userCancelled() || adder->hasFailed())
                 break;
         }
@@ -336,6 +338,7 @@ bool QLScannerDialog::runScan()
             adder->signalThreadShouldExit();
         showMessage ("Waiting for flush to database to catchup.");
         runScannerMessageLoop (loopWake, 5);
+        adder->releaseWritten();
     }
 
     // The records of the last step are committed here, so that a commit that fails is told of

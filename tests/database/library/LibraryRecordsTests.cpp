@@ -122,6 +122,35 @@ TEST_F (LibraryRecords, ANewRecordTakesItsReleaseDateFromTheCreationDate)
                juce::Time (2019, 2, 7, 0, 0, 0, 0, true));
 }
 
+TEST_F (LibraryRecords, ACreationDateHeldAsADateStoresWhatItsTextStores)
+{
+    // A scan's records hold their creation date as a date; the writer derives the release date
+    // from it without making its text, and must store what a record holding that text stores.
+    // Zones west and east of UTC, one of half hours; moments near midnight and midday.
+    create();
+    int n = 0;
+    for (auto* zoneName : { "America/New_York", "Asia/Kolkata", "Europe/Paris", "UTC" })
+    {
+        qltest::ScopedTimeZone zone (zoneName);
+        for (const auto& moment : { juce::Time (2019, 2, 7, 23, 40, 5, 0, true), juce::Time (2019, 2, 8, 0, 10, 0, 0, true),
+                                    juce::Time (2021, 6, 30, 12, 0, 59, 500, true), juce::Time (1999, 11, 31, 23, 59, 59, 0, false) })
+        {
+            auto asDate = record ({ { "FilePath", ("/Lib/date" + juce::String (++n) + ".wav").toRawUTF8() } });
+            asDate->setDate (moment, "CreationDate");
+            auto asText = record ({ { "FilePath", ("/Lib/text" + juce::String (n) + ".wav").toRawUTF8() },
+                                    { "CreationDate", QLCFDate (moment).format().toRawUTF8() } });
+            const int dateId = controller->addRecord (asDate, true, 0, false);
+            const int textId = controller->addRecord (asText, true, 0, false);
+            ASSERT_GT (dateId, 0);
+            ASSERT_GT (textId, 0);
+            const auto where = juce::String (zoneName) + " " + moment.toISO8601 (true);
+            EXPECT_EQ (controller->readFieldText (dateId, "ReleaseDate"), controller->readFieldText (textId, "ReleaseDate")) << where;
+            EXPECT_EQ (QLCFDate ((CFDateRef) asDate->getValue ("ReleaseDate")).getAbsoluteTime(),
+                       QLCFDate ((CFDateRef) asText->getValue ("ReleaseDate")).getAbsoluteTime()) << where;
+        }
+    }
+}
+
 TEST_F (LibraryRecords, AMovedRecordGetsItsNewNamesHashAndFolderLink)
 {
     create();

@@ -2,6 +2,7 @@
 
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "foundation/values/QLCFString.h"
 
 #include <optional>
 #include <thread>
@@ -260,6 +261,56 @@ TEST (QLCFDateTest, StoredDateTimesReadByDigitsMatchTheFormatter)
             const auto text = juce::String::formatted ("%04d-%02d-%02d %02d:%02d:%02d", 1600 + random.nextInt (1400), 1 + random.nextInt (12),
                                                        1 + random.nextInt (31), random.nextInt (24), random.nextInt (60), random.nextInt (60));
             expectSame (text);
+        }
+    }
+}
+
+namespace
+{
+// What the runtime's formatter writes for an absolute time with the pattern.
+juce::String formatterText (double at, const char* pattern)
+{
+    CFDateFormatterRef formatter = CFDateFormatterCreate (nullptr, nullptr, kCFDateFormatterShortStyle, kCFDateFormatterShortStyle);
+    CFStringRef format = CFStringCreateWithCString (nullptr, pattern, kCFStringEncodingUTF8);
+    CFDateFormatterSetFormat (formatter, format);
+    CFStringRef text = CFDateFormatterCreateStringWithAbsoluteTime (nullptr, formatter, at);
+    const auto result = stringFromCFString (text);
+    if (text != nullptr)
+        CFRelease (text);
+    CFRelease (format);
+    CFRelease (formatter);
+    return result;
+}
+}
+
+TEST (QLCFDateTest, DatesAreWrittenAsTheFormatterWritesThemAndReadBackAsTheirText)
+{
+    // Moments over the years the calendar writes with four digits and beyond them, fractions of a
+    // second on both sides of a whole one, the changes of summer time, and zones of half hours,
+    // 45 minutes and local mean times of seconds (whose texts the formatter itself writes).
+    std::vector<double> moments { 0.0, -0.25, -1.0, -0.000001, 0.999999, 1.5, 7.0e8 + 0.9999999, -978307200.0, -978307200.5,
+                                  -12212553600.0 /* 1600 */, -12212553600.5, 252423993599.0 /* 9999-12-31 */, 252423993600.0,
+                                  -13000000000.0, 3.0e11, 5.73177599e8 /* 2019-03-31 around 01:00 UTC */, 5.93830799e8 };
+    juce::Random random (7);
+    for (int i = 0; i < 600; ++i)
+        moments.push_back ((random.nextDouble() * 2.0 - 1.0) * 1.4e10 + random.nextDouble());
+    for (double change = 5.7312e8; change < 5.7312e8 + 86400.0 * 3; change += 1800.0 + 0.5)
+        moments.push_back (change);
+
+    for (auto* zoneName : { "UTC", "Europe/Berlin", "Europe/Amsterdam", "America/New_York", "America/St_Johns", "Asia/Kolkata",
+                            "Asia/Kathmandu", "Australia/Lord_Howe", "Africa/Monrovia", "Pacific/Kiritimati" })
+    {
+        qltest::ScopedTimeZone zone (zoneName);
+        for (const double at : moments)
+        {
+            const QLCFDate date (at);
+            EXPECT_EQ (date.format (true), formatterText (at, "yyyy-MM-dd")) << zoneName << " " << at;
+            EXPECT_EQ (date.format(), formatterText (at, "yyyy-MM-dd HH:mm:ss Z")) << zoneName << " " << at;
+
+            const auto readBack = QLCFDate::parse (date.format());
+            const auto direct = date.parsedFromOwnText();
+            ASSERT_EQ (direct.isValid(), readBack.isValid()) << zoneName << " " << at;
+            EXPECT_EQ (direct.getAbsoluteTime(), readBack.getAbsoluteTime()) << zoneName << " " << at;
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <boost/make_shared.hpp>
 #include <unicode/uloc.h>
 
+#include <limits>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -197,6 +199,9 @@ TEST (QLCFDictionaryTest, NumberTextHasNoGroupingAndAtMostSixFractionDigits)
         { QLCFNumber (1000000), "1000000" },
         { QLCFNumber ((juce::int64) 1234567890123LL), "1234567890123" },
         { QLCFNumber (-5), "-5" },
+        { QLCFNumber (0), "0" },
+        { QLCFNumber (std::numeric_limits<juce::int64>::max()), "9223372036854775807" },
+        { QLCFNumber (std::numeric_limits<juce::int64>::min()), "-9223372036854775808" },
         { QLCFNumber (1.0), "1" },
         { QLCFNumber (1.0 / 3.0), "0.333333" },
         { QLCFNumber (0.1f), "0.1" },
