@@ -4,6 +4,8 @@
 #include "database/sqlite/QLSQLite.h"
 #include "foundation/values/QLCFDate.h"
 
+#include <sqlite3.h>
+
 #include <tuple>
 #include <vector>
 
@@ -302,24 +304,30 @@ QLDatabaseController::FolderListing QLSQLiteController::getFilesInFolder (const 
                                       "on %metadata._PathnameLink=%rdb_Pathname.recid  where %rdb_Pathname.Pathname=?"
                                     : "select `FilePath`, `ModificationDate`, `RecID` from %metadata where `Pathname`=?");
 
+        // Prepared once per library and read column by column: a rescan asks once per folder.
+        auto statement = getCachedStatement (sql.replace ("%", tablePrefix));
+
         try
         {
-            if (auto statement = database->prepare (sql.replace ("%", tablePrefix)))
+            if (statement != nullptr)
             {
                 statement->bindString (1, folderPath);
 
                 if (statement->execute().isEmpty())
-                    for (auto row = statement->fetchRow(); ! row.empty(); row = statement->fetchRow())
+                    statement->forEachRow ([&rows] (const SQLiteColumns& row)
                     {
-                        const auto* id = row.size() > 2 ? boost::any_cast<juce::int64> (&row[2]) : nullptr;
-                        rows.emplace_back (sqliteRowGetString (row, 0), id != nullptr ? *id : (juce::int64) -1, sqliteRowGetString (row, 1));
-                    }
+                        const auto id = row.getType (2) == SQLITE_INTEGER ? (juce::int64) row.getNumber (2) : (juce::int64) -1;
+                        rows.emplace_back (row.getString (0), id, row.getString (1));
+                    });
             }
         }
         catch (...)
         {
             jassertfalse;
         }
+
+        if (statement != nullptr)
+            statement->reset();
     }
 
     for (auto& [path, id, stored] : rows)
