@@ -1,6 +1,7 @@
 // Times the derived transfers:
 //  - a 16-slice region export of a 10-minute 48 kHz stereo file on the exporter's pool of 4,
-//    beside the same 16 conversions run one after another, the fastest of three runs of each
+//    beside the same 16 conversions run one after another on one thread (each writing its file
+//    on the thread that converts it), the fastest of three runs of each
 //    (the ratio is the figure; the pool never runs more than 4 at once, and the peak is
 //    printed), with the processor time of each (less noisy on a shared machine: it shows
 //    whether running four at once costs more work);
@@ -190,6 +191,9 @@ int main (int argc, char** argv)
                         metadata->setFloat ((float) i / slices, "InPoint");
                         metadata->setFloat ((float) (i + 1) / slices, "OutPoint");
                         QLFileConversion conversion (true, transferOptions (xfer));
+                        // The reference is one thread: a writer thread of its own would keep
+                        // more than one processor busy and lower the pool's measured gain.
+                        conversion.writesOnRunningThread = true;
                         if (conversion.setupSound (source.getFullPathName(), metadata, xfer.getFullPathName(), 0).isEmpty())
                             conversion.runOnCallingThread();
                     }
