@@ -197,6 +197,16 @@ TEST (NoSoundDevice, APlainDayLeavesNoAssertionInTheLog)
     ASSERT_TRUE (started.openWindowWith ({ 847, 45 }, "Processing Rack"));
     keepShot (qltest::captureScreen (started.xserver.display), "plain-day-windows");
 
+    // The rack's window opens at the screen's corner, over the main window's first menu: the
+    // toolbar's DSP Rack puts it away again (a click that has not yet taken is waited for, not
+    // made again, which would open the window anew).
+    const juce::String rackTitle ("Processing Rack");
+    ASSERT_TRUE (started.repeatUntil ([&]
+    {
+        started.clickAt (started.window, { 847, 45 });
+        qltest::waitFor ([&] { return started.windowNamed (rackTitle).isEmpty(); }, 10000);
+    }, [&] { return started.windowNamed (rackTitle).isEmpty(); })) << "the toolbar's DSP Rack closes its window";
+
     // Quillon > Quit.
     started.xdotool ({ "windowactivate", "--sync", started.window });
     ASSERT_TRUE (started.chooseMenuItem ({ 26, 8 }, { 40, 299 }, [&] { return started.menuIsOpen(); },
