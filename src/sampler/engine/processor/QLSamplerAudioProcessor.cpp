@@ -897,6 +897,10 @@ void QLSamplerAudioProcessor::updateSlotModulation (int slotIndex, int n, juce::
 
     if (! holder.isModulationActive())
     {
+        // The routing edits of a layer whose modulation is off are taken in all the same: the
+        // message thread's records would otherwise wait for good.
+        if (auto* handler = holder.getModulationHandler())
+            handler->drainUpdates();
         if (retriggered)
         {
             for (const auto* id : randomParameters)

@@ -137,26 +137,28 @@ void QLModulationHandler::valueTreePropertyChanged (juce::ValueTree& changed, co
 
 void QLModulationHandler::enqueueUpdate (const ModulationRoutingUpdate& record)
 {
-    // Never reset the FIFO from this side: the audio thread may be reading it. Wait for room
-    // while blocks run; apply the queue here while none does.
-    bool waitLogged = false;
-    while (fifo.getFreeSpace() == 0)
+    // Behind records that wait already, in their order; a record that finds the queue full
+    // waits with them rather than hold the message thread for a block that may never come
+    // (no device calls the sampler, or the thread holds the slots' lock for a restore).
+    flushWaiting();
+    if (! waiting.empty() || ! write (record))
     {
-        if (! consumerRunning)
-        {
-            // The table's only user now: applying the queue is the ordinary course, not a fault.
-            const QLSamplerAudioRole role;
-            drainUpdates();
-            continue;
-        }
-
-        if (! waitLogged)
-        {
-            jassertfalse; // the modulation update queue is full while blocks run: the producer waits for room
-            waitLogged = true;
-        }
-        juce::Thread::yield();
+        waiting.push_back (record);
+        startTimer (20);
     }
+}
+
+bool QLModulationHandler::write (const ModulationRoutingUpdate& record)
+{
+    // Never reset the FIFO from this side: the audio thread may be reading it. While no block
+    // runs, the table's only user is here, and applying the queue is the ordinary course.
+    if (fifo.getFreeSpace() == 0 && ! consumerRunning)
+    {
+        const QLSamplerAudioRole role;
+        drainUpdates();
+    }
+    if (fifo.getFreeSpace() == 0)
+        return false;
 
     const auto scope = fifo.write (1);
     auto& place = queue[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
@@ -165,6 +167,15 @@ void QLModulationHandler::enqueueUpdate (const ModulationRoutingUpdate& record)
     place.record.settings = record.settings;
     // This also frees what the drain left in the place the last time round.
     prepareNodes (place);
+    return true;
+}
+
+void QLModulationHandler::flushWaiting()
+{
+    while (! waiting.empty() && write (waiting.front()))
+        waiting.pop_front();
+    if (waiting.empty())
+        stopTimer();
 }
 
 void QLModulationHandler::prepareNodes (QueuedUpdate& place)

@@ -3,6 +3,7 @@
 #include "QLJuce.h"
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -67,11 +68,14 @@ struct ModulationRoutingUpdate
     single-producer, single-consumer queue (100 places) to the audio thread, which applies them
     to the routing table (drainUpdates) before it evaluates the routings.
 
-    A push onto a full queue waits on the message thread, in short yields, until the audio side
-    frees a place (logged as an assertion: a burst larger than the queue met a running audio
-    side); while no block runs (setConsumerRunning false) the message thread applies the pending
-    records itself, as the table's only user then, which is the ordinary course of a preset of
-    100 or more routings restored while the sampler is stopped. No routing is lost.
+    While no block runs (setConsumerRunning false) the message thread applies a full queue
+    itself, as the table's only user then, which is the ordinary course of a preset of 100 or
+    more routings restored while the sampler is stopped. While blocks run, a record that finds
+    the queue full waits on the message thread, behind any that wait already, and goes onto the
+    queue as the audio side frees places (at the next record, or from a timer while any wait):
+    the message thread never waits for a block, which may not come (a prepared sampler no device
+    calls, a restore that holds the slots' lock). The audio side reads the queue at every block,
+    also while the layer's modulation is off. No routing is lost.
 
     The audio side neither allocates nor frees. The message thread keeps the set of routing ids
     the table will hold once the queue is applied, and sends with each record the map nodes the
@@ -80,7 +84,8 @@ struct ModulationRoutingUpdate
     source and an edited routing's old settings, it leaves in the record's place in the queue,
     where the message thread frees it when it next writes that place.
 */
-class QLModulationHandler : private juce::ValueTree::Listener
+class QLModulationHandler : private juce::ValueTree::Listener,
+                            private juce::Timer
 {
 public:
     using Routings = std::map<std::string, ModulationSettings>;
@@ -108,7 +113,8 @@ public:
     /** The table after the last drain; the audio side's. */
     Table& getTable() noexcept             { return table; }
     bool isActive() const noexcept         { return active.load (std::memory_order_relaxed); }
-    int getNumPendingUpdates() const noexcept  { return fifo.getNumReady(); }
+    /** Message thread: the records not yet applied, on the queue and waiting for a place on it. */
+    int getNumPendingUpdates() const noexcept  { return fifo.getNumReady() + (int) waiting.size(); }
 
     void setConsumerRunning (bool running) noexcept  { consumerRunning = running; }
     bool isConsumerRunning() const noexcept          { return consumerRunning; }
@@ -131,7 +137,12 @@ private:
         Table::node_type sourceNode;
     };
 
+    void timerCallback() override  { flushWaiting(); }
+
     void enqueueRemoval (const juce::ValueTree& routing);
+    /** Onto the queue, false when it has no place. */
+    bool write (const ModulationRoutingUpdate& record);
+    void flushWaiting();
     void prepareNodes (QueuedUpdate& place);
     void apply (QueuedUpdate& place);
 
@@ -140,6 +151,8 @@ private:
     std::vector<QueuedUpdate> queue;
     /** Message thread: the routing ids of each source once every queued record is applied. */
     std::map<int, std::set<std::string>> queuedShape;
+    /** Message thread: records that found the queue full, oldest first. */
+    std::deque<ModulationRoutingUpdate> waiting;
     juce::ValueTree tree;
     std::atomic<bool> active { true };
     std::atomic<bool> consumerRunning { false };

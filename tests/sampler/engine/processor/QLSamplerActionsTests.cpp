@@ -195,6 +195,59 @@ TEST_F (SamplerActionsTest, WithoutBlocksEveryChangeReachesTheSlotAtOnceAndWithB
     EXPECT_FLOAT_EQ (holder.getParameterValue ("layer_start"), 0.5f);
 }
 
+TEST_F (SamplerActionsTest, MoreRoutingEditsThanTheQueueHoldsNeverHoldTheMessageThreadAndAllReachTheTable)
+{
+    auto& holder = processor->getSlot (2)->getHolder();
+    auto* handler = holder.getModulationHandler();
+    const int many = QLModulationHandler::queueCapacity + 50;
+    auto addRoutings = [&] (int cc)
+    {
+        for (int i = 0; i < many; ++i)
+        {
+            juce::ValueTree routing ("mod");
+            routing.setProperty ("cc", cc, nullptr);
+            routing.setProperty ("dest", "layer_pan", nullptr);
+            holder.modSettings.appendChild (routing, nullptr);
+        }
+    };
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    auto blocksUntilApplied = [&]
+    {
+        return qltest::waitUntil ([&]
+        {
+            buffer.clear();
+            onAudioThread ([&] { processor->processBlock (buffer, midi); });
+            return handler->getNumPendingUpdates() == 0;
+        });
+    };
+    auto routingsOf = [&] (int cc)
+    {
+        size_t count = 0;
+        onAudioThread ([&]
+        {
+            auto& table = holder.getModulationTable();
+            count = table.count (cc) > 0 ? table[cc]->routings.size() : 0;
+        });
+        return count;
+    };
+
+    // Prepared, as a restore leaves it, while no device calls it: the edits return at once and
+    // wait for the blocks, which take them all in.
+    processor->prepareToPlay (48000.0, 512);
+    addRoutings (130);
+    EXPECT_GT (handler->getNumPendingUpdates(), 0);
+    ASSERT_TRUE (blocksUntilApplied());
+    EXPECT_EQ (routingsOf (130), (size_t) many);
+
+    // The layer's modulation off while blocks run: its routings are taken in all the same.
+    holder.modSettings.setProperty ("active", false, nullptr);
+    addRoutings (131);
+    ASSERT_TRUE (blocksUntilApplied());
+    holder.modSettings.setProperty ("active", true, nullptr);
+    EXPECT_EQ (routingsOf (131), (size_t) many);
+}
+
 TEST_F (SamplerActionsTest, TheRecordingHookAndAShowLayerActionAfterThePageClosed)
 {
     auto callbacks = app->temp.getChildWithName ("fe88callbacks");

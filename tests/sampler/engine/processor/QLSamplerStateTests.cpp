@@ -194,6 +194,41 @@ TEST_F (SamplerStateTest, ARestoredSoloSlotIsSoloedWithoutABlockOnceTheRestoreHa
         EXPECT_EQ (processor->getSlot (i)->getHolder().audible.load(), i == 1) << i;
 }
 
+TEST_F (SamplerStateTest, ARestoreOfMoreRoutingsThanTheQueueHoldsReturnsWhilePreparedAndTheBlocksTakeThemIn)
+{
+    // The first slot, kept as new by the restore, is prepared: its routing queue belongs to the
+    // blocks, which wait for the slot lock the restore holds. The restore returns all the same.
+    processor->prepareToPlay (48000.0, 512);
+    const int many = QLModulationHandler::queueCapacity + 50;
+    SamplerPreset state;
+    state.set_version (1);
+    {
+        QLSynthesiser slot (0);
+        for (int i = 0; i < many; ++i)
+        {
+            juce::ValueTree routing ("mod");
+            routing.setProperty ("cc", 130, nullptr);
+            routing.setProperty ("dest", "layer_pan", nullptr);
+            slot.getHolder().modSettings.appendChild (routing, nullptr);
+        }
+        slot.writeToContainer (*state.add_slots(), false);
+    }
+    setState (*processor, state);
+
+    auto& holder = processor->getSlot (0)->getHolder();
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        buffer.clear();
+        onAudioThread ([&] { processor->processBlock (buffer, midi); });
+        return holder.getModulationHandler()->getNumPendingUpdates() == 0;
+    }));
+    size_t routings = 0;
+    onAudioThread ([&] { routings = holder.getModulationTable()[130]->routings.size(); });
+    EXPECT_EQ (routings, (size_t) many);
+}
+
 TEST_F (SamplerStateTest, ARestoreKeepsTheSlotsNothingHasChangedAndMakesTheOthersAnew)
 {
     auto slotsNow = [this]

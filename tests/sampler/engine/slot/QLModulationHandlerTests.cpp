@@ -155,7 +155,7 @@ TEST_F (ModulationRoutingTest, AFullUpdateQueueLosesNoRoutingWhetherOrNotBlocksR
     EXPECT_EQ (qlsamplertest::countAssertions (log), 0) << log.lines().joinIntoString ("\n");
     EXPECT_EQ (table()[130]->routings.size(), 150u);
 
-    // Blocks run: the producer waits for the audio side, which keeps reading.
+    // Blocks run: the audio side keeps reading.
     holder.getModulationHandler()->setConsumerRunning (true);
     std::atomic<bool> stop { false };
     std::thread audio ([&]
@@ -168,8 +168,11 @@ TEST_F (ModulationRoutingTest, AFullUpdateQueueLosesNoRoutingWhetherOrNotBlocksR
         }
     });
 
+    // The records that find the queue full wait on the message thread, which never waits for
+    // the audio side, and go onto the queue as it frees places.
     for (int i = 0; i < 300; ++i)
         addRouting (131, "layer_pan");
+    EXPECT_TRUE (qltest::waitUntil ([&] { return holder.getModulationHandler()->getNumPendingUpdates() == 0; }));
     stop = true;
     audio.join();
     holder.getModulationHandler()->setConsumerRunning (false);
