@@ -165,17 +165,26 @@ TEST (ProgramWindows, ImportITunesImportsThePlaylistPickedInThePicker)
     ASSERT_TRUE (qltest::waitFor ([&] { return (picker = started.windowNamed ("Playlist Picker")).isNotEmpty(); }, 60000))
         << (started.windowNamed (title).isEmpty() ? "the chooser closed" : "the chooser is still open");
 
+    // The picker opens at its size, whole on the screen with its frame, over the main window
+    // (it came up at the screen's corner).
+    const auto placed = started.settledAreaOf (picker);
+    const auto framed = started.frameOf (picker).addedTo (placed);
+    EXPECT_EQ (juce::Point<int> (placed.getWidth(), placed.getHeight()).toString(), "400, 400");
+    EXPECT_TRUE (juce::Rectangle<int> (0, 0, 1920, 1080).contains (framed)) << framed.toString();
+    EXPECT_TRUE (started.windowArea().contains (placed.getCentre())) << placed.toString() << " over " << started.windowArea().toString();
+
     // The list shows the three playlists, a row each; the third is clicked and OK pressed.
     const auto area = started.areaOf (picker);
     std::vector<int> rows;
     juce::Image shot;
-    ASSERT_TRUE (qltest::waitFor ([&]
+    const bool listed = qltest::waitFor ([&]
     {
         shot = qltest::captureScreen (started.xserver.display);
         rows = lightTextRows (shot, area.getX() + 2, area.getX() + 120, area.getY() + 30, area.getBottom() - 45);
         return rows.size() == 3;
-    }, 60000)) << rows.size() << " rows";
+    }, 60000);
     apptest::keepShot (shot, "itunes-playlist-picker");
+    ASSERT_TRUE (listed) << rows.size() << " rows in " << area.toString();
     const juce::Point<int> weather { 40, rows[2] - area.getY() };
     const auto chosen = [&]
     {

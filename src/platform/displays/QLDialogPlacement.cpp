@@ -175,6 +175,10 @@ private:
         {
             settleTicks = 0;
             awaitingPlacement = false;
+            // Hidden: withdrawn from the window manager too, which may not have mapped it yet.
+            if (const auto* peer = c.getPeer();
+                peer != nullptr && ! c.isVisible() && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+                QLWindowOwner::withdraw (c);
             return;
         }
 

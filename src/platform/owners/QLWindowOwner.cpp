@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
+
 namespace
 {
 // The program's own connection to the display for the hint: window ids are the server's, so a
@@ -68,6 +70,20 @@ bool QLWindowOwner::raise (juce::Component& window)
     XRaiseWindow (connection.display, native);
     XSync (connection.display, 0);
     return true;
+}
+
+bool QLWindowOwner::withdraw (juce::Component& window)
+{
+    const auto native = qlNativeWindowOf (window);
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system != nullptr && system->isX11Available() ? system->getDisplay() : nullptr;
+    if (native == 0 || display == nullptr)
+        return false;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const bool sent = XWithdrawWindow (display, native, DefaultScreen (display)) != 0;
+    XFlush (display);
+    return sent;
 }
 
 juce::pointer_sized_uint QLWindowOwner::getWindowOwner (juce::Component& owned)

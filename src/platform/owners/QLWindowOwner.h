@@ -25,6 +25,15 @@ public:
         a peer. */
     static bool raise (juce::Component& window);
 
+    /** Tells the window manager that a top-level window being hidden is withdrawn: its unmap,
+        and the notice that the X conventions ask a client to send the root window with it (what
+        XWithdrawWindow sends). A window shown and hidden again before a busy window manager had
+        handled its map would otherwise be mapped by it afterwards, and stay on the screen while
+        the program holds it hidden (a progress window over the question after it). Sent on the
+        framework's own connection, after what it has sent of the window. False without a peer
+        or a display. */
+    static bool withdraw (juce::Component& window);
+
     /** The native window the owned window's hint names, 0 when none (tests). */
     static juce::pointer_sized_uint getWindowOwner (juce::Component& owned);
 };
