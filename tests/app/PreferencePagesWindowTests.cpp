@@ -47,16 +47,24 @@ int thumbPixels (const juce::Image& screen, juce::Rectangle<int> area)
     return count;
 }
 
-/** Whether the wheel over the middle of the window moves what the window shows. */
+/** Whether the wheel over the middle of the window moves what the window shows. The pointer
+    rests there before each turn of the wheel, so that the page under it has taken the move (a
+    hover may redraw a control, which is then part of what the page showed before), and the
+    wheel is turned again until the page has moved, on the window's area as the X server has it
+    at that moment. */
 bool scrollsWithTheWheel (const ProgramOnItsDisplay& started, const juce::String& window)
 {
-    const auto area = clientOnScreen (started, window);
-    const auto before = qltest::captureScreen (started.xserver.display);
+    juce::Image before;
     return qltest::waitFor ([&]
     {
+        const auto area = clientOnScreen (started, window);
+        if (area.getWidth() < 40 || area.getHeight() < 60)
+            return false;
         started.xdotool ({ "mousemove", "--window", window, juce::String (area.getWidth() / 2), juce::String (area.getHeight() / 2),
-                           "click", "5", "click", "5", "click", "5" });
-        juce::Thread::sleep (300);
+                           "sleep", "0.3" });
+        if (! before.isValid())
+            before = qltest::captureScreen (started.xserver.display);
+        started.xdotool ({ "click", "5", "click", "5", "click", "5", "sleep", "0.3" });
         const auto after = qltest::captureScreen (started.xserver.display);
         int changed = 0;
         for (int y = area.getY() + 40; y < area.getBottom() - 4; y += 3)

@@ -9,14 +9,15 @@ namespace
 using apptest::keepShot;
 using apptest::ProgramOnItsDisplay;
 
-/** One window of the main window's commands: the title it shows, how the user opens it, and
+/** One window of the main window's commands: the title it shows, how the user opens it,
     whether it is one window kept for the whole run (a tool window) or made for each use (a
-    dialog such as a chooser). */
+    dialog such as a chooser), and the size it opens at where that is fixed (its own area). */
 struct ToolWindow
 {
     const char* title;
     std::function<void (const ProgramOnItsDisplay&)> open;
     bool kept = true;
+    juce::Point<int> size {};
 };
 
 /** Clicks a menu's title, then its item once the menu shows, until the window of that title is
@@ -58,6 +59,9 @@ std::vector<ToolWindow> toolWindows()
         // The program's own file chooser, as Database > Import Text opens it.
         { "Import Text", [] (const ProgramOnItsDisplay& s) { EXPECT_TRUE (openFromMenu (s, { 240, 9 }, { 265, 169 }, databaseMenu, "Import Text")); },
           false },
+        // A modal editor of its own title bar, 600 by 700, made for each use.
+        { "Library Weighting", [] (const ProgramOnItsDisplay& s)
+          { EXPECT_TRUE (openFromMenu (s, { 27, 9 }, { 79, 179 }, { 10, 60, 100, 40 }, "Library Weighting")); }, false, { 600, 700 } },
     };
 }
 
@@ -115,6 +119,8 @@ TEST (ToolWindows, OpenWholeOverTheMainWindowCloseWithEscapeAndReopenWhereTheyWe
         EXPECT_TRUE (main.contains (first.getCentre())) << first.toString() << " over " << main.toString();
         if (tool.kept)
             EXPECT_GT (frame.getTop(), 0) << "framed by the window manager";
+        if (! tool.size.isOrigin())
+            EXPECT_EQ (juce::Point<int> (first.getWidth(), first.getHeight()).toString(), tool.size.toString()) << "its size";
 
         for (int again = 0; again < 2; ++again)
         {
@@ -157,9 +163,12 @@ TEST (ToolWindows, ComeBackWhereTheyWereMovedToAfterACloseAndARestart)
         // xdotool moves the frame's corner there, as a drag of the title bar does.
         const auto framed = frame.addedTo (first);
         const juce::Point<int> target (12, juce::jlimit (0, juce::jmax (0, 800 - framed.getHeight()), 8));
-        started.repeatUntil ([&] { started.xdotool ({ "windowmove", "--sync", id, juce::String (target.x), juce::String (target.y) }); },
-                             [&] { return started.areaOf (id).getPosition() != first.getPosition(); });
-        const auto moved = started.settledAreaOf (id);
+        // Moved again until the move holds: a window that has just opened may still be waiting
+        // for the window manager to place it, and takes a move then for that placement (and is
+        // put back, so xdotool is not asked to wait for the move it made).
+        juce::Rectangle<int> moved;
+        started.repeatUntil ([&] { started.xdotool ({ "windowmove", id, juce::String (target.x), juce::String (target.y) }); },
+                             [&] { return (moved = started.settledAreaOf (id)).getPosition() != first.getPosition(); });
         ASSERT_NE (moved.getPosition(), first.getPosition());
 
         ASSERT_TRUE (closesWithEscape (started, id, tool.title));
