@@ -139,6 +139,18 @@ struct ProgramOnItsDisplay
                             juce::String (program->pid), "--name", "^" + title + "$" });
     }
 
+    /** Waits until the program's window of exactly that title has the system's keyboard focus
+        (up to 60 s: the window manager hands it over a moment after a window maps or a menu
+        closes), as a user sees the window before typing. */
+    bool waitUntilFocused (const juce::String& title) const
+    {
+        return qltest::waitFor ([&]
+        {
+            const auto id = windowNamed (title);
+            return id.isNotEmpty() && xdotool ({ "getwindowfocus" }).output.trim() == id;
+        }, 60000);
+    }
+
     /** A click at a point of a window (as xdotool names it), in that window's coordinates, once
         the window shows (up to 60 s; a click on a window not yet mapped goes nowhere). A window
         that is gone is not waited for. */

@@ -12,6 +12,7 @@
 #include "foundation/util/QLHelpers.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "foundation/values/QLCFArray.h"
+#include "platform/commandkeys/QLCommandKeyListener.h"
 #include "platform/flex/QLFlexNode.h"
 #include "platform/launcher/QLLauncher.h"
 #include "rack/controller/QLVSTHQController.h"
@@ -95,7 +96,8 @@ TrellisContent::TrellisContent()
         if (auto* application = dynamic_cast<juce::ApplicationCommandTarget*> (juce::JUCEApplicationBase::getInstance()))
             commands->registerAllCommandsForTarget (application);
 
-        addKeyListener (commands->getKeyMappings());
+        commandKeys = std::make_unique<QLCommandKeyListener> (*commands->getKeyMappings());
+        addKeyListener (commandKeys.get());
         commands->getKeyMappings()->addChangeListener (this);
     }
 
@@ -153,7 +155,7 @@ TrellisContent::~TrellisContent()
     if (auto* commands = HQInitializer::getCommandManager())
     {
         commands->getKeyMappings()->removeChangeListener (this);
-        removeKeyListener (commands->getKeyMappings());
+        removeKeyListener (commandKeys.get());
     }
 
     // The suggestions listen to the search box and the controller: they go first.

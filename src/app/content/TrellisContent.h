@@ -57,6 +57,7 @@ class QLRackWindowHost;
 class QLSamplerWindow;
 class FerriteMainPageWatcher;
 class QLScriptMenu;
+class QLCommandKeyListener;
 class QLUnicodeLabel;
 class QLYogaResizableLayoutBar;
 class TopToolbarComponent;
@@ -588,6 +589,7 @@ private:
 
     // Commands and audition handlers.
     std::unique_ptr<QLScriptMenu> scriptMenu;
+    std::unique_ptr<QLCommandKeyListener> commandKeys;
     /** Shows the browser tab at the index and leaves the keyboard where it was (the framework
         hands it to the tab's page). */
     void showBrowserTab (int index);

@@ -157,6 +157,10 @@ void TrellisContent::showSamplerWindow (bool toggle)
         samplerWindow->setResizeLimits (250, 90, userArea.getWidth(), userArea.getHeight());
         restoreWindowBounds (*samplerWindow, "ferriteWindow", 1200, 800);
         samplerPageWatcher = std::make_unique<FerriteMainPageWatcher> (*samplerWindow, editor);
+        // The program's own command keys from anywhere in the window, once the page's own have
+        // passed a key by: of them only the application's (Quit) have a target there.
+        if (commandKeys != nullptr)
+            samplerWindow->addKeyListener (commandKeys.get());
     }
 
     if (samplerWindow == nullptr)

@@ -2,6 +2,7 @@
 
 #include "app/preferences/QLApplication.h"
 #include "app/branding/QLCustomization.h"
+#include "platform/commandkeys/QLCommandKeyListener.h"
 #include "platform/flex/QLFlexNode.h"
 #include "rack/assignment/QLPlugInAssignment.h"
 #include "rack/catalogue/QLPlugInDatabase.h"
@@ -183,7 +184,8 @@ QLVSTRackContentComponent::QLVSTRackContentComponent (juce::ApplicationCommandTa
     if (auto* commands = QLGlobalCommandManager::get())
     {
         commands->registerAllCommandsForTarget (this);
-        addKeyListener (commands->getKeyMappings());
+        commandKeys = std::make_unique<QLCommandKeyListener> (*commands->getKeyMappings());
+        addKeyListener (commandKeys.get());
     }
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QLAssignWindow;
+class QLCommandKeyListener;
 class QLCFArray;
 class QLFlexNode;
 class QLListComponent;
@@ -212,6 +213,7 @@ private:
     juce::ApplicationCommandTarget* nextTarget = nullptr;
     juce::UndoManager undoManager;
     PluginFactory factory;
+    std::unique_ptr<QLCommandKeyListener> commandKeys;
     std::unique_ptr<juce::Toolbar> toolbar;
     std::unique_ptr<juce::Viewport> rackViewport;
     std::unique_ptr<QLVSTRackRowHolder> rowHolder;

@@ -55,7 +55,7 @@ QLSpellCheckWorker::QLSpellCheckWorker()
 
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
-    addKeyListener (commandManager.getKeyMappings());
+    addKeyListener (&commandKeys);
     setApplicationCommandManagerToWatch (&commandManager);
 
     menuBar = std::make_unique<juce::MenuBarComponent> (this);
@@ -234,7 +234,7 @@ void QLSpellCheckWorker::showTextInNewPanel (int record, const juce::String& tex
     layOut();
     panel->grabKeyboardFocus();
     commandManager.commandStatusChanged();
-    panel->addKeyListener (commandManager.getKeyMappings());
+    panel->addKeyListener (&commandKeys);
     repaint();
 }
 

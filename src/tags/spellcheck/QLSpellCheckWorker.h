@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "platform/commandkeys/QLCommandKeyListener.h"
 
 #include <atomic>
 #include <functional>
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<QLSpellCheckSuggestions> panel;
     std::unique_ptr<QLNotificationMessage> notice;
     juce::ApplicationCommandManager commandManager;
+    QLCommandKeyListener commandKeys { *commandManager.getKeyMappings() };
     juce::ComponentAnimator animator;
 
     std::unique_ptr<juce::MenuBarComponent> menuBar;

@@ -15,18 +15,6 @@ void prepareSoundsHome (const juce::File& home)
     apptest::prepareHome (home, sounds);
 }
 
-/** Waits until the program's window of that title has the system's keyboard focus (the window
-    manager hands it over a moment after the window maps or a menu closes), as a user sees the
-    field before typing. */
-bool waitUntilFocused (const ProgramOnItsDisplay& started, const juce::String& title)
-{
-    return qltest::waitFor ([&]
-    {
-        const auto id = started.windowNamed (title);
-        return id.isNotEmpty() && started.xdotool ({ "getwindowfocus" }).output.trim() == id;
-    }, 60000);
-}
-
 juce::Colour pixelOf (const ProgramOnItsDisplay& started, juce::Point<int> inWindow)
 {
     const auto at = started.windowArea().getPosition() + inWindow;
@@ -64,7 +52,7 @@ TEST (TypingFields, TheSpotListsRenameFieldFromItsMenuTakesTheNameTypedAtOnce)
                                                 fieldShows);
     keepShot (qltest::captureScreen (started.xserver.display), "spot-list-rename-field");
     ASSERT_TRUE (opened) << "no rename field";
-    ASSERT_TRUE (waitUntilFocused (started, "Quillon Razi - build .*"));
+    ASSERT_TRUE (started.waitUntilFocused ("Quillon Razi - build .*"));
 
     const juce::String name ("Reel 2 & Chase's <cut>");
     started.xdotool ({ "type", "--delay", "60", name });
@@ -92,7 +80,7 @@ TEST (TypingFields, AdvancedFindTakesTheValueTypedAsItOpens)
     // The results list takes the keys as a user's click gives them to it.
     ASSERT_TRUE (started.chooseRow (136));
     ASSERT_TRUE (started.pressKeys ({ "ctrl+shift+f" }, [&] { return started.windowNamed ("Advanced Find").isNotEmpty(); }));
-    ASSERT_TRUE (waitUntilFocused (started, "Advanced Find"));
+    ASSERT_TRUE (started.waitUntilFocused ("Advanced Find"));
 
     started.xdotool ({ "type", "--delay", "60", "door" });
     keepShot (qltest::captureScreen (started.xserver.display), "advanced-find-typed");

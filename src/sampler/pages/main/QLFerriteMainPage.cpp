@@ -2,6 +2,7 @@
 
 #include "app/preferences/QLApplication.h"
 #include "app/branding/QLCustomization.h"
+#include "platform/commandkeys/QLCommandKeyListener.h"
 #include "platform/flex/QLFlexNode.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 #include "sampler/engine/slot/QLLayerParameterHolder.h"
@@ -316,7 +317,8 @@ QLFerriteMainPage::QLFerriteMainPage (QLSamplerAudioProcessor& engine)
     // 30: commands and key mappings (the command table comes with the page's commands).
     commandManager->registerAllCommandsForTarget (this);
     commandManager->setFirstCommandTarget (this); // its only target, focused or not
-    addKeyListener (commandManager->getKeyMappings());
+    commandKeys = std::make_unique<QLCommandKeyListener> (*commandManager->getKeyMappings());
+    addKeyListener (commandKeys.get());
     {
         const auto support = app->getSupportFolder();
         jassert (support != juce::File());
@@ -358,7 +360,7 @@ QLFerriteMainPage::~QLFerriteMainPage()
         animators->layoutAnimator->removeAll();
 
     commandManager->getKeyMappings()->removeChangeListener (this);
-    removeKeyListener (commandManager->getKeyMappings());
+    removeKeyListener (commandKeys.get());
     transferTree->setRootItem (nullptr);
     QLFlexNode::freeRecursive (rootNode);
     rootNode = nullptr;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QLCommandKeyListener;
 class QLCFDictionary;
 class QLClipIndicator;
 class QLFerriteMenuLookAndFeel;
@@ -334,6 +335,8 @@ private:
     QLSamplerAudioProcessor& processor;
     // Before the children: their command buttons stop watching it as they go.
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    // The page's command keys (a key typed with Shift offered under its plain key as well).
+    std::unique_ptr<QLCommandKeyListener> commandKeys;
 
     // Owned children, deleted in reverse order.
     std::unique_ptr<QLMasterFxView> masterFxView;
