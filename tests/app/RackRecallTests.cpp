@@ -41,9 +41,16 @@ void catalogue (const juce::PluginDescription& d)
 
 // A plug-in put into the rack is in the last rack state the program leaves when it closes; the
 // next start recalls it into its slot while "Recall rack state on launch" is ticked, and the
-// rack's Recall Last brings it back too.
+// rack's Recall Last brings it back too. View > Show Rack Window is ticked while the rack holds a
+// plug-in, once its window has been shown in this run: not at a start that recalled one.
 TEST_F (RackRecall, ThePlugInOfTheRackBeforeTheCloseComesBackAtTheNextStartAndWithRecallLast)
 {
+    auto showRackTicked = []
+    {
+        juce::ApplicationCommandInfo info (8333);
+        return HQInitializer::getCommandManager()->getTargetForCommand (8333, info) != nullptr
+               && (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+    };
     closesModalWindows = false;
     auto app = QLApplication::getInstance();
     app->v5Prefs.setProperty ("scanForNewPlugins", false, nullptr);
@@ -74,6 +81,7 @@ TEST_F (RackRecall, ThePlugInOfTheRackBeforeTheCloseComesBackAtTheNextStartAndWi
     const auto name = rack->getSlotEffect (0)->getName();
     // What the user sees in the rack before closing: the plug-in in its slot's chain.
     ASSERT_TRUE (qltest::waitUntil ([&] { return rack->copyRackState()->count() > 0; }, 60.0));
+    EXPECT_TRUE (showRackTicked());
 
     // The program closes and starts again; the rack it left comes back at the start, with no
     // command given and the rack window left closed.
@@ -116,10 +124,12 @@ TEST_F (RackRecall, ThePlugInOfTheRackBeforeTheCloseComesBackAtTheNextStartAndWi
         EXPECT_EQ (rack->getSlotEffect (0)->getName(), name);
         auto* unopened = rackWindow();
         EXPECT_TRUE (unopened == nullptr || ! unopened->isShowing()) << "the recall opened the rack window";
+        EXPECT_FALSE (showRackTicked()) << "ticked at a start that never showed the rack";
     }
 
     // Opened afterwards, the rack window shows the recalled plug-in in its row.
     ASSERT_NO_FATAL_FAILURE (showRack());
+    EXPECT_TRUE (showRackTicked());
     auto* rackContent = rackWindow() != nullptr ? dynamic_cast<QLVSTRackContentComponent*> (rackWindow()->getContentComponent()) : nullptr;
     ASSERT_NE (rackContent, nullptr);
     EXPECT_TRUE (qltest::waitUntil ([&] { return rackContent->getRow (0).getNameButton().getButtonText().contains (name); }, 60.0))

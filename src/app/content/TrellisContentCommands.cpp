@@ -208,7 +208,10 @@ void TrellisContent::getCommandInfo (juce::CommandID id, juce::ApplicationComman
         case cmdChangeKeys:       set ("Change Key Commands", "Changes the key command shortcuts", "Navigation"); break;
         case cmdShowRack:
             set ("Show Rack Window", "Shows the Processing Rack", "Navigation", contentKey ('v', juce::ModifierKeys::altModifier));
-            info.setTicked (rackController != nullptr && rackController->hasAnyPlugIn());
+            // Ticked while the rack holds a plug-in, once the rack window has been made: a rack
+            // recalled at the start is not ticked before the window first shows.
+            info.setTicked (rackController != nullptr && rackContent != nullptr && rackContent->getWindow() != nullptr
+                            && rackController->hasAnyPlugIn());
             break;
         case cmdShowMirror:
             set ("Show Mirror(Batch Convert) Window", "Show Mirror Window", "Navigation");
