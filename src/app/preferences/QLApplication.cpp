@@ -268,7 +268,9 @@ QLApplication::QLApplication()
     if (marker.existsAsFile())
     {
         juce::Logger::writeToLog ("Crashed on last run");
-        QLLauncher::current().revealFile (supportFolder);
+        // Shown to help the user send the crash's files; nothing was asked for, so a desktop
+        // without a file manager only logs it.
+        QLLauncher::current().revealFile (supportFolder, false);
         crashedOnLastRun = true;
     }
     else

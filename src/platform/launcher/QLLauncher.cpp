@@ -1,6 +1,10 @@
 #include "platform/launcher/QLLauncher.h"
 
+#include "platform/alerts/QLAlertPresenter.h"
+#include "platform/process/QLDetachedProcess.h"
+
 #include <atomic>
+#include <csignal>
 
 namespace
 {
@@ -12,21 +16,61 @@ namespace
         return launcher;
     }
 
-    // Starts a helper program detached from us; the child process object may go at once, the
-    // program runs on. False when it could not be started.
-    bool launchDetached (const juce::StringArray& arguments)
-    {
-        juce::ChildProcess process;
-        return process.start (arguments, 0);
-    }
-
-    bool programOnPath (const juce::String& name)
+    /** The program of that name in a folder of the PATH; none when it is not there. */
+    juce::File helperOnPath (const juce::String& name)
     {
         auto path = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
         for (auto& folder : juce::StringArray::fromTokens (path, ":", {}))
-            if (folder.isNotEmpty() && juce::File (folder).getChildFile (name).existsAsFile())
-                return true;
+            if (folder.isNotEmpty())
+                if (const auto program = juce::File (folder).getChildFile (name); program.existsAsFile())
+                    return program;
+        return {};
+    }
+
+    bool programOnPath (const juce::String& name)  { return helperOnPath (name) != juce::File(); }
+
+    /** Starts a helper program of the PATH with its arguments, apart from us and reaped when it
+        ends (so that none is left defunct); null when it is not there or cannot be started. */
+    QLDetachedProcess::Ptr startHelper (const juce::StringArray& arguments)
+    {
+        const auto program = helperOnPath (arguments[0]);
+        if (program == juce::File())
+            return {};
+        juce::StringArray rest (arguments);
+        rest.remove (0);
+        return QLDetachedProcess::start (program, nullptr, {}, rest);
+    }
+
+    // Starts a helper program detached from us: it runs on. False when it could not be started.
+    bool launchDetached (const juce::StringArray& arguments)
+    {
+        if (startHelper (arguments) != nullptr)
+            return true;
+        juce::Logger::writeToLog ("Unable to start " + arguments[0].quoted());
         return false;
+    }
+
+    /** Runs a helper that answers at once; whether it ended well within the time. One that does
+        not is killed. */
+    bool answersWithin (const juce::StringArray& arguments, int milliseconds)
+    {
+        const auto helper = startHelper (arguments);
+        if (helper == nullptr)
+            return false;
+        if (helper->waitForExit (milliseconds))
+            return helper->getExitCode() == 0;
+        ::kill (helper->getProcessId(), SIGKILL);
+        return false;
+    }
+
+    /** Tells the log, and the user unless told not to, that nothing could show what was asked
+        for, and why. */
+    void sayNothingCouldOpen (const juce::String& what, const juce::String& why, bool tellTheUser = true)
+    {
+        juce::Logger::writeToLog ("Nothing could open " + what.quoted() + ": " + why);
+        if (tellTheUser)
+            QLAlertPresenter::showMessage (TRANS ("Unable to Open"), TRANS ("Nothing could open") + " " + what.quoted() + ": " + why + ".",
+                                       QLAlert::Icon::warning);
     }
 }
 
@@ -86,7 +130,10 @@ bool QLDesktopLauncher::openURL (const juce::String& address)
         juce::Logger::writeToLog ("Not opening an address that is not http or https: " + address.quoted());
         return false;
     }
-    return launchDetached ({ "xdg-open", address });
+    if (launchDetached ({ "xdg-open", address }))
+        return true;
+    sayNothingCouldOpen (address, TRANS ("xdg-open could not be started"));
+    return false;
 }
 
 bool QLDesktopLauncher::openMailAddress (const juce::String& address)
@@ -96,7 +143,10 @@ bool QLDesktopLauncher::openMailAddress (const juce::String& address)
         juce::Logger::writeToLog ("Not opening a text that is not a mail address: " + address.quoted());
         return false;
     }
-    return launchDetached ({ "xdg-open", address });
+    if (launchDetached ({ "xdg-open", address }))
+        return true;
+    sayNothingCouldOpen (address, TRANS ("xdg-open could not be started"));
+    return false;
 }
 
 std::vector<juce::StringArray> QLDesktopLauncher::revealCommands (const juce::File& file)
@@ -116,7 +166,7 @@ std::vector<juce::StringArray> QLDesktopLauncher::revealCommands (const juce::Fi
     return commands;
 }
 
-bool QLDesktopLauncher::revealFile (const juce::File& file)
+bool QLDesktopLauncher::revealFile (const juce::File& file, bool tellWhenNothingOpens)
 {
     if (! file.exists())
         return false;
@@ -125,14 +175,13 @@ bool QLDesktopLauncher::revealFile (const juce::File& file)
     // The D-Bus calls answer when a file manager took the request; the last entry is the
     // fall-back that needs no answer.
     for (size_t i = 0; i + 1 < commands.size(); ++i)
-    {
-        juce::ChildProcess process;
-        if (process.start (commands[i], 0) && process.waitForProcessToFinish (3000)
-            && process.getExitCode() == 0)
+        if (answersWithin (commands[i], 3000))
             return true;
-        process.kill();
-    }
-    return launchDetached (commands.back());
+    if (launchDetached (commands.back()))
+        return true;
+    sayNothingCouldOpen (file.getFullPathName(), TRANS ("no file manager answered and xdg-open could not be started"),
+                         tellWhenNothingOpens);
+    return false;
 }
 
 //==============================================================================
@@ -154,7 +203,7 @@ bool QLRecordingLauncher::openMailAddress (const juce::String& address)
     return true;
 }
 
-bool QLRecordingLauncher::revealFile (const juce::File& file)
+bool QLRecordingLauncher::revealFile (const juce::File& file, bool)
 {
     std::lock_guard<std::mutex> guard (lock);
     files.add (file);

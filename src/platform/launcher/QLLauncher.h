@@ -14,8 +14,9 @@
     Only http:// and https:// addresses that parse as URLs are opened as web pages, and only
     mailto: addresses of one mailbox are handed to the mail program; anything else is logged and
     ignored. Revealing a file asks the file manager over D-Bus to show it selected and, when no
-    file manager answers, opens its folder. Tests install a recording launcher in place of the
-    desktop one.
+    file manager answers, opens its folder. When nothing can be started for a request, the user
+    is told so in a box and the log says why; every helper started is reaped when it ends. Tests
+    install a recording launcher in place of the desktop one.
 */
 class QLLauncher
 {
@@ -26,8 +27,10 @@ public:
     virtual bool openURL (const juce::String& address) = 0;
     /** Hands a mailto: address to the mail program; true when it was accepted (and handed on). */
     virtual bool openMailAddress (const juce::String& address) = 0;
-    /** True when the file exists and was handed on. */
-    virtual bool revealFile (const juce::File& file) = 0;
+    /** True when the file exists and was handed on. When nothing could be started for it, the
+        user is told so unless tellWhenNothingOpens is false (a reveal the user did not ask for,
+        as the start's after a crash); the log says why either way. */
+    virtual bool revealFile (const juce::File& file, bool tellWhenNothingOpens = true) = 0;
 
     /** The installed launcher, or the desktop one when none is installed. */
     static QLLauncher& current();
@@ -48,7 +51,7 @@ class QLDesktopLauncher final : public QLLauncher
 public:
     bool openURL (const juce::String& address) override;
     bool openMailAddress (const juce::String& address) override;
-    bool revealFile (const juce::File& file) override;
+    bool revealFile (const juce::File& file, bool tellWhenNothingOpens = true) override;
 
     /** The argument arrays it would run, in the order tried (exposed for tests). */
     static std::vector<juce::StringArray> revealCommands (const juce::File& file);
@@ -61,7 +64,7 @@ class QLRecordingLauncher final : public QLLauncher
 public:
     bool openURL (const juce::String& address) override;
     bool openMailAddress (const juce::String& address) override;
-    bool revealFile (const juce::File& file) override;
+    bool revealFile (const juce::File& file, bool tellWhenNothingOpens = true) override;
 
     juce::StringArray openedURLs() const;
     juce::Array<juce::File> revealedFiles() const;
