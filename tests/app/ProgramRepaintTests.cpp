@@ -52,7 +52,8 @@ juce::Image settledScreen (const juce::String& display, juce::Rectangle<int> are
 }
 
 // The transfer window of Spot To DAW (the toolbar's button) goes once the file is written, and
-// the main window draws again what it covered, by itself: without a mouse move. A few spots in
+// the main window draws again what it covered, by itself: without a mouse move (the notice that
+// no DAW took the file is left out). A few spots in
 // turn, under a window manager and on bare X.
 TEST (ProgramRepaint, TheSpotToDAWWindowLeavesNothingBehind)
 {
@@ -92,15 +93,20 @@ TEST (ProgramRepaint, TheSpotToDAWWindowLeavesNothingBehind)
             {
                 return transfers.getNumberOfChildFiles (juce::File::findFiles) > 0 && started.windowNamed ("Transfer").isEmpty();
             }, 60000)) << round << suffix;
+            // The home's "No DAW" takes no spots: the notice that says where the file went stays
+            // over the window until a click, and is left out of the comparison.
+            juce::String notice;
+            ASSERT_TRUE (qltest::waitFor ([&] { return (notice = started.windowNamed ("Notice")).isNotEmpty(); }, 60000)) << round << suffix;
+            const auto noticeArea = started.areaOf (notice);
 
             juce::Image now;
             const bool redrawn = qltest::waitFor ([&]
             {
                 now = qltest::captureScreen (display);
-                return likeness (before, now, covered) > 0.98;
+                return likeness (before, now, covered, noticeArea) > 0.98;
             }, 60000);
             keepShot (now, "spot-to-daw-" + juce::String (round) + suffix);
-            ASSERT_TRUE (redrawn) << "round " << round << suffix << ": " << likeness (before, now, covered) << " alike in "
+            ASSERT_TRUE (redrawn) << "round " << round << suffix << ": " << likeness (before, now, covered, noticeArea) << " alike in "
                                   << covered.toString();
         }
     }

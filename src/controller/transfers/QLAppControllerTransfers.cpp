@@ -45,6 +45,24 @@ bool xferShouldActivate (const juce::ValueTree& options)
     return ! (options.getProperty ("daw").toString().containsIgnoreCase ("Avid Media Composer")
               && options.getProperty ("fileType").toString() == "aaf");
 }
+
+/** Tells the user, in a notice and the log, where the files went when no DAW took them: no DAW
+    is chosen, or the one chosen has no connector answering (the fallback spotter places
+    nothing). Nothing is said when a connector took them or nothing was written. */
+void xferTellWhenNotSpotted (QLAppController& controller, const QLDAWSpot& spotter, const juce::ValueTree& options,
+                             int written)
+{
+    if (written < 1 || ! spotter.isDummy())
+        return;
+
+    const auto daw = options.getProperty ("daw").toString().trim();
+    const auto folder = options.getProperty ("xferPath").toString();
+    const auto text = (daw.isEmpty() || daw == "No DAW" ? TRANS ("No DAW is chosen") : daw + " " + TRANS ("took no spots"))
+                      + ": " + juce::String (written) + " " + TRANS (written == 1 ? "file copied to" : "files copied to") + " "
+                      + folder;
+    juce::Logger::writeToLog (text);
+    controller.showBubbleMessage (text);
+}
 }
 
 bool QLAppController::prepareTransferPath()
@@ -182,7 +200,10 @@ int QLAppController::transferLoadedSound (bool importOnly)
     window->setVisible (false);
 
     if (! aaf)
+    {
         spotter->endSpotting (xferShouldActivate (options));
+        xferTellWhenNotSpotted (*this, *spotter, options, written);
+    }
 
     if (written > 0 && currentSound.sourceType == 1 && spotTreeView != nullptr)
     {
@@ -287,6 +308,7 @@ void QLAppController::transferSelection (juce::SparseSet<int>& rows, bool import
         spotTreeView->refreshSelectedFolder();
 
     spotter->endSpotting (xferShouldActivate (options));
+    xferTellWhenNotSpotted (*this, *spotter, options, spotIndex);
     rows.clear();
 }
 

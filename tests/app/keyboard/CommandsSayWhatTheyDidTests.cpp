@@ -61,4 +61,24 @@ TEST (CommandsSayWhatTheyDid, RevealWithoutAFileManagerSaysWhyAndLeavesNoProcess
     EXPECT_TRUE (qltest::waitFor ([&] { return defunctChildrenOf (started.program->pid) == 0; }, 60000))
         << defunctChildrenOf (started.program->pid) << " defunct";
 }
+
+// Spot To DAW (Ctrl+S) with "No DAW" chosen copies the chosen sound into the transfer folder and
+// says in a notice (and the log) that no DAW took it and where it went, rather than nothing.
+TEST (CommandsSayWhatTheyDid, SpotToDAWWithNoDAWCopiesTheFileAndSaysNoDAWTookIt)
+{
+    ProgramOnItsDisplay started (true, {}, prepareOneSoundHome);
+    ASSERT_TRUE (started.started) << started.program->outputText();
+    const auto log = started.home.child (".config/Quillon/QuillonLog.txt");
+
+    ASSERT_TRUE (started.chooseRow (136));
+    auto copies = [&] { return started.home.get().findChildFiles (juce::File::findFiles, false, "Door Slam*.wav").size(); };
+    ASSERT_EQ (copies(), 0);
+    const bool told = started.pressKeys ({ "ctrl+s" }, [&] { return started.windowNamed ("Notice").isNotEmpty(); });
+    keepShot (qltest::captureScreen (started.xserver.display), "spot-to-no-daw");
+    EXPECT_TRUE (told) << "nothing said";
+    EXPECT_GE (copies(), 1) << "nothing copied into the transfer folder";
+    const auto logged = log.loadFileAsString();
+    EXPECT_TRUE (logged.contains ("No DAW is chosen: 1 file copied to " + started.home.get().getFullPathName())) << logged;
+    EXPECT_TRUE (logged.contains ("Unable to find activate - no valid HWND"));
+}
 }
