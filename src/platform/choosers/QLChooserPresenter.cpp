@@ -150,7 +150,29 @@ juce::Array<juce::File> QLJuceChooserPresenter::chooseInOwnDialog (const QLChoos
 }
 #endif
 
-juce::Array<juce::File> QLJuceChooserPresenter::choose (const QLChooserRequest& request)
+namespace
+{
+/** Where a chooser starts: where it was asked to, else the folder the last chooser was answered
+    in while it exists, else the user's home. */
+juce::File startingLocation (const juce::File& asked, const juce::File& lastFolderUsed)
+{
+    if (asked != juce::File())
+        return asked;
+    if (lastFolderUsed.isDirectory())
+        return lastFolderUsed;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+/** The folder an answer was given in: the folder chosen, or the first file's folder. */
+juce::File folderOfAnswer (const juce::Array<juce::File>& chosen, QLChooserRequest::Mode mode)
+{
+    if (chosen.isEmpty())
+        return {};
+    return mode == QLChooserRequest::Mode::openFolders ? chosen.getFirst() : chosen.getFirst().getParentDirectory();
+}
+}
+
+juce::Array<juce::File> QLJuceChooserPresenter::choose (const QLChooserRequest& asked)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr || ! mm->isThisTheMessageThread())
@@ -159,6 +181,18 @@ juce::Array<juce::File> QLJuceChooserPresenter::choose (const QLChooserRequest& 
         return {};
     }
 
+    // A chooser that names no place starts in the folder the last one was answered in, else in
+    // the home (the framework's would start in the program's working folder).
+    auto request = asked;
+    request.initialLocation = startingLocation (asked.initialLocation, lastFolderUsed);
+    const auto chosen = chooseFrom (request);
+    if (const auto folder = folderOfAnswer (chosen, request.mode); folder.isDirectory())
+        lastFolderUsed = folder;
+    return chosen;
+}
+
+juce::Array<juce::File> QLJuceChooserPresenter::chooseFrom (const QLChooserRequest& request)
+{
 #if JUCE_MODAL_LOOPS_PERMITTED
     // Where no system dialog is to be had (no zenity or kdialog), JUCE would fall back to the
     // same dialog of its own, without the keyboard.

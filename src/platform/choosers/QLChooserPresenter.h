@@ -49,14 +49,18 @@ public:
 
 /** The production presenter: the system's dialog through juce::FileChooser where one is asked
     for and to be had, otherwise JUCE's own file browser in a dialog that the keyboard alone can
-    answer. */
+    answer. A chooser that names no place starts in the folder the last one was answered in while
+    that exists, else in the user's home. */
 class QLJuceChooserPresenter final : public QLChooserPresenter
 {
 public:
     juce::Array<juce::File> choose (const QLChooserRequest& request) override;
 
 private:
+    static juce::Array<juce::File> chooseFrom (const QLChooserRequest& request);
     static juce::Array<juce::File> chooseInOwnDialog (const QLChooserRequest& request);
+
+    juce::File lastFolderUsed;
 };
 
 /** A presenter for tests: keeps every request it is given and answers with the files set by

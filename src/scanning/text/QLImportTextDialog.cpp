@@ -7,6 +7,7 @@
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
+#include "platform/choosers/QLChooserPresenter.h"
 #include "scanning/dialogs/QLScanJob.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "scanning/text/QLPreScanner.h"
@@ -29,8 +30,10 @@ juce::File QLImportTextDialog::chooseFolder (const juce::String& title)
 {
     if (importFolderChooser())
         return importFolderChooser() (title);
-    juce::FileChooser chooser (title);
-    return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
+    QLChooserRequest request;
+    request.title = title;
+    request.mode = QLChooserRequest::Mode::openFolders;
+    return QLChooserPresenter::chooseOne (request);
 }
 
 bool QLImportTextDialog::runIndexer (juce::ThreadWithProgressWindow& indexer, juce::Thread::Priority priority)
