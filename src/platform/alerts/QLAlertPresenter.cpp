@@ -1,5 +1,6 @@
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/displays/QLDialogPlacement.h"
+#include "platform/focus/QLFocusRings.h"
 #include "platform/owners/QLWindowOwner.h"
 #include "platform/text/QLUTF8Text.h"
 
@@ -179,6 +180,7 @@ void QLJuceAlertPresenter::show (const QLAlert& alert)
                 // the boxes made here.
                 if (auto* alertBox = dynamic_cast<juce::AlertWindow*> (box))
                 {
+                    QLFocusRings::ringControls (*alertBox);
                     QLDialogPlacement::showWherePlaced (*alertBox);
                     alertBox->grabKeyboardFocus();
                 }
@@ -214,6 +216,7 @@ int QLJuceAlertPresenter::ask (const QLAlert& alert)
                           i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
                           i == buttons.size() - 1 ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
 
+    QLFocusRings::ringControls (window);
     // Laid out on the stack, at the screen's corner first: shown anew where its layout put it.
     QLDialogPlacement::showWherePlaced (window);
     const int result = window.runModalLoop();
@@ -329,6 +332,7 @@ int QLJuceAlertPresenter::askForm (QLAlert& alert)
         };
     }
 
+    QLFocusRings::ringControls (window);
     // Laid out on the stack, at the screen's corner first: shown anew where its layout put it.
     QLDialogPlacement::showWherePlaced (window);
     if (! editors.empty() || ! alert.fields.empty() || alert.component != nullptr)

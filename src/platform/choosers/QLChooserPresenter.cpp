@@ -1,6 +1,7 @@
 #include "platform/choosers/QLChooserPresenter.h"
 
 #include "platform/displays/QLDialogPlacement.h"
+#include "platform/focus/QLFocusRings.h"
 #include "platform/focus/QLKeyboardHandover.h"
 
 #include <atomic>
@@ -132,6 +133,7 @@ juce::Array<juce::File> QLJuceChooserPresenter::chooseInOwnDialog (const QLChoos
         };
     }
 
+    QLFocusRings::ringControls (box);
     // At its own size, over the window it was asked from, made where it goes (a box made at the
     // screen's corner and moved there could be sent back to the corner by a late notice).
     box.centreWithDefaultSize (nullptr);

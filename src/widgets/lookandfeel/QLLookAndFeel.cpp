@@ -216,6 +216,24 @@ int QLLookAndFeel::getAlertBoxWindowFlags()
     return juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow;
 }
 
+std::unique_ptr<juce::FocusOutline> QLLookAndFeel::createFocusOutlineForComponent (juce::Component&)
+{
+    struct Ring final : juce::FocusOutline::OutlineWindowProperties
+    {
+        juce::Rectangle<int> getOutlineBounds (juce::Component& focused) override
+        {
+            return focused.getScreenBounds().expanded (focusRingWidth);
+        }
+
+        void drawOutline (juce::Graphics& g, int width, int height) override
+        {
+            g.setColour (juce::Colour (focusRingColour));
+            g.drawRoundedRectangle (juce::Rectangle<float> ((float) width, (float) height).reduced (1.0f), 4.0f, 2.0f);
+        }
+    };
+    return std::make_unique<juce::FocusOutline> (std::make_unique<Ring>());
+}
+
 //==============================================================================
 void QLLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {

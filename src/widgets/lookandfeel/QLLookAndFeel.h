@@ -39,6 +39,12 @@ public:
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
     int getAlertBoxWindowFlags() override;
 
+    /** The ring round a control that shows it has the keys (those that ask for one, as the
+        controls of a box do): two pixels of `focusRingColour` just outside its edge. */
+    std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent (juce::Component&) override;
+    static constexpr juce::uint32 focusRingColour = 0xff4fa3ff;
+    static constexpr int focusRingWidth = 3;
+
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     juce::Font getPopupMenuFont() override;
     void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar, juce::MenuBarComponent&) override;
