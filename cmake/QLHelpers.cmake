@@ -156,6 +156,16 @@ mariadb-runs=${QL_TEST_MARIADB_RUNS}
     "      endif()\n"
     "    endforeach()\n"
     "  endif()\n"
+    # And the tests whose programs load a third-party plug-in that leaves blocks LeakSanitizer
+    # can name neither by function nor by library (see that script): their processes run
+    # without the leak check.
+    "  if(DEFINED ENV{QL_LSAN_OFF_TESTS})\n"
+    "    foreach(test IN LISTS ${target}_TESTS)\n"
+    "      if(test MATCHES \"\$ENV{QL_LSAN_OFF_TESTS}\")\n"
+    "        set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT_MODIFICATION \"ASAN_OPTIONS=string_append::detect_leaks=0\")\n"
+    "      endif()\n"
+    "    endforeach()\n"
+    "  endif()\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_script})
 endfunction()

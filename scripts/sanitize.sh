@@ -52,6 +52,19 @@ id3lib_render_tests=(
 )
 QL_ASAN_NEW_DELETE_MISMATCH_TESTS="^($(IFS='|'; echo "${id3lib_render_tests[*]}"))\$"
 export QL_ASAN_NEW_DELETE_MISMATCH_TESTS
+# - LSan: Debian's DPF plug-ins (3BandEQ-vst.so and its kin), once their editor has been
+#   shown, keep some 500 bytes that they never free (a window list from libX11's XQueryTree
+#   among them), and the framework unloads a plug-in's library when its last instance goes:
+#   the blocks are reported at exit with no frame LeakSanitizer can name (the library is gone,
+#   "<unknown module>", and libX11 has no frame pointers), so no suppression can single them
+#   out. The leak check is off only for the processes of the tests below, which show a DPF
+#   plug-in's editor in the program and in editorhost64; every other test keeps it.
+#   cmake/QLHelpers.cmake reads the list when CTest starts.
+dpf_editor_tests=(
+  'app\.RackRecallProgram\.TheRackComesBackAtEveryStartAfterCtrlQ'
+)
+QL_LSAN_OFF_TESTS="^($(IFS='|'; echo "${dpf_editor_tests[*]}"))\$"
+export QL_LSAN_OFF_TESTS
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 
 cd "$build"
