@@ -8,6 +8,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "scripting/mainstate/QLLua.h"
 
+#include <boost/make_shared.hpp>
 #include <lua.hpp>
 
 namespace qltest
