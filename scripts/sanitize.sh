@@ -49,6 +49,7 @@ id3lib_render_tests=(
   'metadata\.OutsideReadersFixture\.Mp3WritesRefuseADamagedOrReadOnlyFileThroughEveryPathAndLeaveItByteForByte'
   'metadata\.WriteFailureFixture\.EveryWriterReportsAWriteItCouldNotDoAndLeavesTheFileAsItWas'
   'scripting\.EmbedSupport\.AxmlMarkAndId3ChunksComeFromTheParser'
+  'transfer\.EmbedMetadataInFiles\.AFileKeepsItsOwnCoverInPlaceOfTheLibrarysCopyOfIt'
 )
 QL_ASAN_NEW_DELETE_MISMATCH_TESTS="^($(IFS='|'; echo "${id3lib_render_tests[*]}"))\$"
 export QL_ASAN_NEW_DELETE_MISMATCH_TESTS
