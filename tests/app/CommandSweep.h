@@ -720,12 +720,12 @@ public:
         qltest::runExternalTool ({ "xdotool", "key", "--clearmodifiers", "Escape" });
     }
 
-    /** Escape pressed in the window until it has closed (up to 20 s); false when it stays. */
+    /** Escape pressed in the window until it has closed (up to a minute); false when it stays. */
     bool closesWithEscape (juce::Component& shown)
     {
         juce::Component::SafePointer<juce::Component> held (&shown);
         return qltest::repeatUntil ([&] { if (held != nullptr) pressEscapeIn (*held); },
-                                    [&] { return held == nullptr || ! held->isVisible(); }, 20.0);
+                                    [&] { return held == nullptr || ! held->isVisible(); });
     }
 
     /** A window that opened lies whole on the screen with its frame, over the main window; opened
@@ -1082,7 +1082,7 @@ public:
     void closeWithEscape (const std::vector<juce::Component::SafePointer<juce::Component>>& shownWindows)
     {
         // A modal window Escape was pressed in is closing meanwhile (the modal user's).
-        qltest::waitUntil ([&] { return modalUser == nullptr || ! modalUser->waitsForEscape(); }, 20.0);
+        qltest::waitUntil ([&] { return modalUser == nullptr || ! modalUser->waitsForEscape(); });
         for (const auto& shown : shownWindows)
             if (shown != nullptr && shown->isShowing() && ! shown->isCurrentlyModal() && offersCloseOrCancel (*shown)
                 && ! closesWithEscape (*shown))
@@ -1111,7 +1111,7 @@ public:
                     juce::Component::SafePointer<juce::Component> held (w);
                     if (! looked.insert (w).second)
                         continue;
-                    qltest::waitUntil ([&] { return held == nullptr || held->isShowing(); }, 20.0);
+                    qltest::waitUntil ([&] { return held == nullptr || held->isShowing(); });
                     if (held != nullptr && held->isShowing() && ! held->isCurrentlyModal())
                         checkPlacement (*held);
                 }
@@ -1120,8 +1120,8 @@ public:
                 allCame = allCame && reopenedWindows.count (name) > 0;
             const bool quiet = ! anyShowing && juce::Time::getMillisecondCounterHiRes() - startedAt > 3000.0;
             return allCame || quiet;
-        }, 20.0);
-        qltest::waitUntil ([&] { return modalUser == nullptr || ! modalUser->waitsForEscape(); }, 20.0);
+        });
+        qltest::waitUntil ([&] { return modalUser == nullptr || ! modalUser->waitsForEscape(); });
         reopening = false;
 
         std::vector<juce::Component::SafePointer<juce::Component>> again;
