@@ -368,7 +368,11 @@ TEST (WindowPlacement, TheMainWindowComesBackWhereItWasLeftAndDialogsOpenOverIt)
         SCOPED_TRACE (start);
         const auto window = startAndFindWindow (program, home, display);
         ASSERT_TRUE (window.isNotEmpty()) << program->outputText();
-        const auto area = settledArea (display, window);
+        // After the first start the window is expected where it was left: waited for (the
+        // program places it once it has read its settings, on a busy machine a while later).
+        auto area = settledArea (display, window);
+        if (start > 0)
+            qltest::waitFor ([&] { return (area = ownArea (display, window)) == left; }, 60000);
         const auto screen = qltest::captureScreen (display);
         keepShot (screen, "placement-start-" + juce::String (start));
 
@@ -379,10 +383,14 @@ TEST (WindowPlacement, TheMainWindowComesBackWhereItWasLeftAndDialogsOpenOverIt)
 
         if (start == 2)
         {
-            // The user moves the window; it comes back there.
-            xdotoolOn (display, { "windowmove", "--sync", window, "200", "60" });
-            left = settledArea (display, window);
-            ASSERT_NE (left.getPosition(), area.getPosition());
+            // The user moves the window (again, when the move came before the window manager
+            // had placed it); it comes back there.
+            ASSERT_TRUE (qltest::waitFor ([&]
+            {
+                xdotoolOn (display, { "windowmove", "--sync", window, "200", "60" });
+                left = settledArea (display, window);
+                return left.getPosition() != area.getPosition();
+            }, 60000)) << left.toString();
         }
 
         if (start == 4)
@@ -397,7 +405,8 @@ TEST (WindowPlacement, TheMainWindowComesBackWhereItWasLeftAndDialogsOpenOverIt)
                 xdotoolOn (display, { "mousemove", "--window", window, "300", "79", "click", "1", "sleep", "1" });
                 return (box = windowTitled (display, program->pid, "Create a new Database")).isNotEmpty();
             }, 60000));
-            const auto boxArea = settledArea (display, box);
+            auto boxArea = settledArea (display, box);
+            qltest::waitFor ([&] { return (boxArea = ownArea (display, box)).getCentre().getDistanceFrom (area.getCentre()) <= 30; }, 60000);
             keepShot (qltest::captureScreen (display), "placement-dialog");
             EXPECT_LE (boxArea.getCentre().getDistanceFrom (area.getCentre()), 30) << boxArea.toString() << " over " << area.toString();
             xdotoolOn (display, { "key", "Escape" });
@@ -413,7 +422,8 @@ TEST (WindowPlacement, TheMainWindowComesBackWhereItWasLeftAndDialogsOpenOverIt)
                 xdotoolOn (display, { "mousemove", "--window", window, "592", "50", "click", "1", "sleep", "1" });
                 return (mirror = windowTitled (display, program->pid, "Mirror Settings")).isNotEmpty();
             }, 60000));
-            const auto mirrorArea = settledArea (display, mirror);
+            auto mirrorArea = settledArea (display, mirror);
+            qltest::waitFor ([&] { return (mirrorArea = ownArea (display, mirror)).getCentre().getDistanceFrom (area.getCentre()) <= 30; }, 60000);
             keepShot (qltest::captureScreen (display), "placement-mirror");
             EXPECT_LE (mirrorArea.getCentre().getDistanceFrom (area.getCentre()), 30) << mirrorArea.toString() << " over " << area.toString();
             xdotoolOn (display, { "mousemove", "--window", mirror, juce::String (mirrorArea.getWidth() - 171),

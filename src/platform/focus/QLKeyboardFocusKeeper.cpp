@@ -1,15 +1,66 @@
 #include "platform/focus/QLKeyboardFocusKeeper.h"
 
+#include "platform/focus/QLKeyboardHandover.h"
+
 QLKeyboardFocusKeeper::QLKeyboardFocusKeeper (juce::Component& w, std::function<juce::Component*()> defaultComponent)
     : window (w), fallback (std::move (defaultComponent))
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
     startTimer (200);
 }
 
 QLKeyboardFocusKeeper::~QLKeyboardFocusKeeper()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+void QLKeyboardFocusKeeper::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != nullptr && (e.eventComponent == &window || window.isParentOf (e.eventComponent)))
+        pressedInsideSinceLeft = true;
+}
+
+void QLKeyboardFocusKeeper::followSystemFocus()
+{
+    const bool holds = windowHoldsTheSystemFocus();
+    if (! holds && heldSystemFocus)
+    {
+        // The keys leave with the window's focus: what had them inside is what gets them back.
+        keptInside = lastInside;
+        pressedInsideSinceLeft = false;
+        givingBack = false;
+    }
+    else if (holds && ! heldSystemFocus)
+    {
+        // The framework gives a window that gets the system's focus back the component that had
+        // the keys when it last saw the window lose that focus with them, which is not the one
+        // that had them last when another window of the program took them first; and it may
+        // handle the focus's arrival well after the focus is there. So the first time the keys
+        // land inside on something else, they go back to what had them when the focus left,
+        // unless the user clicked into the window or a field of it is being given the keys.
+        givingBack = keptInside != nullptr && ! pressedInsideSinceLeft;
+    }
+    heldSystemFocus = holds;
+
+    if (givingBack && (pressedInsideSinceLeft || QLKeyboardHandover::isGivingIn (window)))
+        givingBack = false;
+    if (! givingBack || ! holds)
+        return;
+
+    auto* kept = keptInside.get();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (kept == nullptr || ! kept->isShowing() || ! kept->isEnabled() || ! kept->getWantsKeyboardFocus() || ! window.isParentOf (kept))
+    {
+        givingBack = false;
+        return;
+    }
+    if (focused != nullptr && focused != &window && focused != kept && window.isParentOf (focused) && ! kept->isParentOf (focused))
+    {
+        givingBack = false;
+        kept->grabKeyboardFocus();
+    }
 }
 
 bool QLKeyboardFocusKeeper::windowHoldsTheSystemFocus() const
@@ -20,6 +71,7 @@ bool QLKeyboardFocusKeeper::windowHoldsTheSystemFocus() const
 
 void QLKeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
 {
+    followSystemFocus();
     if (focused != nullptr && focused != &window && window.isParentOf (focused))
         lastInside = focused;
     else if (focused != nullptr && focused != &window)
@@ -30,6 +82,7 @@ void QLKeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
 
 void QLKeyboardFocusKeeper::timerCallback()
 {
+    followSystemFocus();
     if (! windowHoldsTheSystemFocus())
         wentElsewhere = true;
     restoreIfLost();

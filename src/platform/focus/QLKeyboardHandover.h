@@ -13,11 +13,15 @@
     typed went elsewhere (to the window's command keys, for one).
 
     `give` hands the keys to the target now when its window has the focus, else the moment it
-    gets it, and is done once the target (or a component inside it) has held them for a moment,
-    or when the target is hidden, disabled or deleted. A later call for the same target starts
-    again. Message thread only.
+    gets it, and again whenever they leave it without the user's doing, until the user acts: a
+    key reaches the target, or a mouse button is pressed in its window. It ends too when the
+    target is hidden, disabled or deleted, or another target of the same window is given the
+    keys. Message thread only.
 */
 namespace QLKeyboardHandover
 {
 void give (juce::Component& target);
+
+/** Whether a handover to a component of that top-level window is under way. */
+bool isGivingIn (const juce::Component& window);
 }

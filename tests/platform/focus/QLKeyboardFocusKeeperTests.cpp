@@ -83,3 +83,57 @@ TEST (QLKeyboardFocusKeeper, TheKeysGoBackToTheFieldThatHadThemBeforeADialogTook
         << "the keys are with " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
                                         ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("nothing"));
 }
+
+// The framework remembers what had the keys only when it sees the window lose the system's
+// focus with them: once the search field had them then, and the list had them later when a
+// dialog took them first, the framework gives the search field the keys when the window gets
+// the focus back. The keeper gives them to the list, which had them last.
+TEST (QLKeyboardFocusKeeper, TheKeysGoBackToWhatHadThemLastNotToWhatTheFrameworkRememberedFromBefore)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    qltest::prepareXServer();
+
+    FocusChangesSeen seen;
+    TwoFieldWindow window;
+    window.addToDesktop (0);
+    window.setVisible (true);
+    QLKeyboardFocusKeeper keeper (window, [&window] { return &window.list; });
+    ASSERT_TRUE (qltest::waitUntil ([&] { return window.isShowing() && focusFromOutside (window) && window.list.hasKeyboardFocus (false); }));
+
+    // The search field has the keys when another program's window takes the focus.
+    juce::TextEditor other ("other");
+    other.setBounds (400, 300, 200, 30);
+    other.addToDesktop (0);
+    other.setVisible (true);
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        window.search.grabKeyboardFocus();
+        return seen.last == &window.search && window.getPeer()->isFocused();
+    }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return other.isShowing() && focusFromOutside (other) && seen.last == &other; }));
+    other.setVisible (false);
+
+    // Back in the window, the list takes the keys; then a dialog takes them.
+    ASSERT_TRUE (qltest::waitUntil ([&]
+    {
+        focusFromOutside (window);
+        window.list.grabKeyboardFocus();
+        return seen.last == &window.list && window.getPeer()->isFocused();
+    }));
+    {
+        juce::TextEditor dialog ("dialog");
+        dialog.setBounds (150, 300, 200, 30);
+        dialog.addToDesktop (0);
+        dialog.setVisible (true);
+        ASSERT_TRUE (qltest::waitUntil ([&]
+        {
+            dialog.grabKeyboardFocus();
+            return seen.last == &dialog && ! window.getPeer()->isFocused();
+        })) << "the dialog takes the keys";
+    }
+
+    ASSERT_TRUE (focusFromOutside (window));
+    EXPECT_TRUE (qltest::waitUntil ([&] { return window.list.hasKeyboardFocus (false) && seen.last == &window.list; }))
+        << "the keys are with " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                                        ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("nothing"));
+}

@@ -1,0 +1,71 @@
+#include "QLTestSupport.h"
+
+#include "platform/focus/QLKeyboardHandover.h"
+
+#include <X11/Xlib.h>
+// Xlib names an event type KeyPress.
+#undef KeyPress
+
+namespace
+{
+struct FieldAndList final : juce::Component
+{
+    FieldAndList()
+    {
+        addAndMakeVisible (field);
+        addAndMakeVisible (list);
+        field.setBounds (10, 10, 200, 24);
+        list.setBounds (10, 44, 200, 100);
+        setWantsKeyboardFocus (true);
+        setBounds (120, 120, 240, 160);
+    }
+
+    juce::TextEditor field { "field" }, list { "list" };
+};
+
+bool focusHandoverWindowFromOutside (juce::Component& window)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    XSetInputFocus (display, (::Window) (juce::pointer_sized_uint) window.getWindowHandle(), RevertToParent, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
+}
+}
+
+// A field opened for typing keeps the keys until the user acts, however late the framework
+// hands them to what had them before (here: the list takes them without the user, long after
+// the field first had them); a key that reaches the field, or the field hidden, ends it.
+TEST (QLKeyboardHandover, TheFieldTakesTheKeysBackUntilAKeyReachesIt)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    qltest::prepareXServer();
+
+    FieldAndList window;
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return window.isShowing() && focusHandoverWindowFromOutside (window) && window.getPeer()->isFocused(); }));
+
+    QLKeyboardHandover::give (window.field);
+    ASSERT_TRUE (qltest::waitUntil ([&] { return window.field.hasKeyboardFocus (false); }));
+    // Held for a while: the handover is not over by the time the keys are taken.
+    qltest::waitUntil ([] { return false; }, 0.5);
+    EXPECT_TRUE (QLKeyboardHandover::isGivingIn (window));
+
+    window.list.grabKeyboardFocus();
+    EXPECT_TRUE (qltest::waitUntil ([&] { return window.field.hasKeyboardFocus (false); })) << "the field took the keys back";
+
+    // A key the user types reaches the field: the handover is over.
+    ASSERT_NE (window.getPeer(), nullptr);
+    window.getPeer()->handleKeyPress (juce::KeyPress ('a', {}, 'a'));
+    EXPECT_EQ (window.field.getText(), "a");
+    EXPECT_FALSE (QLKeyboardHandover::isGivingIn (window));
+
+    // Given again, a hidden field ends it.
+    QLKeyboardHandover::give (window.field);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return window.field.hasKeyboardFocus (false); }));
+    window.field.setVisible (false);
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! QLKeyboardHandover::isGivingIn (window); }));
+}
