@@ -72,6 +72,11 @@ void installSpotViewServices()
     services.currentSoundRecord = &getCurrentSoundRecord;
     services.monitorMatrix = &getMonitorMatrix;
     services.pitchRatio = &getPitchRatio;
+    services.showNotice = [] (const juce::String& text)
+    {
+        if (auto* controller = QLAppController::getInstance())
+            controller->showBubbleMessage (text);
+    };
     services.resultsSource = [] (juce::TableListBox& table) -> QLSpotResultsSource
     {
         auto* model = dynamic_cast<QLListboxModel*> (table.getModel());

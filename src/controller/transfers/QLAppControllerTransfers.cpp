@@ -55,11 +55,8 @@ void xferTellWhenNotSpotted (QLAppController& controller, const QLDAWSpot& spott
     if (written < 1 || ! spotter.isDummy())
         return;
 
-    const auto daw = options.getProperty ("daw").toString().trim();
-    const auto folder = options.getProperty ("xferPath").toString();
-    const auto text = (daw.isEmpty() || daw == "No DAW" ? TRANS ("No DAW is chosen") : daw + " " + TRANS ("took no spots"))
-                      + ": " + juce::String (written) + " " + TRANS (written == 1 ? "file copied to" : "files copied to") + " "
-                      + folder;
+    const auto text = QLDAWSpot::notSpottedText (options.getProperty ("daw").toString(), written,
+                                                 options.getProperty ("xferPath").toString());
     juce::Logger::writeToLog (text);
     controller.showBubbleMessage (text);
 }

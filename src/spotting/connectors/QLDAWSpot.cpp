@@ -32,6 +32,13 @@ DAWActivations& dawActivations()
 
 const juce::String QLDAWSpot::noDAW ("    No DAW    ");
 
+juce::String QLDAWSpot::notSpottedText (const juce::String& daw, int written, const juce::String& folder)
+{
+    const auto name = daw.trim();
+    return (name.isEmpty() || name == noDAW.trim() ? TRANS ("No DAW is chosen") : name + " " + TRANS ("took no spots")) + ": "
+           + juce::String (written) + " " + TRANS (written == 1 ? "file copied to" : "files copied to") + " " + folder;
+}
+
 QLDAWSpot::~QLDAWSpot()
 {
     registry.clear();

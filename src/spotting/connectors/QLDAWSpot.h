@@ -48,6 +48,10 @@ public:
     /** The choice that stands for no DAW; always the first of the running names. */
     static const juce::String noDAW;
 
+    /** What the user is told when files were written and no DAW took them: no DAW is chosen
+        (`daw` empty or noDAW), or the one chosen has no connector. */
+    static juce::String notSpottedText (const juce::String& daw, int written, const juce::String& folder);
+
     /** The hosts a fresh window finder names (QLProcess), sorted ignoring case, noDAW first;
         setRunningDAWs adds names without a window (the program's stand-ins, tests). */
     static void setRunningDAWs (const juce::StringArray& names);

@@ -226,6 +226,7 @@ bool QLSpotTransfer::transferItem (juce::ValueTree item, juce::ValueTree options
         return false;
     }
 
+    ++writtenCount;
     if (auto* metrics = QLMetrics::getInstance())
         metrics->logTransfer (source, destination.getFullPathName());
 

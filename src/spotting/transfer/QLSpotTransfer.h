@@ -39,6 +39,7 @@ public:
     bool transferNode (juce::ValueTree node, std::shared_ptr<QLFileConversion> conversion);
     bool transferNode (juce::ValueTree node, int index, std::shared_ptr<QLFileConversion> conversion) override;
     int getErrorCount() const override  { return errorCount; }
+    int getWrittenCount() const override  { return writtenCount; }
     juce::File getLogFile() const override  { return logFile; }
 
     /** The run's spotter (not owned): each sound is spotted through it, unless the run only
@@ -77,6 +78,7 @@ private:
     juce::File transferFolder;
     juce::File logFile;
     int errorCount = 0;
+    int writtenCount = 0;
     juce::int64 spotPosition = 0;
     int itemTotal = -1;
     int itemIndex = 0;

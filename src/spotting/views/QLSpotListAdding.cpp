@@ -272,6 +272,15 @@ void QLTreeView::transferAndSpotSelection (bool transferOnly)
         transfer->closeWindow();
     spotter->endSpotting ((bool) prefs.getProperty ("activateDAW", true));
 
+    // Files written that no DAW took: the user is told where they went.
+    if (const int written = transfer != nullptr ? transfer->getWrittenCount() : 0; ! transferOnly && written > 0 && spotter->isDummy())
+    {
+        const auto text = QLDAWSpot::notSpottedText (prefs["daw"].toString(), written, prefs["xferPath"].toString());
+        juce::Logger::writeToLog (text);
+        if (services.showNotice != nullptr)
+            services.showNotice (text);
+    }
+
     if (transfer != nullptr && transfer->getErrorCount() > 0 && services.showTransferLog != nullptr)
         services.showTransferLog (transfer->getLogFile());
 

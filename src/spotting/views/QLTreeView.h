@@ -28,6 +28,8 @@ public:
     /** Transfers (and spots) the node's items in tree order; false asks the caller to stop. */
     virtual bool transferNode (juce::ValueTree node, int index, std::shared_ptr<QLFileConversion> conversion) = 0;
     virtual int getErrorCount() const = 0;
+    /** The sounds written so far. */
+    virtual int getWrittenCount() const  { return 0; }
     virtual juce::File getLogFile() const = 0;
     /** Closes the window the run's sounds share, once the run has ended. */
     virtual void closeWindow() {}
@@ -72,6 +74,8 @@ struct QLSpotViewServices
                                                       QLDAWSpot* spotter)> makeSpotTransfer;
     /** Shows a transfer log (500 x 400, modal until closed). */
     std::function<void (const juce::File& log)> showTransferLog;
+    /** Tells the user in a notice that takes no keys (the application controller's bubble). */
+    std::function<void (const juce::String& text)> showNotice;
 
     static QLSpotViewServices& get();
 };

@@ -206,6 +206,32 @@ TEST_F (SpotTransferFixture, AFolderTransferPathIsTheDestinationWithOrWithoutThe
     EXPECT_TRUE (own.child ("Wood/slam.wav").existsAsFile());
 }
 
+// The list's Spot into DAW with no DAW chosen (or one without a connector) writes the files and
+// tells the user where they went, once; a DAW that took them, or Transfer alone, says nothing.
+TEST_F (SpotTransferFixture, FilesThatNoDAWTookAreNamedInANotice)
+{
+    juce::StringArray notices;
+    QLSpotViewServices::get().showNotice = [&notices] (const juce::String& text) { notices.add (text); };
+    auto folder = addFolder (root(), "Reel");
+    sound (folder, "one", 100);
+    sound (folder, "two", 100);
+    const auto destination = transferFolder.get().getFullPathName();
+
+    struct Case { juce::String daw; juce::String notice; };
+    for (const auto& c : { Case { QLDAWSpot::noDAW, "No DAW is chosen: 2 files copied to " + destination },
+                           Case { "Unheard Of DAW", "Unheard Of DAW took no spots: 2 files copied to " + destination },
+                           Case { "SpotListTestDAW", {} } })
+    {
+        SCOPED_TRACE (c.daw);
+        notices.clear();
+        for (int i = 0; i < folder.getNumChildren(); ++i)
+            folder.getChild (i).setProperty ("flag", false, nullptr);
+        prefs.setProperty ("daw", c.daw, nullptr);
+        runOver ({ folder });
+        EXPECT_EQ (notices.joinIntoString ("|"), c.notice);
+    }
+}
+
 TEST_F (SpotTransferFixture, AMissingSourceStopsTheRunLogsItAndShowsTheLog)
 {
     auto folder = addFolder (root(), "Reel");
