@@ -1,6 +1,7 @@
 #include "foundation/formats/QLJuceXml.h"
 
 #include "foundation/text/QLUTF8Text.h"
+#include "platform/files/RegularFileRead.h"
 #include "platform/xml/QLJuceXmlWalk.h"
 #include "platform/xml/QLXmlSource.h"
 
@@ -43,10 +44,23 @@ std::unique_ptr<juce::XmlElement> parseJuceXml (const juce::String& text, juce::
 
 std::unique_ptr<juce::XmlElement> parseJuceXml (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    // Only a regular file, and only up to a settings file's bound: a FIFO or a link to
+    // /dev/zero under the name would hold up or fill the reader.
+    juce::MemoryBlock bytes;
+    const auto outcome = qlfiles::readRegularFile (file, qlfiles::maxSettingsFileBytes, bytes);
+    if (outcome != qlfiles::ReadOutcome::read)
+    {
+        if (outcome != qlfiles::ReadOutcome::missing)
+            qlfiles::logRefusal (file.getFullPathName(), qlfiles::describe (outcome, qlfiles::maxSettingsFileBytes));
         return {};
+    }
     const QLXmlSource source (file.getFullPathName());
-    return parseJuceXml (file.loadFileAsString());
+    if (! QLUTF8Text::isValid (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+    {
+        QLXmlSource::logRefusal ("the text is not valid UTF-8");
+        return {};
+    }
+    return parseWalkedJuceXml (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
 }
 
 juce::ValueTree valueTreeFromJuceXml (const juce::String& text)

@@ -1,6 +1,7 @@
 #include "scripting/stdlib/LuaUserPrefs.h"
 
 #include "platform/files/FileReplacement.h"
+#include "platform/files/RegularFileRead.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/formats/QLValueTreeData.h"
 #include "scripting/binding/LuaClassBinder.h"
@@ -249,9 +250,15 @@ int prefsLoad (lua_State* L)
                 if (auto xml = parseJuceXml (file))
                     loaded = juce::ValueTree::fromXml (*xml);
             }
-            else if (auto in = file.createInputStream())
+            else
             {
-                loaded = QLValueTreeData::read (*in);
+                // Read as the XML form is: a regular file within a settings file's bound.
+                juce::MemoryBlock bytes;
+                const auto outcome = qlfiles::readRegularFile (file, qlfiles::maxSettingsFileBytes, bytes);
+                if (outcome == qlfiles::ReadOutcome::read)
+                    loaded = QLValueTreeData::read (bytes.getData(), bytes.getSize());
+                else
+                    qlfiles::logRefusal (file.getFullPathName(), qlfiles::describe (outcome, qlfiles::maxSettingsFileBytes));
             }
         }
         if (loaded.isValid())

@@ -216,8 +216,11 @@ TEST_F (Configured, ABurstOfColourChangesIsStoredOnceAHundredMillisecondsAfterTh
 
     // Changes closer together than the delay store nothing. A busy machine may stretch a gap
     // past the delay (a store then is right), so only a gap measured well short of it is checked.
+    // Once one gap has come near the delay, a store after it is right, and later changes are
+    // not looked at.
     const auto delay = 100.0;   // the store's delay
     auto lastChange = juce::Time::getMillisecondCounterHiRes();
+    bool everyGapShort = true;
     for (int i = 0; i < 10; ++i)
     {
         // Read before the change: the program notes its own time inside the call, and a busy
@@ -225,7 +228,8 @@ TEST_F (Configured, ABurstOfColourChangesIsStoredOnceAHundredMillisecondsAfterTh
         lastChange = juce::Time::getMillisecondCounterHiRes();
         custom->setCustomColour ("Dragged", "ff0000" + juce::String::toHexString (i).paddedLeft ('0', 2));
         qltest::runMessageLoopFor (20);
-        if (juce::Time::getMillisecondCounterHiRes() - lastChange < delay * 0.8)
+        everyGapShort = everyGapShort && juce::Time::getMillisecondCounterHiRes() - lastChange < delay * 0.8;
+        if (everyGapShort)
             EXPECT_EQ (test.app->getXmlPreference ("CustomColours"), nullptr) << "stored during the burst, change " << i;
     }
 

@@ -5,6 +5,8 @@
 #include "platform/xml/QLOutsideXml.h"
 #include "platform/xml/QLXmlSource.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 juce::String repeated (const char* piece, int times)
@@ -201,4 +203,29 @@ TEST (QLJuceXml, RefusalsNameTheSourceAndStoredTextIsBounded)
     const auto cut = QLXmlSource::bounded (whole + "tail", "Notes");
     EXPECT_EQ (cut, whole);
     EXPECT_TRUE (log.contains ("The text of Notes in a file is cut to its first 65536 characters"));
+}
+
+// A file is read only when it is a regular one within a settings file's bound, and only as
+// UTF-8: a FIFO under the name (which would hold the reader until someone writes), a link to
+// /dev/zero (which never ends), a folder and bytes that are not UTF-8 give nothing, at once.
+TEST (QLJuceXml, AFileIsReadOnlyWhenItIsARegularFileOfUTF8)
+{
+    qltest::TempFolder folder;
+    const auto fifo = folder.get().getChildFile ("colours.xml");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zero = folder.get().getChildFile ("zero.xml");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+    const auto subfolder = folder.get().getChildFile ("folder.xml");
+    ASSERT_TRUE (subfolder.createDirectory());
+    const auto latin1 = folder.get().getChildFile ("latin1.xml");
+    const char bytes[] = "<a name=\"caf\xe9\"/>";
+    ASSERT_TRUE (latin1.replaceWithData (bytes, sizeof (bytes) - 1));
+    const auto good = folder.get().getChildFile ("good.xml");
+    ASSERT_TRUE (good.replaceWithText (juce::String::fromUTF8 ("<a name=\"caf\xc3\xa9\"/>")));
+
+    for (const auto& file : { fifo, zero, subfolder, latin1 })
+        EXPECT_EQ (parseJuceXml (file), nullptr) << file.getFileName();
+    const auto xml = parseJuceXml (good);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("name"), juce::String::fromUTF8 ("caf\xc3\xa9"));
 }
