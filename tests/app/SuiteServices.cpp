@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 
 #include "rack/window/QLVSTRackHost.h"
+#include "sampler/audition/QLSamplerAuditionSide.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "tags/filelookup/QLAutoLookup.h"
 #include "transfer/relink/QLFileLinker.h"
@@ -13,6 +14,7 @@ void qltest::installSuiteServices()
     installReadChainStages();
     QLAutoLookup::install();
     QLVSTRackHost::install();
+    QLSamplerAuditionSide::install();
     // The controller's tests meet stored paths found nowhere and answer no relink prompt.
     QLFileLinker::setPromptsAllowed (false);
 }

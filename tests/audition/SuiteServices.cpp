@@ -1,5 +1,6 @@
 #include "QLTestSupport.h"
 
+#include "sampler/audition/QLSamplerAuditionSide.h"
 #include "tags/filelookup/QLAutoLookup.h"
 #include "transfer/derived/SplitSourceResampled.h"
 
@@ -8,4 +9,5 @@ void qltest::installSuiteServices()
 {
     installReadChainStages();
     QLAutoLookup::install();
+    QLSamplerAuditionSide::install();
 }

@@ -1,5 +1,6 @@
 #include "QLTestSupport.h"
 
+#include "sampler/audition/QLSamplerAuditionSide.h"
 #include "scanning/gateway/QLAudioScanner.h"
 #include "tags/filelookup/QLAutoLookup.h"
 #include "transfer/relink/QLFileLinker.h"
@@ -11,6 +12,7 @@ void qltest::installSuiteServices()
     QLAudioScanner::install();
     installReadChainStages();
     QLAutoLookup::install();
+    QLSamplerAuditionSide::install();
     // The controller's tests meet stored paths found nowhere and answer no relink prompt.
     QLFileLinker::setPromptsAllowed (false);
 }

@@ -36,6 +36,7 @@
 #include "spotting/wwise/QLWWise.h"
 #include "tags/filelookup/QLAutoLookup.h"
 #include "transfer/derived/QLSamplerBufferConversion.h"
+#include "sampler/audition/QLSamplerAuditionSide.h"
 #include "sampler/pages/main/QLFerriteMainPage.h"
 #include "sampler/panels/rack/QLSamplerLayerRack.h"
 #include "sampler/presets/render/QLSamplerRender.h"
@@ -210,6 +211,8 @@ void JUCETrellis::installSubsystemServices()
     // The sampler's loader converts its sounds into memory through the conversion engine.
     QLSamplerBufferConversion::install();
     QLSlotRecordOutput::install();
+    // The audition player's sampler takes its MIDI inputs and main page from the sampler's side.
+    QLSamplerAuditionSide::install();
     QLAutoLookup::install();
     // A server connection's controllers are the MySQL library's.
     QLMySQLController::install();

@@ -1,5 +1,4 @@
 #include "audition/player/QLAudioPlayer.h"
-#include "sampler/pages/window/QLSamplerMainPage.h"
 
 #include "app/preferences/QLApplication.h"
 #include "audition/chain/FadeAudioSource.h"
@@ -9,11 +8,11 @@
 #include "audition/decoders/QTManager.h"
 #include "audition/io/QLAudioRecorder.h"
 #include "audition/io/QLReWireOutput.h"
-#include "audition/io/QLSamplerSupport.h"
 #include "sampler/engine/midi/QLMidiLearn.h"
 #include "audition/output/AudioCardOutput.h"
 #include "audition/output/QLAudioSourceProcessor.h"
 #include "audition/player/QLAudioPlayerLua.h"
+#include "audition/player/QLSamplerSide.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/notifications/QLNotificationCenter.h"
@@ -56,7 +55,13 @@ QLAudioPlayer::QLAudioPlayer()
     finalStage = stages.makeFinalStage (rack.get(), false);
     recorder = std::make_unique<QLAudioRecorder> (finalStage.get());
     sampler = std::make_unique<QLSamplerAudioProcessor>();
-    samplerSupport = std::make_unique<QLSamplerSupport> (*sampler);
+    // The sampler's MIDI inputs and main page; what reaches them comes here.
+    samplerSide = QLSamplerSide::make (*sampler, {
+        [this] (const juce::MidiMessage& m) { primaryMidiReceived (m); },
+        [this] (const juce::MidiMessage& m) { secondaryMidiReceived (m); },
+        [this] (const juce::MidiMessage& m) { queueForSampler (m); },
+        [this] (const juce::StringArray& paths) { forwardStringListRequest (paths); },
+        [this] (boost::shared_ptr<QLCFDictionary> record) { forwardDictionaryRequest (record); } });
     // The recorder finishes the sampler's blocks (the rack and final stage work on them in place
     // in sampler mode) and takes the MIDI trigger and the stems.
     samplerWrapper = std::make_unique<QLSamplerWrapperAudioProcessor> (sampler.get(), recorder.get(), recorder.get());
@@ -92,11 +97,10 @@ QLAudioPlayer::QLAudioPlayer()
 
 QLAudioPlayer::~QLAudioPlayer()
 {
-    primaryMidiConnection.disconnect();
-    secondaryMidiConnection.disconnect();
     {
         const juce::SpinLock::ScopedLockType sl (midiTargetLock);
         midiTarget = nullptr;
+        midiConnected = false;
     }
     jassert (output != nullptr);
     if (output != nullptr)
@@ -528,45 +532,13 @@ float QLAudioPlayer::getRecordedSeconds()  { return recorder->getRecordedSeconds
 
 juce::Component* QLAudioPlayer::getSamplerEditor()
 {
-    if (samplerPage == nullptr && sampler != nullptr)
-    {
-        auto page = sampler->createSamplerPage();
-        if (page != nullptr)
-            installSamplerPageHooks (*page);
-        samplerPage = std::move (page);
-    }
-
-    return samplerPage.get();
-}
-
-void QLAudioPlayer::installSamplerPageHooks (QLSamplerMainPage& page)
-{
-    page.scanFilesHook = [this] (const juce::StringArray& paths) { forwardStringListRequest (paths); };
-    page.openTransferredFile = [this] (const juce::File& file)
-    {
-        forwardStringListRequest (juce::StringArray (file.getFullPathName()));
-    };
-    // A slot recorder's finished take goes the same way as an activated transfer.
-    page.fileCallback = page.openTransferredFile;
-    page.recallSettingsHook = [this] (boost::shared_ptr<QLCFDictionary> record) { forwardDictionaryRequest (record); };
-    page.sustainHook = [this] (bool on)
-    {
-        auto message = juce::MidiMessage::controllerEvent (1, 64, on ? 127 : 0);
-        message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
-        queueForSampler (message);
-    };
-    page.targetParameterHook = [this] (int slot, const juce::String& parameterId)
-    {
-        sampler->setControlTarget (slot, parameterId);
-    };
-    // The page's keyboard state dies with the page, which the player deletes before its MIDI support.
-    page.getKeyboardState().addListener (&samplerSupport->getKeyboardListener());
+    return samplerSide != nullptr ? samplerSide->getPage() : nullptr;
 }
 
 void QLAudioPlayer::samplerEditorVisibilityChanged (bool visible)
 {
-    if (auto* page = dynamic_cast<QLSamplerMainPage*> (samplerPage.get()))
-        page->visibilityChangedByWindow (visible);
+    if (samplerSide != nullptr)
+        samplerSide->pageVisibilityChanged (visible);
 }
 
 void QLAudioPlayer::setSamplerWindowShown (bool shown)
@@ -636,11 +608,10 @@ double QLAudioPlayer::getOutputSampleRate()
 
 void QLAudioPlayer::createOutput (bool useReWire)
 {
-    primaryMidiConnection.disconnect();
-    secondaryMidiConnection.disconnect();
     {
         const juce::SpinLock::ScopedLockType sl (midiTargetLock);
         midiTarget = nullptr;
+        midiConnected = false;
     }
     output.reset();
 
@@ -659,18 +630,18 @@ void QLAudioPlayer::createOutput (bool useReWire)
         output->start();
         jassert (output->getProcessorPlayer() != nullptr);
 
+        // The sampler's MIDI reaches the player's handlers while the sound card is the output.
+        const juce::SpinLock::ScopedLockType sl (midiTargetLock);
         if (auto* processorPlayer = output->getProcessorPlayer())
-        {
-            const juce::SpinLock::ScopedLockType sl (midiTargetLock);
             midiTarget = &processorPlayer->getMidiMessageCollector();
-        }
-        primaryMidiConnection = samplerSupport->primaryMidi().connect ([this] (const juce::MidiMessage& m) { primaryMidiReceived (m); });
-        secondaryMidiConnection = samplerSupport->secondaryMidi().connect ([this] (const juce::MidiMessage& m) { secondaryMidiReceived (m); });
+        midiConnected = true;
     }
 }
 
 void QLAudioPlayer::primaryMidiReceived (const juce::MidiMessage& message)
 {
+    if (! midiConnected)
+        return;
     jassert (message.getRawDataSize() <= 999);
     if (message.getRawDataSize() > 3)
         return;   // system exclusive and the like reach neither the sampler nor MIDI learn
@@ -687,7 +658,7 @@ void QLAudioPlayer::queueForSampler (const juce::MidiMessage& message)
 
 void QLAudioPlayer::secondaryMidiReceived (const juce::MidiMessage& message)
 {
-    if (message.isNoteOn() && recorder->isWaitingForTrigger())
+    if (midiConnected && message.isNoteOn() && recorder->isWaitingForTrigger())
         recorder->trigger();
 }
 
@@ -754,7 +725,7 @@ juce::String QLAudioPlayer::renderSamplerSlot (double sampleRate, boost::shared_
     sampler->setPlayConfigDetails (2, 2, sampleRate, 512);
 
     // The patch travels with the render, signed like any stored sampler state.
-    if (properties != nullptr && samplerPage != nullptr)
+    if (properties != nullptr && samplerSide != nullptr && samplerSide->hasPage())
     {
         juce::MemoryBlock state;
         sampler->getStateInformation (state);

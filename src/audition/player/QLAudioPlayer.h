@@ -16,8 +16,7 @@ class QLAudioSourceProcessor;
 class QLFinalStage;
 class QLMonitorMatrix;
 class QLSamplerAudioProcessor;
-class QLSamplerMainPage;
-class QLSamplerSupport;
+class QLSamplerSide;
 class QLSamplerWrapperAudioProcessor;
 class QLVSTSource;
 class QLVSTEffect;
@@ -159,7 +158,8 @@ public:
     QLAudioSourceProcessor& getSourceProcessor() const noexcept { return *sourceProcessor; }
     QLSamplerAudioProcessor& getSampler() const noexcept     { return *sampler; }
     QLSamplerWrapperAudioProcessor& getSamplerWrapper() const noexcept { return *samplerWrapper; }
-    QLSamplerSupport& getSamplerSupport() const noexcept     { return *samplerSupport; }
+    /** The sampler's MIDI inputs and main page; null when start-up installed no maker. */
+    QLSamplerSide* getSamplerSide() const noexcept           { return samplerSide.get(); }
     QLAudioRecorder& getRecorder() const noexcept            { return *recorder; }
     QTAudioProcessor* getDecoder (int index) const;
     int getNumDecoders() const noexcept  { return decoders.size(); }
@@ -183,7 +183,6 @@ private:
     std::unique_ptr<QLAudioRecorder> recorder;
     std::unique_ptr<QLAudioSourceProcessor> sourceProcessor;
     std::unique_ptr<QLSamplerAudioProcessor> sampler;
-    std::unique_ptr<QLSamplerSupport> samplerSupport;
     std::unique_ptr<QLSamplerWrapperAudioProcessor> samplerWrapper;
 
     juce::Array<QTAudioProcessor*> decoders;   // owned by the splitter
@@ -198,7 +197,7 @@ private:
     juce::String nullRateDevice;
     std::atomic<int> tailCountdown { 0 };
     int samplerMode = 0;
-    std::unique_ptr<juce::Component> samplerPage;
+    std::unique_ptr<QLSamplerSide> samplerSide;   // goes before the sampler and its wrapper
     bool samplerWindowShown = false;
     bool reWire = false;
     bool monitorRoutingChanged = false;
@@ -213,16 +212,15 @@ private:
     boost::signals2::scoped_connection blockConnection;
 
     // The MIDI handlers run on the MIDI input threads; the collector of the sound card's
-    // processor player they queue into is swapped under midiTargetLock when the output changes.
+    // processor player they queue into is swapped under midiTargetLock when the output changes,
+    // and they act only while the sound card is the output (midiConnected).
     void primaryMidiReceived (const juce::MidiMessage& message);
     void secondaryMidiReceived (const juce::MidiMessage& message);
     /** Into the collector of the sound card's processor player, when there is one. */
     void queueForSampler (const juce::MidiMessage& message);
-    /** Gives a new sampler page the player's handlers and its MIDI input as keyboard listener. */
-    void installSamplerPageHooks (QLSamplerMainPage& page);
     juce::SpinLock midiTargetLock;
     juce::MidiMessageCollector* midiTarget = nullptr;
-    boost::signals2::scoped_connection primaryMidiConnection, secondaryMidiConnection;
+    std::atomic<bool> midiConnected { false };
     boost::signals2::scoped_connection renderConnection;
 
     JUCE_DECLARE_NON_COPYABLE (QLAudioPlayer)

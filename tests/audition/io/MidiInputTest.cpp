@@ -3,8 +3,8 @@
 
 #include "../engine/AuditionTestSupport.h"
 #include "audition/io/QLAudioRecorder.h"
-#include "audition/io/QLSamplerSupport.h"
-#include "audition/io/QLSecondaryMidiDevice.h"
+#include "sampler/audition/QLSamplerSupport.h"
+#include "sampler/audition/QLSecondaryMidiDevice.h"
 #include "audition/output/AbstractAudioPlayerDelegate.h"
 #include "audition/player/QLAudioPlayer.h"
 #include "foundation/values/QLCFDictionary.h"

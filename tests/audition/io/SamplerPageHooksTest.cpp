@@ -4,8 +4,10 @@
 #include "../engine/AuditionTestSupport.h"
 #include "audition/output/AbstractAudioPlayerDelegate.h"
 #include "audition/player/QLAudioPlayer.h"
+#include "audition/player/QLSamplerSide.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/midi/QLMidiDevices.h"
+#include "sampler/audition/QLSamplerAuditionSide.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 
 #include <boost/make_shared.hpp>
@@ -110,4 +112,32 @@ TEST (SamplerPageHooks, SustainAndTheOnScreenKeysReachTheSamplersMidiInput)
     EXPECT_TRUE (keys[0].isNoteOn());
     EXPECT_EQ (keys[0].getNoteNumber(), 60);
     EXPECT_TRUE (keys[1].isNoteOff());
+}
+
+// The sampler's side is the sampler library's: a player made while none is installed has no page
+// and takes no MIDI, and everything else of it works.
+TEST (SamplerPageHooks, APlayerWithoutTheSamplersSideHasNoPageAndPlaysOn)
+{
+    qltest::RecordingSamplerPage::install();
+    auditiontest::AuditionEnvironment environment { "Null Manual" };
+    QLRecordingMidiDevices devices { juce::StringArray ("USB Keys") };
+    QLScopedMidiDevices installed { devices };
+
+    QLSamplerSide::install (nullptr);
+    {
+        QLAudioPlayer player;
+        EXPECT_EQ (player.getSamplerSide(), nullptr);
+        EXPECT_EQ (player.getSamplerEditor(), nullptr);
+        player.samplerEditorVisibilityChanged (true);
+        EXPECT_FALSE (devices.send ("USB Keys", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));   // nothing opened it
+        player.setSamplerWindowShown (true);
+        EXPECT_EQ (player.getOutput()->getProcessorPlayer()->getCurrentProcessor(), &player.getSamplerWrapper());
+        player.setSamplerWindowShown (false);
+    }
+    QLSamplerAuditionSide::install();
+
+    QLAudioPlayer player;
+    ASSERT_NE (player.getSamplerSide(), nullptr);
+    EXPECT_NE (player.getSamplerEditor(), nullptr);
+    EXPECT_TRUE (devices.send ("USB Keys", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
 }

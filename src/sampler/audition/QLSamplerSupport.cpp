@@ -1,4 +1,4 @@
-#include "audition/io/QLSamplerSupport.h"
+#include "sampler/audition/QLSamplerSupport.h"
 
 #include "app/preferences/QLApplication.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"

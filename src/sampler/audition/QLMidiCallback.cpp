@@ -1,4 +1,4 @@
-#include "audition/io/QLMidiCallback.h"
+#include "sampler/audition/QLMidiCallback.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audition/io/QLMidiCallback.h"
-#include "audition/io/QLSecondaryMidiDevice.h"
+#include "sampler/audition/QLMidiCallback.h"
+#include "sampler/audition/QLSecondaryMidiDevice.h"
 #include "platform/midi/QLMidiDevices.h"
 
 #include <memory>

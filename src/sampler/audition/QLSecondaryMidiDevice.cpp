@@ -1,4 +1,4 @@
-#include "audition/io/QLSecondaryMidiDevice.h"
+#include "sampler/audition/QLSecondaryMidiDevice.h"
 
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 
