@@ -112,7 +112,9 @@ juce::String MySQLConnection::connect (const juce::String& host, const juce::Str
     jassert (host.isNotEmpty() && user.isNotEmpty());
 
     my_bool reconnect = 1;
-    mysql_options (handle, MYSQL_SET_CHARSET_NAME, "utf8");
+    // utf8mb4: "utf8" is the three-byte form, which turns every character beyond the Basic
+    // Multilingual Plane (emoji, rarer CJK) into "?".
+    mysql_options (handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_options (handle, MYSQL_OPT_RECONNECT, &reconnect);
 
     // Without bounds a server that takes the connection and never answers holds the caller,

@@ -41,7 +41,7 @@ public:
     virtual void close();
 
     /** (Re)initialises the client handle and connects to the host's port 3306 with compression,
-        character set "utf8", automatic reconnection and no default database (the socket name,
+        character set "utf8mb4", automatic reconnection and no default database (the socket name,
         when set, names the local socket), within the time-outs below; every session, the
         first and each one the client reconnects, starts with sessionSetup. Answers the
         client's error text, empty on success, "Unable to init connection" when no handle can

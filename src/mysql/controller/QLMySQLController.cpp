@@ -187,7 +187,7 @@ juce::String QLMySQLController::getDatabaseUUID()
     auto connection = getConnection();
     const juce::ScopedLock sl (connection->lock);
 
-    connection->execute ("CREATE TABLE IF NOT EXISTS " + qualified ("uuid") + " (`_UMID` TEXT NOT NULL)ENGINE = MyISAM DEFAULT CHARSET=utf8");
+    connection->execute ("CREATE TABLE IF NOT EXISTS " + qualified ("uuid") + " (`_UMID` TEXT NOT NULL)ENGINE = MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci");
 
     juce::String identity;
     if (auto statement = run ("select `_UMID` from " + qualified ("uuid")))
@@ -304,7 +304,7 @@ bool QLMySQLController::useDatabase (const juce::String& name)
 
     // New records are marked here while their links are written (see removeAbandonedRecords).
     connection->execute ("CREATE TABLE IF NOT EXISTS " + qualified ("pendingwrites") + " (`_UMID` varchar(64) NOT NULL, `session` bigint unsigned NOT NULL,"
-                         " `links` int unsigned NOT NULL, PRIMARY KEY (`_UMID`)) ENGINE=MyISAM CHARACTER SET=utf8");
+                         " `links` int unsigned NOT NULL, PRIMARY KEY (`_UMID`)) ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci");
     pendingTableReady = connection->getErrorNumber() == 0;
 
     statementCache = std::make_unique<StatementCache>();
@@ -357,7 +357,7 @@ juce::Result QLMySQLController::createDatabase (const juce::String& name, const 
     databaseName.clear();
     juce::Logger::writeToLog ("Create MySQL Database:" + name + " Template:" + templateName);
 
-    connection->execute ("CREATE DATABASE " + quoteName (name));
+    connection->execute ("CREATE DATABASE " + quoteName (name) + " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
 
     if (connection->getErrorNumber() == 1007)
     {

@@ -68,9 +68,10 @@ void QLMySQLController::createFacetTable (const juce::String& facetField, int wi
 
     const auto value = quoteName (facetField);
     connection->execute ("DROP TABLE if exists " + qualified (table));
+    // The key covers what fits a MyISAM key of 1000 bytes at four bytes a utf8mb4 character.
     connection->execute ("CREATE TABLE  " + qualified (table) + " (`RecID` int(10) unsigned NOT NULL AUTO_INCREMENT," + value + " varchar("
                          + juce::String (width) + ") DEFAULT NULL, `weighting` int(10) unsigned NOT NULL default '0', PRIMARY KEY (`RecID`),KEY "
-                         + quoteName (facetField + "_key") + " (" + value + (width > 330 ? "(330)" : "") + ")) ENGINE=MyISAM DEFAULT CHARSET=utf8");
+                         + quoteName (facetField + "_key") + " (" + value + (width > 250 ? "(250)" : "") + ")) ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci");
     checkError ("create normaled table");
 
     connection->execute ("ALTER TABLE " + qualified ("metadata") + " ADD COLUMN " + quoteName ("_" + facetField + "Link")

@@ -61,14 +61,14 @@ const QLMySQLFixedColumn qlMySQLFixedColumns[] = {
 };
 
 const char* const qlMySQLLibraryTables[][3] = {
-    { "artwork", "CREATE TABLE `artwork` (`RecID` int(10) unsigned NOT NULL auto_increment,\t`hash` TEXT(40) NOT NULL,\tPRIMARY KEY (`RecID`),\tKEY `hashindex` (`hash`(40)),\t`Picture` MEDIUMBLOB) ENGINE=MyISAM CHARACTER SET=utf8;", "Create Artwork" },
-    { "counter", "CREATE TABLE `counter` (`counter_id` int(10) unsigned NOT NULL,\tPRIMARY KEY (`counter_id`)) ENGINE=MyISAM CHARACTER SET=utf8;", "Create Counter" },
-    { "waveform", "CREATE TABLE `waveform` (`RecID` int(10) unsigned NOT NULL auto_increment,\t`FilePath` text NOT NULL,\t`WaveformLength` int(10) unsigned,\tPRIMARY KEY  (`RecID`),\t`WaveformData` MEDIUMBLOB,\t`WaveformRep` MEDIUMBLOB,\t`SpectroRep` MEDIUMBLOB) ENGINE=MyISAM CHARACTER SET=utf8 MAX_ROWS=4200000000;", "Create Waveform table" },
-    { "multitags", "CREATE TABLE `multitags` (`RecID` int(10) unsigned NOT NULL auto_increment,\t`tag_name` varchar(128) NOT NULL,\t`tag_type` varchar(128) NOT NULL,\tPRIMARY KEY  (`RecID`),\tKEY(`tag_name`),\tKEY(`tag_type`)) ENGINE=MyISAM CHARACTER SET=utf8;", nullptr },
-    { "multitagshash", "CREATE TABLE `multitagshash` (`RecID` int(10) unsigned NOT NULL auto_increment,\t`id` INTEGER unsigned,\t`ids` INTEGER unsigned,\tPRIMARY KEY  (`RecID`),\tKEY(`id`),\tKEY(`ids`)) ENGINE=MyISAM CHARACTER SET=utf8;", nullptr },
-    { "playlists", "CREATE TABLE `playlists` (`RecID` int(10) unsigned NOT NULL auto_increment,\tPRIMARY KEY (`RecID`),\t`playlistName` VARCHAR(62) NOT NULL default '') ENGINE=MyISAM CHARACTER SET=utf8;", "Playlist table" },
-    { "links", "CREATE TABLE `links` (`playlistNameRecID` int(10) unsigned NOT NULL,\t`metadataRecID` int(10) unsigned NOT NULL) ENGINE=MyISAM CHARACTER SET=utf8;", "Playlist links table" },
-    { "schema", "CREATE TABLE `schema` (`schema` VARCHAR(30) NOT NULL default '',\t`version` TINYINT unsigned,\t`version_min` TINYINT unsigned,\t`UMID` varchar(128) NOT NULL,\t`ql_version` VARCHAR(255),\t`display_name` VARCHAR(255)) ENGINE=MyISAM CHARACTER SET=utf8 MAX_ROWS=1;", nullptr },
+    { "artwork", "CREATE TABLE `artwork` (`RecID` int(10) unsigned NOT NULL auto_increment,\t`hash` TEXT(40) NOT NULL,\tPRIMARY KEY (`RecID`),\tKEY `hashindex` (`hash`(40)),\t`Picture` MEDIUMBLOB) ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;", "Create Artwork" },
+    { "counter", "CREATE TABLE `counter` (`counter_id` int(10) unsigned NOT NULL,\tPRIMARY KEY (`counter_id`)) ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;", "Create Counter" },
+    { "waveform", "CREATE TABLE `waveform` (`RecID` int(10) unsigned NOT NULL auto_increment,\t`FilePath` text NOT NULL,\t`WaveformLength` int(10) unsigned,\tPRIMARY KEY  (`RecID`),\t`WaveformData` MEDIUMBLOB,\t`WaveformRep` MEDIUMBLOB,\t`SpectroRep` MEDIUMBLOB) ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci MAX_ROWS=4200000000;", "Create Waveform table" },
+    { "multitags", "CREATE TABLE `multitags` (`RecID` int(10) unsigned NOT NULL auto_increment,\t`tag_name` varchar(128) NOT NULL,\t`tag_type` varchar(128) NOT NULL,\tPRIMARY KEY  (`RecID`),\tKEY(`tag_name`),\tKEY(`tag_type`)) ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;", nullptr },
+    { "multitagshash", "CREATE TABLE `multitagshash` (`RecID` int(10) unsigned NOT NULL auto_increment,\t`id` INTEGER unsigned,\t`ids` INTEGER unsigned,\tPRIMARY KEY  (`RecID`),\tKEY(`id`),\tKEY(`ids`)) ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;", nullptr },
+    { "playlists", "CREATE TABLE `playlists` (`RecID` int(10) unsigned NOT NULL auto_increment,\tPRIMARY KEY (`RecID`),\t`playlistName` VARCHAR(62) NOT NULL default '') ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;", "Playlist table" },
+    { "links", "CREATE TABLE `links` (`playlistNameRecID` int(10) unsigned NOT NULL,\t`metadataRecID` int(10) unsigned NOT NULL) ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;", "Playlist links table" },
+    { "schema", "CREATE TABLE `schema` (`schema` VARCHAR(30) NOT NULL default '',\t`version` TINYINT unsigned,\t`version_min` TINYINT unsigned,\t`UMID` varchar(128) NOT NULL,\t`ql_version` VARCHAR(255),\t`display_name` VARCHAR(255)) ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci MAX_ROWS=1;", nullptr },
 };
 
 // The template callbacks raise Lua errors, which unwind with longjmp: no C++ object with a
@@ -224,7 +224,7 @@ void QLMySQLController::buildMetadataTable (const juce::String& templateName)
     runTemplateMethod (L, "buildTable", templateName, 0);
     lua_settop (L, 0);
 
-    statement << ",PRIMARY KEY(`RecID`)" << ",UNIQUE (`_FilePathHash`)" << ")ENGINE=MyISAM CHARACTER SET=utf8;";
+    statement << ",PRIMARY KEY(`RecID`)" << ",UNIQUE (`_FilePathHash`)" << ")ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;";
     connection->execute (statement);
     checkError (statement);
     connection->execute ("ALTER TABLE " + qualified ("metadata") + " ADD INDEX `_PictureLinkindex` (`_PictureLink`)");
@@ -401,7 +401,7 @@ void QLMySQLController::createVotesTable()
     connection->execute ("CREATE TABLE if not exists " + qualified ("votes") + " (`id` int NOT NULL AUTO_INCREMENT,\t`timestamp` int UNSIGNED NOT NULL,"
                          "\t`md_recid` int UNSIGNED,\t`user_id` int ,\t`vote` tinyint,\tPRIMARY KEY (`id`),\tINDEX `mdindex` (`md_recid`),"
                          "\tINDEX `userindex` (`user_id`),\tINDEX `voteindex` (`vote`),\tINDEX `stampindex` (`timestamp`),"
-                         "\tUNIQUE `usermdindex` (`md_recid`, `user_id`) )ENGINE=MyISAM CHARACTER SET=utf8;");
+                         "\tUNIQUE `usermdindex` (`md_recid`, `user_id`) )ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;");
 }
 
 QLDatabaseController::SharedStrings QLMySQLController::getMBTableNames()

@@ -61,15 +61,15 @@ void QLMySQLController::ensureWaveformStore()
 
     // The keys the statements rely on: the auto-increment waveform id, the path hash looked up,
     // and one picture per waveform id and one archive per path hash for their REPLACE.
-    connection->execute ("CREATE DATABASE IF NOT EXISTS `ql_waveforms` CHARACTER SET utf8");
+    connection->execute ("CREATE DATABASE IF NOT EXISTS `ql_waveforms` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
     connection->execute ("CREATE TABLE IF NOT EXISTS `ql_waveforms`.`waveform` (`RecID` int(10) unsigned NOT NULL auto_increment,"
                          "\t`FilePath` text NOT NULL,\t`WaveformData` MEDIUMBLOB,\t`WaveformLength` int(10) unsigned,\t`UMID` varchar(64),"
                          "\t`hash` varchar(64),\t`WaveformHash` varchar(64),\t`created_at` varchar(32),\t`updated_at` varchar(32),"
-                         "\tPRIMARY KEY (`RecID`),\tKEY `hashindex` (`hash`)) ENGINE=InnoDB CHARACTER SET=utf8;");
+                         "\tPRIMARY KEY (`RecID`),\tKEY `hashindex` (`hash`)) ENGINE=InnoDB CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;");
     connection->execute ("CREATE TABLE IF NOT EXISTS `ql_waveforms`.`waveformreps` (`RecID` int(10) unsigned NOT NULL,"
-                         "\t`WaveformRep` MEDIUMBLOB,\tPRIMARY KEY (`RecID`)) ENGINE=InnoDB CHARACTER SET=utf8;");
+                         "\t`WaveformRep` MEDIUMBLOB,\tPRIMARY KEY (`RecID`)) ENGINE=InnoDB CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;");
     connection->execute ("CREATE TABLE IF NOT EXISTS `ql_waveforms`.`multioverviews` (`filepath` text,\t`filepathhash` varchar(64) NOT NULL,"
-                         "\t`timestamp` datetime,\t`overviews` MEDIUMBLOB,\tPRIMARY KEY (`filepathhash`)) ENGINE=InnoDB CHARACTER SET=utf8;");
+                         "\t`timestamp` datetime,\t`overviews` MEDIUMBLOB,\tPRIMARY KEY (`filepathhash`)) ENGINE=InnoDB CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;");
 
     // Only logged: an account that may not make it cannot mend it, and overviews are then
     // simply not shared.

@@ -112,7 +112,8 @@ void MySQLHandler::writeTransferLog (MySQLHandler& handler, const juce::String& 
 
     const juce::ScopedLock sl (connection->lock);
 
-    connection->execute ("CREATE DATABASE if not exists `ql_logs`");
+    connection->execute ("CREATE DATABASE if not exists `ql_logs` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
+
     connection->execute ("CREATE TABLE if not exists `ql_logs`.`newxferlog` (`log_id` int(11) NOT NULL AUTO_INCREMENT,"
                          "`timestamp` datetime,`xfer_duration` real,`xfer_umid` text,`destfile` text,`dest_filename` text,"
                          "`dest_metadata` blob,`mac_path` tinyint,`xfer_source_filepath` text,`xfer_totalframes` integer,"
@@ -120,10 +121,10 @@ void MySQLHandler::writeTransferLog (MySQLHandler& handler, const juce::String& 
                          "`xfer_handlein` real,`xfer_handleout` real,`xfer_sr_diff` real,`xfer_sumtomono` tinyint,"
                          "`dbuuid` text,`dbrecid` text,`useragent` text,`username` text,`computer_name` text,"
                          "`ipaddress` varchar(512) default '',`macaddress` varchar(512) default '',"
-                         "PRIMARY KEY (`log_id`), KEY `timestampindex` (`timestamp`)) ENGINE=MyISAM DEFAULT CHARSET=utf8");
+                         "PRIMARY KEY (`log_id`), KEY `timestampindex` (`timestamp`)) ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci");
     handler.checkError ("Create Logs");
     connection->execute ("CREATE TABLE IF NOT EXISTS `ql_logs`.`xferschema` (`schema` TEXT NOT NULL,`version` INTEGER) "
-                         "ENGINE=MyISAM DEFAULT CHARSET=utf8;");
+                         "ENGINE=MyISAM CHARACTER SET=utf8mb4 COLLATE=utf8mb4_general_ci;");
 
     auto* app = juce::JUCEApplicationBase::getInstance();
 

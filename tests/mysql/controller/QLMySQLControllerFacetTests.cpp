@@ -41,9 +41,10 @@ TEST_F (MySQLFacets, FacetTablesKeyTheirValuesAndAreMadeOnlyForNewColumns)
     controller->columnNames.clear();
     controller->loadColumnNames();
 
-    controller->createFacetTable ("Wide", 331);
-    controller->createFacetTable ("Narrow", 330);
-    EXPECT_EQ (keyPart ("rdb_Wide", "Wide_key"), "330");
+    // A utf8mb4 character is up to 4 bytes and a MyISAM key at most 1000: 250 characters.
+    controller->createFacetTable ("Wide", 251);
+    controller->createFacetTable ("Narrow", 250);
+    EXPECT_EQ (keyPart ("rdb_Wide", "Wide_key"), "250");
     EXPECT_EQ (keyPart ("rdb_Narrow", "Narrow_key"), "whole");
     EXPECT_EQ (keyPart ("metadata", "Widelinkindex"), "whole");
 
@@ -59,7 +60,7 @@ TEST_F (MySQLFacets, FacetTablesKeyTheirValuesAndAreMadeOnlyForNewColumns)
     controller->createFacetTable ("Library", 255);
     EXPECT_EQ (rows ("select count(*) from " + q + "rdb_Library"), juce::StringArray ("4"));
     controller->createFacetTable ("Wide", 100);
-    EXPECT_EQ (keyPart ("rdb_Wide", "Wide_key"), "330");
+    EXPECT_EQ (keyPart ("rdb_Wide", "Wide_key"), "250");
 
     // Every table LIKE 'rdb_%' is a facet, less its first four characters.
     connection->execute ("CREATE TABLE " + q + "rdbXabcd (id INT)");
