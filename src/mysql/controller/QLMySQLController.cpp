@@ -3,6 +3,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "mysql/controller/QLMySQLWaveformPool.h"
 #include "mysql/handler/MySQLFacetValueQuery.h"
+#include "mysql/handler/MySQLWideText.h"
 #include "platform/alerts/QLAlertPresenter.h"
 
 #include <boost/make_shared.hpp>
@@ -280,6 +281,9 @@ bool QLMySQLController::useDatabase (const juce::String& name)
     }
     else
     {
+        // A library an older build made in utf8mb3 would store every name beyond the Basic
+        // Multilingual Plane as "?".
+        MySQLWideText::widen (*connection, name);
         loadColumnNames();
         loadTextColumns();
         loadFacetNames();

@@ -2,6 +2,7 @@
 
 #include "audition/cache/QLSpectroDBase.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "mysql/handler/MySQLWideText.h"
 #include "waveform/builder/QLWaveformBuilder.h"
 #include "waveform/image/QLWaveformImage.h"
 #include "waveform/pathhash/QLPathHash.h"
@@ -57,7 +58,10 @@ void QLMySQLController::ensureWaveformStore()
     const juce::StringArray tables { "waveform", "waveformreps", "multioverviews" };
     const auto present = readColumn ("select `table_name` from information_schema.tables where `table_schema` = 'ql_waveforms'");
     if (present != nullptr && std::all_of (tables.begin(), tables.end(), [&present] (const auto& t) { return present->contains (t); }))
+    {
+        MySQLWideText::widen (*connection, "ql_waveforms");
         return;
+    }
 
     // The keys the statements rely on: the auto-increment waveform id, the path hash looked up,
     // and one picture per waveform id and one archive per path hash for their REPLACE.

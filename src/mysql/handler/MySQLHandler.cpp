@@ -3,12 +3,14 @@
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "mysql/client/MySQLStatement.h"
+#include "mysql/handler/MySQLWideText.h"
 #include "platform/text/QLUTF8Text.h"
 
 #include <mysql.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -113,6 +115,11 @@ void MySQLHandler::writeTransferLog (MySQLHandler& handler, const juce::String& 
     const juce::ScopedLock sl (connection->lock);
 
     connection->execute ("CREATE DATABASE if not exists `ql_logs` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
+
+    // A log that an older build made in utf8mb3 would keep "?" for every name beyond the Basic
+    // Multilingual Plane.
+    if (! std::exchange (handler.transferLogWidened, true))
+        MySQLWideText::widen (*connection, "ql_logs");
 
     connection->execute ("CREATE TABLE if not exists `ql_logs`.`newxferlog` (`log_id` int(11) NOT NULL AUTO_INCREMENT,"
                          "`timestamp` datetime,`xfer_duration` real,`xfer_umid` text,`destfile` text,`dest_filename` text,"

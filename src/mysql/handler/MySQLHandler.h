@@ -96,6 +96,8 @@ private:
 
     MySQLConnection::Ptr connection;
     bool uploadWaveforms = true;
+    /** The transfer log is brought to utf8mb4 before the first row this handler writes. */
+    bool transferLogWidened = false;
 
     JUCE_DECLARE_NON_COPYABLE (MySQLHandler)
 };

@@ -410,6 +410,35 @@ TEST_F (MySQLWaveformStoreFixedNames, AServersFirstLibraryMakesTheStoreWhereASca
     EXPECT_EQ (storeTables(), allTables);
 }
 
+TEST_F (MySQLWaveformStoreFixedNames, AStoreAnOlderBuildMadeInUtf8mb3IsWidenedAndKeepsAPathBeyondTheBasicPlane)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    EXPECT_EQ (mysqlClient (socket, "ALTER DATABASE `ql_waveforms` CHARACTER SET utf8mb3;"
+                                    " ALTER TABLE `ql_waveforms`.`waveform` CONVERT TO CHARACTER SET utf8mb3;"
+                                    " ALTER TABLE `ql_waveforms`.`waveformreps` CONVERT TO CHARACTER SET utf8mb3;"
+                                    " ALTER TABLE `ql_waveforms`.`multioverviews` CONVERT TO CHARACTER SET utf8mb3;"),
+               juce::StringArray());
+    const auto narrow = [this]
+    {
+        return mysqlClient (socket, "select count(*) from information_schema.columns where table_schema = 'ql_waveforms'"
+                                    " and character_set_name = 'utf8mb3'");
+    };
+    ASSERT_NE (narrow(), juce::StringArray ("0"));
+
+    // A library selected afresh widens the store beside it.
+    controller = boost::make_shared<QLMySQLController> (connection);
+    ASSERT_TRUE (controller->selectDatabase (database).wasOk());
+    EXPECT_EQ (narrow(), juce::StringArray ("0"));
+
+    controller->setUploadWaveforms (true);
+    const auto path = mono (juce::String (juce::CharPointer_UTF8 ("Bell \xf0\x9f\x94\x94 \xe9\x90\x98.wav")));
+    ASSERT_GT (addFile (path), 0);
+    const auto bytes = juce::String::toHexString (path.toRawUTF8(), (int) path.getNumBytesAsUTF8(), 0).toUpperCase();
+    EXPECT_EQ (mysqlClient (socket, "select hex(w.FilePath), hex(m.filepath) from ql_waveforms.waveform w join ql_waveforms.multioverviews m"
+                                    " on m.filepathhash = w.hash where w.hash = '" + sha1OfString (path) + "'").joinIntoString ("\n"),
+               bytes + "|" + bytes);
+}
+
 TEST_F (MySQLWaveformStoreFixedNames, WithoutTheStoreEveryStatementFailsIsLoggedAndNoLinkIsSet)
 {
     ASSERT_TRUE (problem.isEmpty()) << problem;

@@ -90,4 +90,76 @@ TEST_F (MySQLWideText, NamesWithEmojiCJKAndDashesAreStoredAsTheirBytesAndNameThe
     EXPECT_EQ (client ("select `sub_part` from information_schema.statistics where " + schema() + " and `index_name` = 'Pathname_key'"),
                "250");
 }
+
+TEST_F (MySQLWideText, ALibraryAnOlderBuildMadeInUtf8mb3IsWidenedOnceKeepingTypesKeysAndValues)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+
+    const auto oldPath = utf8 ("/t/Stra\xc3\x9f" "e \xe2\x80\x93 Glocke.wav");
+    const int oldID = addNamed (oldPath, utf8 ("Gl\xc3\xb6" "ckchen"));
+    ASSERT_GT (oldID, 0);
+
+    // The library as an older build left it: utf8mb3 throughout, the facet key over 330
+    // characters (its column with a comment), a table that cannot be widened (its row would
+    // not fit) and one that is not widened here (a generated column).
+    const auto db = "`" + database + "`";
+    ASSERT_EQ (client ("ALTER DATABASE " + db + " CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci;"
+                       " ALTER TABLE " + db + ".`metadata` CONVERT TO CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci;"
+                       " ALTER TABLE " + db + ".`rdb_Library` CONVERT TO CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci;"
+                       " ALTER TABLE " + db + ".`links` CONVERT TO CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci;"
+                       " DROP TABLE " + db + ".`rdb_Pathname`;"
+                       " CREATE TABLE " + db + ".`rdb_Pathname` (`RecID` int(10) unsigned NOT NULL AUTO_INCREMENT,`Pathname` varchar(512) DEFAULT NULL COMMENT 'the folder',"
+                       " `weighting` int(10) unsigned NOT NULL default '0', PRIMARY KEY (`RecID`),KEY `Pathname_key` (`Pathname`(330))) ENGINE=MyISAM DEFAULT CHARSET=utf8;"
+                       " CREATE TABLE " + db + ".`oversized` (`v` varchar(20000) NOT NULL default '') ENGINE=MyISAM DEFAULT CHARSET=utf8;"
+                       " CREATE TABLE " + db + ".`derived` (`a` varchar(20), `b` varchar(20) AS (upper(`a`)) VIRTUAL) ENGINE=MyISAM DEFAULT CHARSET=utf8;"),
+               juce::String());
+    const auto typesBefore = client ("select `table_name`, `column_name`, `column_type`, `is_nullable`, ifnull(`column_default`, '-'), `column_comment` from information_schema.columns where "
+                                     + schema() + " and `table_name` not in ('oversized', 'derived') order by 1, 2");
+    ASSERT_TRUE (typesBefore.contains ("metadata|FilePath|text|NO|-|\n"));
+    ASSERT_TRUE (typesBefore.contains ("rdb_Pathname|Pathname|varchar(512)|YES|NULL|the folder"));
+    ASSERT_NE (client ("select count(*) from information_schema.columns where " + schema() + " and `character_set_name` = 'utf8mb3' order by 1"),
+               "0");
+
+    qltest::LogCapture log;
+    reopen();
+
+    // Nothing but the tables that are not widened is left in utf8mb3; it is said in the log.
+    EXPECT_EQ (client ("select concat(`table_name`, '.', `column_name`) from information_schema.columns where " + schema()
+                       + " and `character_set_name` = 'utf8mb3' order by 1"),
+               "derived.a\nderived.b\noversized.v");
+    EXPECT_EQ (client ("select `table_name` from information_schema.tables where " + schema() + " and `table_collation` <> 'utf8mb4_general_ci' order by 1"),
+               "derived\noversized");
+    EXPECT_TRUE (log.contains ("oversized of " + database + " keeps the three-byte utf8 character set"));
+    EXPECT_TRUE (log.contains ("derived of " + database + " keeps the three-byte utf8 character set (column b is VIRTUAL GENERATED)"));
+    EXPECT_TRUE (log.contains ("metadata of " + database + " now stores text as utf8mb4"));
+    EXPECT_EQ (client ("select `default_character_set_name` from information_schema.schemata where `schema_name` = " + qltest::sqlLiteral (database)),
+               "utf8mb4");
+
+    // Every column keeps its type, nullability and default; keys keep their meaning, the
+    // facet key within the engine's 1000 bytes.
+    EXPECT_EQ (client ("select `table_name`, `column_name`, `column_type`, `is_nullable`, ifnull(`column_default`, '-'), `column_comment` from information_schema.columns where "
+                       + schema() + " and `table_name` not in ('oversized', 'derived') order by 1, 2"),
+               typesBefore);
+    EXPECT_EQ (client ("select `non_unique` from information_schema.statistics where " + schema() + " and `table_name` = 'metadata' and `column_name` = '_FilePathHash'"),
+               "0");
+    EXPECT_EQ (client ("select `sub_part` from information_schema.statistics where " + schema() + " and `index_name` = 'Pathname_key'"),
+               "250");
+
+    // The old record's names are the same bytes, and it is found as before.
+    EXPECT_EQ (storedNames (oldID), namesHex (oldPath));
+    const auto found = controller->findRecordByValue ("FilePath", oldPath);
+    ASSERT_NE (found, nullptr);
+    EXPECT_EQ (found->getInt ("RecID"), oldID);
+
+    // A new name beyond the Basic Multilingual Plane now keeps its bytes.
+    const auto path = utf8 ("/t/Bell \xf0\x9f\x94\x94 Ring.wav");
+    const int id = addNamed (path, utf8 ("Bells \xf0\x9f\x94\x94"));
+    EXPECT_EQ (storedNames (id), namesHex (path));
+
+    // Widened once: opening the library again changes none of the widened tables.
+    sent.clear();
+    reopen();
+    EXPECT_EQ (countSent ("ALTER TABLE `" + database + "`.`metadata`"), 0);
+    EXPECT_EQ (countSent ("ALTER DATABASE"), 0);
+}
 }

@@ -82,6 +82,34 @@ TEST_F (MySQLTransferLogFixedNames, TheFirstTransferMakesTheLogAndEachWritesOneR
     EXPECT_EQ (rows ("select `schema`, `version` from `ql_logs`.`xferschema`"), juce::StringArray ("QLTestApp|0"));
 }
 
+TEST_F (MySQLTransferLogFixedNames, ALogAnOlderBuildMadeInUtf8mb3IsWidenedBeforeTheFirstRowAHandlerWrites)
+{
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+
+    handler->logTransfer ("u7", juce::File ("/xfer/door7.wav"), "door7.wav", nullptr, "editor-host.example");
+    EXPECT_EQ (mysqlClient (socket, "ALTER DATABASE `ql_logs` CHARACTER SET utf8mb3;"
+                                    " ALTER TABLE `ql_logs`.`newxferlog` CONVERT TO CHARACTER SET utf8mb3;"
+                                    " ALTER TABLE `ql_logs`.`xferschema` CONVERT TO CHARACTER SET utf8mb3;"),
+               juce::StringArray());
+    const auto types = mysqlClient (socket, "select table_name, column_name, column_type from information_schema.columns"
+                                            " where table_schema = 'ql_logs' order by 1, 2");
+
+    // An emoji (four bytes), a CJK ideograph and an en dash (three bytes each).
+    const auto name = juce::String (juce::CharPointer_UTF8 ("Bell \xf0\x9f\x94\x94 \xe2\x80\x93 \xe9\x90\x98.wav"));
+    handler = boost::make_shared<MySQLHandler> (connection);
+    handler->logTransfer ("u8", juce::File ("/xfer").getChildFile (name), name, nullptr, "editor-host.example");
+
+    const auto hex = [] (const juce::String& text) { return juce::String::toHexString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), 0).toUpperCase(); };
+    EXPECT_EQ (mysqlClient (socket, "select hex(destfile), hex(dest_filename) from `ql_logs`.`newxferlog` where xfer_umid = 'u8'"),
+               juce::StringArray (hex ("/xfer/" + name) + "|" + hex (name)));
+    EXPECT_EQ (mysqlClient (socket, "select count(*) from information_schema.columns where table_schema = 'ql_logs' and character_set_name <> 'utf8mb4'"),
+               juce::StringArray ("0"));
+    EXPECT_EQ (mysqlClient (socket, "select table_name, column_name, column_type from information_schema.columns"
+                                    " where table_schema = 'ql_logs' order by 1, 2"),
+               types);
+    EXPECT_EQ (logRow ("u7", "destfile"), "/xfer/door7.wav");
+}
+
 TEST_F (MySQLTransferLogFixedNames, AFailingLogStatementIsLoggedAndTheTransferGoesOn)
 {
     ASSERT_TRUE (problem.isEmpty()) << problem;
