@@ -19,6 +19,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+ #define QL_SCANNER_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define QL_SCANNER_TEST_UNDER_ASAN 1
+ #endif
+#endif
+
 namespace
 {
 /** A library whose folders are a facet of their own, as the program's templates make them: the
@@ -430,6 +438,12 @@ TEST_F (BackgroundScannerTest, AWallClockSetBackDuringTheStartDelayDoesNotHoldTh
 {
     if (! juce::File (fakeWallClockLibrary).existsAsFile())
         GTEST_SKIP() << "no libfaketime here (" << fakeWallClockLibrary << ")";
+#if defined(QL_SCANNER_TEST_UNDER_ASAN)
+    // AddressSanitizer's runtime reads the clock while it starts, before libfaketime has set
+    // itself up: libfaketime then calls itself ("Unexpected recursive calls to clock_gettime()")
+    // and the child never runs. The test runs in the suite's ordinary build.
+    GTEST_SKIP() << "libfaketime cannot start beside AddressSanitizer's runtime";
+#endif
 
     const auto clock = files.child ("wall-clock");
     const char* sanitizerOptions = std::getenv ("ASAN_OPTIONS");
