@@ -5,15 +5,7 @@
 #include "foundation/util/QLSecretKeys.h"
 #include "foundation/values/QLCFArray.h"
 #include "foundation/values/QLCFDictionary.h"
-#include "network/metrics/QLMetrics.h"
 #include "platform/alerts/QLAlertPresenter.h"
-#include "rack/state/QLPlugInRecall.h"
-#include "rack/hosting/QLVSTSource.h"
-#include "scanning/gateway/MetadataIO.h"
-#include "scanning/gateway/QLAudioScanner.h"
-#include "scanning/gateway/QLScanArtwork.h"
-#include "scripting/modules/LuaModules.h"
-#include "scripting/modules/LuaSearchPaths.h"
 #include "transfer/conversion/QLConversionHooks.h"
 #include "transfer/conversion/QLFileTransfer.h"
 #include "platform/text/QLUTF8Text.h"
@@ -74,7 +66,7 @@ struct TransferLogEntry
         notice->setString (newPath, "transferredFilePath");
         if (fileRecord != nullptr)
         {
-            QLAudioScanner::setPathFields (juce::File (newPath), fileRecord);
+            QLConversionHooks::setPathFields (juce::File (newPath), fileRecord);
             name = fileRecord->getString ("Filename");
             notice->setDictionary (*fileRecord, "metadata");
         }
@@ -91,9 +83,8 @@ void qlEmbeddingTakeSourcePicture (QLCFDictionary& record, const juce::String& s
     const juce::File source (sourcePath);
     if (! source.existsAsFile())
         return;
-    if (const auto own = QLAudioScanner (source).getMetadata())
-        if (const auto picture = QLScanArtwork::sourcePictureBehind (record, *own))
-            record.setData (*picture, "Picture");
+    if (const auto picture = QLConversionHooks::sourcePictureBehind (record, source))
+        record.setData (*picture, "Picture");
 }
 
 struct EmbeddingStateCloser
@@ -142,8 +133,7 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
 
     metadata->removeValue ("_PersistentUMID");
     if (readChain != nullptr && readChain->getRackSource() != nullptr)
-        if (auto state = readChain->getRackSource()->copyRackState(); state != nullptr && state->count() > 0)
-            QLPlugInRecall::storeRackState (*state, metadata, plugInState.get());
+        QLConversionHooks::storeRackState (*readChain->getRackSource(), metadata, plugInState.get());
     if (! monitorMatrix.isIdentity())
         metadata->setString (monitorMatrix.toXmlString(), "_monitormatrix");
 
@@ -183,22 +173,10 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
         std::unique_ptr<lua_State, EmbeddingStateCloser> state;
         if (embed)
         {
-            state.reset (QLConversionHooks::newNamingState ({}, supportFolder));
-            if (auto* L = state.get())
-            {
-                if (runLuaEmbedSupportRegistrar (L) != 1)
-                    juce::Logger::writeToLog ("transferembedscript: the embedding functions could not be installed");
-
-                // The script is the user's own: without one the metadata goes in as the record
-                // holds it (the log says so once); only a script that is there and fails to load
-                // is an error to show.
-                juce::String message;
-                const auto loaded = requireUserModule (L, "transferembedscript", message);
-                if (loaded == LuaUserModule::failed)
-                    qlEmbeddingReportError ("[ ERROR ] 1:" + message);
-                if (loaded != LuaUserModule::loaded)
-                    state.reset();
-            }
+            juce::String failure;
+            state.reset (QLConversionHooks::newEmbeddingState (supportFolder, failure));
+            if (failure.isNotEmpty())
+                qlEmbeddingReportError ("[ ERROR ] 1:" + failure);
         }
 
         metadata->setString (formatEmbedDate (juce::Time::getCurrentTime()), "EmbedDate");
@@ -218,12 +196,9 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
             const bool mainStem = i == 0;
             const bool isAAF = path.endsWithIgnoreCase (".aaf");
 
-            std::unique_ptr<MetadataIO> writer;
+            std::unique_ptr<QLConversionHooks::EmbeddingWriter> writer;
             if (! isAAF)
-            {
-                QLAudioScanner scanner { juce::File (working) };
-                writer.reset (scanner.openMetadataIO (true, false, false));
-            }
+                writer = QLConversionHooks::openEmbeddingWriter (juce::File (working));
 
             if (writer == nullptr)
             {
@@ -258,7 +233,7 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
 
                     // The embedding functions the script calls act on this file's writer, and on
                     // no other once the call is over.
-                    lua_pushlightuserdata (L, writer.get());
+                    lua_pushlightuserdata (L, writer->scriptHandle());
                     lua_setglobal (L, "MDWriter");
                     const int base = lua_gettop (L) - 4;
                     const int status = lua_pcall (L, 3, LUA_MULTRET, 0);
@@ -307,7 +282,7 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
             const auto sourceTimeReference = metadata->getString ("BWTimeStamp");
             if (ownTimeReference)
                 metadata->setString (juce::String (outputTimeReference), "BWTimeStamp");
-            const bool written = writer->writeRecord (metadata, embed, false, nullptr, markers, embedGeo);
+            const bool written = writer->writeRecord (metadata, embed, markers, embedGeo);
             if (ownTimeReference && hadTimeReference)
                 metadata->setString (sourceTimeReference, "BWTimeStamp");
             else if (ownTimeReference)
@@ -330,7 +305,7 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
                 fileRecord->removeValue ("Lyrics");
                 fileRecord->removeValue ("_monitormatrix");
                 if (working != path)
-                    QLAudioScanner::setPathFields (juce::File (path), fileRecord);
+                    QLConversionHooks::setPathFields (juce::File (path), fileRecord);
 
                 auto notice = boost::make_shared<QLCFDictionary>();
                 notice->setString (fileRecord->getString ("Filename"), "destFilename");
@@ -369,8 +344,7 @@ juce::int64 QLFileConversion::embedTransferMetadata (bool editsEarlierFiles)
         const juce::ScopedLock sl (qlTransferLogLock());
         for (const auto& entry : logEntries)
         {
-            if (auto* metrics = QLMetrics::getInstance())
-                metrics->logFileTransfer (entry.name, entry.path, entry.umid, entry.mainStem, entry.notice);
+            QLConversionHooks::logFileTransfer (entry.name, entry.path, entry.umid, entry.mainStem, entry.notice);
             announceFile (entry.notice);
         }
     }

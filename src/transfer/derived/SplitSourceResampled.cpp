@@ -6,6 +6,7 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "sampler/engine/output/QLSamplerWrapperAudioProcessor.h"
 #include "transfer/derived/QLCompositeTransfer.h"
+#include "transfer/derived/QLConversionRecords.h"
 #include "transfer/conversion/QLFileConversion.h"
 #include "transfer/relink/QLFileLinker.h"
 #include "transfer/conversion/QLFinalAudioSource.h"
@@ -106,4 +107,6 @@ void installReadChainStages()
     stages.locateLinkedFile = [] (const juce::String& storedPath) { return fileLinkOptionsInstance().locateFile (storedPath); };
     // The sampler's loading into memory is a conversion, which stands above the sampler.
     installSoundMemoryLoader();
+    // The conversions' rows of the transfer log and the rack state their files carry.
+    installConversionRecords();
 }

@@ -17,7 +17,8 @@ std::unique_ptr<QLFinalAudioSource> openSplitSourceResampled (const juce::String
                                                               QLSplitSourceRequest& request);
 
 /** Fills the audition engine's read-chain table (audition/chain/QLReadChainStages.h) with the
-    split and final sources, openSplitSourceResampled and the file linker's locateFile. The
+    split and final sources, openSplitSourceResampled and the file linker's locateFile, and the
+    conversion engine's embedding hooks (installConversionRecords). The
     application calls it once at start-up, tests before they play or analyse; calling it again
     changes nothing. */
 void installReadChainStages();
