@@ -112,13 +112,7 @@ std::unique_ptr<AudioWriter> QLConversionHooks::createAAFWriter (const juce::Str
                                                                  const juce::StringPairArray& metadata, int channels,
                                                                  int sampleRate, int bitDepth, juce::String& error)
 {
-    AAFWriterFactory factory;
-    {
-        auto& table = conversionHooks();
-        const std::lock_guard<std::mutex> held (table.lock);
-        factory = table.aafWriter;
-    }
-
+    const auto factory = installedHook (&ConversionHookTable::aafWriter);
     if (factory == nullptr)
     {
         error = "no AAF writer installed";
@@ -130,30 +124,18 @@ std::unique_ptr<AudioWriter> QLConversionHooks::createAAFWriter (const juce::Str
 
 bool QLConversionHooks::readsBackAsAAF (const juce::String& path)
 {
-    AAFReadBack check;
-    {
-        auto& table = conversionHooks();
-        const std::lock_guard<std::mutex> held (table.lock);
-        check = table.aafReadBack;
-    }
+    const auto check = installedHook (&ConversionHookTable::aafReadBack);
     return check != nullptr && check (path);
 }
 
 void QLConversionHooks::setUserPrefsRegistrar (UserPrefsRegistrar registrar)
 {
-    auto& table = conversionHooks();
-    const std::lock_guard<std::mutex> held (table.lock);
-    table.userPrefs = std::move (registrar);
+    installHook (&ConversionHookTable::userPrefs, std::move (registrar));
 }
 
 int QLConversionHooks::registerUserPrefs (lua_State* L, const juce::ValueTree& tree)
 {
-    UserPrefsRegistrar registrar;
-    {
-        auto& table = conversionHooks();
-        const std::lock_guard<std::mutex> held (table.lock);
-        registrar = table.userPrefs;
-    }
+    const auto registrar = installedHook (&ConversionHookTable::userPrefs);
     return registrar != nullptr ? registrar (L, tree) : 0;
 }
 
