@@ -2,7 +2,7 @@
 
 #include "platform/focus/QLKeyboardFocusKeeper.h"
 
-#include <X11/Xlib.h>
+#include "FocusFromOutside.h"
 
 namespace
 {
@@ -33,17 +33,20 @@ struct FocusChangesSeen final : juce::FocusChangeListener
     juce::Component* last = nullptr;
 };
 
-/** Gives a window the system's keyboard focus from outside the program, as a window manager
-    does when the window that had it goes. */
-bool focusFromOutside (juce::Component& window)
+/** Opens a dialog of the program that takes the keys from the window, and closes it. */
+::testing::AssertionResult aDialogTakesTheKeys (juce::Component& window, const FocusChangesSeen& seen)
 {
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    XSetInputFocus (display, (::Window) (juce::pointer_sized_uint) window.getWindowHandle(), RevertToParent, CurrentTime);
-    XSync (display, False);
-    XCloseDisplay (display);
-    return true;
+    juce::TextEditor dialog ("dialog");
+    dialog.setBounds (150, 300, 200, 30);
+    dialog.addToDesktop (0);
+    dialog.setVisible (true);
+    if (qltest::waitUntil ([&]
+        {
+            dialog.grabKeyboardFocus();
+            return seen.last == &dialog && ! window.getPeer()->isFocused();
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the dialog did not take the keys";
 }
 }
 
@@ -61,27 +64,16 @@ TEST (QLKeyboardFocusKeeper, TheKeysGoBackToTheFieldThatHadThemBeforeADialogTook
     window.addToDesktop (0);
     window.setVisible (true);
     QLKeyboardFocusKeeper keeper (window, [&window] { return &window.list; });
-    ASSERT_TRUE (qltest::waitUntil ([&] { return window.isShowing() && focusFromOutside (window) && window.list.hasKeyboardFocus (false); }))
+    ASSERT_TRUE (qltest::waitUntil ([&] { return window.isShowing() && focustest::focusFromOutside (window) && window.list.hasKeyboardFocus (false); }))
         << "nothing had the keys yet: the default field takes them";
 
     window.search.grabKeyboardFocus();
     ASSERT_TRUE (qltest::waitUntil ([&] { return seen.last == &window.search; })) << "the field takes the keys";
-    {
-        juce::TextEditor dialog ("dialog");
-        dialog.setBounds (150, 300, 200, 30);
-        dialog.addToDesktop (0);
-        dialog.setVisible (true);
-        ASSERT_TRUE (qltest::waitUntil ([&]
-        {
-            dialog.grabKeyboardFocus();
-            return seen.last == &dialog && ! window.getPeer()->isFocused();
-        })) << "the dialog takes the keys";
-    }
+    ASSERT_TRUE (aDialogTakesTheKeys (window, seen));
 
-    ASSERT_TRUE (focusFromOutside (window));
+    ASSERT_TRUE (focustest::focusFromOutside (window));
     EXPECT_TRUE (qltest::waitUntil ([&] { return window.search.hasKeyboardFocus (false); }))
-        << "the keys are with " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
-                                        ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("nothing"));
+        << "the keys are with " << focustest::focusedName();
 }
 
 // The framework remembers what had the keys only when it sees the window lose the system's
@@ -98,7 +90,7 @@ TEST (QLKeyboardFocusKeeper, TheKeysGoBackToWhatHadThemLastNotToWhatTheFramework
     window.addToDesktop (0);
     window.setVisible (true);
     QLKeyboardFocusKeeper keeper (window, [&window] { return &window.list; });
-    ASSERT_TRUE (qltest::waitUntil ([&] { return window.isShowing() && focusFromOutside (window) && window.list.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return window.isShowing() && focustest::focusFromOutside (window) && window.list.hasKeyboardFocus (false); }));
 
     // The search field has the keys when another program's window takes the focus.
     juce::TextEditor other ("other");
@@ -110,30 +102,19 @@ TEST (QLKeyboardFocusKeeper, TheKeysGoBackToWhatHadThemLastNotToWhatTheFramework
         window.search.grabKeyboardFocus();
         return seen.last == &window.search && window.getPeer()->isFocused();
     }));
-    ASSERT_TRUE (qltest::waitUntil ([&] { return other.isShowing() && focusFromOutside (other) && seen.last == &other; }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return other.isShowing() && focustest::focusFromOutside (other) && seen.last == &other; }));
     other.setVisible (false);
 
     // Back in the window, the list takes the keys; then a dialog takes them.
     ASSERT_TRUE (qltest::waitUntil ([&]
     {
-        focusFromOutside (window);
+        focustest::focusFromOutside (window);
         window.list.grabKeyboardFocus();
         return seen.last == &window.list && window.getPeer()->isFocused();
     }));
-    {
-        juce::TextEditor dialog ("dialog");
-        dialog.setBounds (150, 300, 200, 30);
-        dialog.addToDesktop (0);
-        dialog.setVisible (true);
-        ASSERT_TRUE (qltest::waitUntil ([&]
-        {
-            dialog.grabKeyboardFocus();
-            return seen.last == &dialog && ! window.getPeer()->isFocused();
-        })) << "the dialog takes the keys";
-    }
+    ASSERT_TRUE (aDialogTakesTheKeys (window, seen));
 
-    ASSERT_TRUE (focusFromOutside (window));
+    ASSERT_TRUE (focustest::focusFromOutside (window));
     EXPECT_TRUE (qltest::waitUntil ([&] { return window.list.hasKeyboardFocus (false) && seen.last == &window.list; }))
-        << "the keys are with " << (juce::Component::getCurrentlyFocusedComponent() != nullptr
-                                        ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("nothing"));
+        << "the keys are with " << focustest::focusedName();
 }

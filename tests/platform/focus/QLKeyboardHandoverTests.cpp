@@ -2,9 +2,7 @@
 
 #include "platform/focus/QLKeyboardHandover.h"
 
-#include <X11/Xlib.h>
-// Xlib names an event type KeyPress.
-#undef KeyPress
+#include "FocusFromOutside.h"
 
 namespace
 {
@@ -22,17 +20,6 @@ struct FieldAndList final : juce::Component
 
     juce::TextEditor field { "field" }, list { "list" };
 };
-
-bool focusHandoverWindowFromOutside (juce::Component& window)
-{
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    XSetInputFocus (display, (::Window) (juce::pointer_sized_uint) window.getWindowHandle(), RevertToParent, CurrentTime);
-    XSync (display, False);
-    XCloseDisplay (display);
-    return true;
-}
 }
 
 // A field opened for typing keeps the keys until the user acts, however late the framework
@@ -46,7 +33,7 @@ TEST (QLKeyboardHandover, TheFieldTakesTheKeysBackUntilAKeyReachesIt)
     FieldAndList window;
     window.addToDesktop (0);
     window.setVisible (true);
-    ASSERT_TRUE (qltest::waitUntil ([&] { return window.isShowing() && focusHandoverWindowFromOutside (window) && window.getPeer()->isFocused(); }));
+    ASSERT_TRUE (qltest::waitUntil ([&] { return window.isShowing() && focustest::focusFromOutside (window) && window.getPeer()->isFocused(); }));
 
     QLKeyboardHandover::give (window.field);
     ASSERT_TRUE (qltest::waitUntil ([&] { return window.field.hasKeyboardFocus (false); }));
