@@ -16,6 +16,15 @@ QLKeyboardFocusKeeper::~QLKeyboardFocusKeeper()
     juce::Desktop::getInstance().removeFocusChangeListener (this);
 }
 
+namespace
+{
+/** Whether the component can be given the keys now. */
+bool canTakeTheKeys (const juce::Component* c)
+{
+    return c != nullptr && c->isShowing() && c->isEnabled() && c->getWantsKeyboardFocus();
+}
+}
+
 void QLKeyboardFocusKeeper::mouseDown (const juce::MouseEvent& e)
 {
     if (e.eventComponent != nullptr && (e.eventComponent == &window || window.isParentOf (e.eventComponent)))
@@ -51,7 +60,7 @@ void QLKeyboardFocusKeeper::followSystemFocus()
 
     auto* kept = keptInside.get();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (kept == nullptr || ! kept->isShowing() || ! kept->isEnabled() || ! kept->getWantsKeyboardFocus() || ! window.isParentOf (kept))
+    if (! canTakeTheKeys (kept) || ! window.isParentOf (kept))
     {
         givingBack = false;
         return;
@@ -83,7 +92,7 @@ void QLKeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
 void QLKeyboardFocusKeeper::timerCallback()
 {
     followSystemFocus();
-    if (! windowHoldsTheSystemFocus())
+    if (! heldSystemFocus)
         wentElsewhere = true;
     restoreIfLost();
 }
@@ -111,8 +120,7 @@ void QLKeyboardFocusKeeper::restoreIfLost()
     }
 
     juce::Component* target = nullptr;
-    if (wentElsewhere && lastInside != nullptr && lastInside->isShowing() && lastInside->isEnabled()
-        && lastInside->getWantsKeyboardFocus())
+    if (wentElsewhere && canTakeTheKeys (lastInside.get()))
         target = lastInside.get();
     else if (fallback)
         target = fallback();

@@ -2,26 +2,11 @@
 
 #include "platform/focus/QLKeyboardFocusKeeper.h"
 
-#include "FocusFromOutside.h"
+#include "FocusTestWindows.h"
 
 namespace
 {
-/** A top-level window with two fields: `list`, where the keyboard goes when nothing had it, and
-    `search`. The bare window takes the keyboard too, as the program's main window does. */
-struct TwoFieldWindow final : juce::Component
-{
-    TwoFieldWindow()
-    {
-        addAndMakeVisible (search);
-        addAndMakeVisible (list);
-        search.setBounds (10, 10, 200, 24);
-        list.setBounds (10, 44, 200, 100);
-        setWantsKeyboardFocus (true);
-        setBounds (100, 100, 240, 160);
-    }
-
-    juce::TextEditor search { "search" }, list { "list" };
-};
+using focustest::TwoFieldWindow;
 
 /** The focus changes as the program's listeners are told of them (after the message loop has
     run: a change and the one after it, made in one go, are told as one). */
