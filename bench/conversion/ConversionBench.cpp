@@ -11,7 +11,8 @@
 // by the wall clock): what bounds them, and sox converting the same file to the same
 // rate and depth (`sox in.wav -b 16 -r 48000 out.wav`) and ffmpeg doing the same
 // (`ffmpeg -i in.wav -ar 48000 -c:a pcm_s16le out.wav`), each rate-converted case's four times on
-// one line. It counts the heap allocations the converter thread
+// one line, and for a single file ffmpeg again on one thread pinned to one of the processors the
+// bench may use (`taskset -c N ffmpeg -threads 1 ...`). It counts the heap allocations the converter thread
 // makes per block after the first blocks (the aim is 0), and times the choice of a name among
 // 1000 taken "Door Slam-N.wav" files with a plain scheme, a ".lua" naming script and
 // Intelligent Transfers (mode 1).
@@ -39,6 +40,8 @@
 #include "audition/chain/SampleRateProcessor.h"
 
 #include <samplerate.h>
+
+#include <sched.h>
 
 #include <atomic>
 #include <cstdio>
@@ -204,11 +207,37 @@ double soxAlone (const juce::File& source, const juce::File& target, int rate, i
     return commandAlone ({ "sox", source.getFullPathName(), "-b", juce::String (bits), "-r", juce::String (rate), target.getFullPathName() }, target);
 }
 
-/** Seconds of ffmpeg converting the file to the rate and depth (its own default resampler). */
-double ffmpegAlone (const juce::File& source, const juce::File& target, int rate, int bits)
+/** The first processor this process may run on (-1 when the system does not say). */
+int firstAllowedProcessor()
 {
-    return commandAlone ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", source.getFullPathName(), "-ar", juce::String (rate), "-c:a",
-                           bits == 24 ? "pcm_s24le" : "pcm_s16le", target.getFullPathName() }, target);
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    if (sched_getaffinity (0, sizeof (allowed), &allowed) != 0)
+        return -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET (cpu, &allowed))
+            return cpu;
+    return -1;
+}
+
+/** Seconds of ffmpeg converting the file to the rate and depth (its own default resampler);
+    pinned, on one of the processors this bench may use and one thread. */
+double ffmpegAlone (const juce::File& source, const juce::File& target, int rate, int bits, bool pinned = false)
+{
+    juce::StringArray command;
+    if (pinned)
+    {
+        const int cpu = firstAllowedProcessor();
+        if (cpu < 0)
+            return 0.0;
+        command.addArray ({ "taskset", "-c", juce::String (cpu) });
+    }
+    command.addArray ({ "ffmpeg", "-nostdin", "-v", "error", "-y" });
+    if (pinned)
+        command.addArray ({ "-threads", "1", "-filter_threads", "1" });
+    command.addArray ({ "-i", source.getFullPathName(), "-ar", juce::String (rate), "-c:a", bits == 24 ? "pcm_s24le" : "pcm_s16le",
+                        target.getFullPathName() });
+    return commandAlone (command, target);
 }
 
 /** Processor seconds of libsamplerate alone converting frames of a channels-wide sound at the
@@ -456,7 +485,7 @@ int main (int argc, char** argv)
             }
             // The same files for the other programs: a split set's members each into a file of its
             // own (sox one member a run, ffmpeg all of them in one run with an output each).
-            double sox = 0.0, ffmpeg = 0.0;
+            double sox = 0.0, ffmpeg = 0.0, ffmpegOneCore = 0.0;
             if (fromSplitSet)
             {
                 juce::StringArray command { "ffmpeg", "-nostdin", "-v", "error", "-y" };
@@ -482,9 +511,13 @@ int main (int argc, char** argv)
             {
                 sox = soxAlone (caseSource, work.getChildFile ("sox.wav"), c.rate, c.bits);
                 ffmpeg = ffmpegAlone (caseSource, work.getChildFile ("ffmpeg.wav"), c.rate, c.bits);
+                ffmpegOneCore = ffmpegAlone (caseSource, work.getChildFile ("ffmpeg.wav"), c.rate, c.bits, true);
             }
             std::printf ("%-24s side by side: the conversion %7.2f s, plain copy %7.2f s (%.2fx), sox %7.2f s (%.2fx), ffmpeg %7.2f s (%.2fx)\n",
                          c.name, run.seconds, plain, run.seconds / plain, sox, run.seconds / sox, ffmpeg, run.seconds / ffmpeg);
+            if (ffmpegOneCore > 0.0)
+                std::printf ("%-24s ffmpeg on one processor and one thread %7.2f s: the conversion takes %.2fx its time\n", c.name,
+                             ffmpegOneCore, run.seconds / ffmpegOneCore);
         }
     }
 

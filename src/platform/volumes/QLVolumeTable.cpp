@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -142,6 +143,36 @@ std::shared_ptr<const std::vector<QLVolumeTable::MountEntry>> currentVolumeMount
         readAt = now;
     }
     return cached;
+}
+
+/** The volume of the mount, found again when what was found is older than a second: its label
+    and serial take a listing of /dev/disk's folders and a status of each link and of the file
+    system, and every record a scan makes asks for its volume. */
+QLVolumeTable::Volume knownVolumeOfMount (const QLVolumeTable::MountEntry& mount)
+{
+    struct Known
+    {
+        QLVolumeTable::Volume volume;
+        std::chrono::steady_clock::time_point foundAt;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Known> known;
+
+    const auto key = mount.mountPoint + '\0' + std::to_string (mount.major) + ':' + std::to_string (mount.minor);
+    const auto now = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (const auto found = known.find (key); found != known.end() && now - found->second.foundAt <= std::chrono::seconds (1))
+            return found->second.volume;
+    }
+
+    // Found outside the lock: a slow /dev/disk holds up no other thread's answer.
+    auto volume = volumeOfMount (mount);
+    const std::lock_guard<std::mutex> guard (lock);
+    if (known.size() > 256)
+        known.clear();   // mounts come and go; the table never grows with them
+    known[key] = { volume, now };
+    return volume;
 }
 
 std::string portableVolumeName (const std::string& label, std::int32_t serial)
@@ -318,7 +349,7 @@ QLVolumeTable::Volume QLVolumeTable::volumeForPath (const std::string& absoluteP
 
     // An override wins over a mount point of the same length or shorter.
     if (bestMount != nullptr && (! best.found || bestMount->mountPoint.size() > best.mountPoint.size()))
-        return volumeOfMount (*bestMount);
+        return knownVolumeOfMount (*bestMount);
 
     return best;
 }

@@ -26,6 +26,20 @@ QLMissingFiles::QLMissingFiles (QLDatabaseController* db, std::function<void (co
 {
 }
 
+const std::unordered_set<juce::String>& QLMissingFiles::libraryFolders()
+{
+    if (! knownFoldersRead && database != nullptr)
+    {
+        knownFoldersRead = true;
+        if (const auto pathnames = database->getDistinctValues ("Pathname", {}, {}))
+        {
+            knownFolderList = *pathnames;
+            knownFolders.insert (pathnames->begin(), pathnames->end());
+        }
+    }
+    return knownFolders;
+}
+
 void QLMissingFiles::add (juce::int64 recID, const juce::String& filePath)
 {
     // A path row that no record uses any more is nobody's file.
@@ -36,12 +50,14 @@ void QLMissingFiles::add (juce::int64 recID, const juce::String& filePath)
         found (records.back());
 }
 
-void QLMissingFiles::checkWalkedFolder (const juce::File& folder, const std::set<juce::String>& names)
+void QLMissingFiles::checkWalkedFolder (const juce::File& folder, const std::unordered_set<juce::String>& names)
 {
     if (database == nullptr)
         return;
     const auto pathname = getPathComponents (folder);
     walked.insert (pathname);
+    if (libraryFolders().count (pathname) == 0)
+        return;
 
     // A folder that lists nothing because it cannot be read says nothing of its files.
     if (names.empty() && ! folder.hasReadAccess())
@@ -59,11 +75,8 @@ void QLMissingFiles::checkFoldersNotWalked (const juce::File& chosenFolder)
     const auto top = getPathComponents (chosenFolder);
     const auto below = top.endsWithChar ('/') ? top : top + "/";
 
-    const auto pathnames = database->getDistinctValues ("Pathname", {}, {});
-    if (pathnames == nullptr)
-        return;
-
-    for (auto& pathname : *pathnames)
+    libraryFolders();
+    for (auto& pathname : knownFolderList)
     {
         if (! pathname.startsWith (below) || walked.count (pathname) > 0)
             continue;

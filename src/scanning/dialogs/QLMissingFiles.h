@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 class QLDatabaseController;
@@ -28,7 +29,7 @@ public:
     QLMissingFiles (QLDatabaseController* database, std::function<void (const Record&)> found);
 
     /** The folder's records against the names its listing holds (every entry, links too). */
-    void checkWalkedFolder (const juce::File& folder, const std::set<juce::String>& names);
+    void checkWalkedFolder (const juce::File& folder, const std::unordered_set<juce::String>& names);
     /** After the walk of a chosen folder: the records of the library's folders below it that the
         walk did not enter, those whose files are not on disk. */
     void checkFoldersNotWalked (const juce::File& chosenFolder);
@@ -37,9 +38,17 @@ public:
 
 private:
     void add (juce::int64 recID, const juce::String& filePath);
+    /** The folders (Pathname) the library held records in when first asked, read once a run:
+        only those can hold a record whose file is gone, and a folder the library does not know
+        costs no look-up that the run's writer would wait for. Records the run adds are of
+        files its walk listed. */
+    const std::unordered_set<juce::String>& libraryFolders();
 
     QLDatabaseController* database;
     std::function<void (const Record&)> found;
     std::set<juce::String> walked;   // the library paths (Pathname) of the walked folders
     std::vector<Record> records;
+    std::unordered_set<juce::String> knownFolders;
+    juce::StringArray knownFolderList;   // the same, in the library's order
+    bool knownFoldersRead = false;
 };

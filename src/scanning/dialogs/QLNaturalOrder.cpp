@@ -1,6 +1,8 @@
 #include "scanning/dialogs/QLNaturalOrder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 namespace
@@ -88,4 +90,21 @@ int naturalCompare (const juce::String& a, const juce::String& b)
 
     const int r = std::strcmp (a.toRawUTF8(), b.toRawUTF8());
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+std::vector<size_t> naturalOrderOf (const std::vector<juce::String>& texts)
+{
+    std::vector<std::string> lowered (texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        lowerCasedInto (texts[i], lowered[i]);
+
+    std::vector<size_t> order (texts.size());
+    std::iota (order.begin(), order.end(), (size_t) 0);
+    std::sort (order.begin(), order.end(), [&] (size_t a, size_t b)
+    {
+        if (const int r = naturalCompareLowered (lowered[a], lowered[b]))
+            return r < 0;
+        return std::strcmp (texts[a].toRawUTF8(), texts[b].toRawUTF8()) < 0;
+    });
+    return order;
 }

@@ -54,7 +54,8 @@ void QLScannerCollector::advance()
         const auto& front = expected.front();
         if (const auto found = arrived.find (front); found != arrived.end())
         {
-            part[front] = std::move (found->second);
+            // The expected paths leave in their order: each goes at the part's end.
+            part.emplace_hint (part.end(), front, std::move (found->second));
             arrived.erase (found);
         }
         else if (settledEmpty.erase (front) == 0)

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <deque>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -73,9 +75,9 @@ private:
     mutable std::mutex lock;
     std::function<void (const RecordMap&)> partAction;
     std::deque<juce::String> expected;   // in natural order, not yet handed on
-    std::set<juce::String> waiting;      // the same paths, to look up
-    std::map<juce::String, Entry> arrived;
-    std::set<juce::String> settledEmpty;
+    std::unordered_set<juce::String> waiting;      // the same paths, to look up
+    std::unordered_map<juce::String, Entry> arrived;
+    std::unordered_set<juce::String> settledEmpty;
     RecordMap part;
     // In the order added: the map's natural order is made once, when the records are taken,
     // rather than under the lock that every job of the unit queues for.

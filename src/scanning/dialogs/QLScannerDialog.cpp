@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -447,10 +448,13 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
 
     juce::Logger::writeToLog ("Entering Directory:" + folder.getFullPathName());
 
-    juce::StringArray kept;
-    std::set<juce::String> listed;
+    // The entries' kinds come from the listing: the walk asks the file system nothing more of a
+    // plain file or folder.
+    std::vector<FolderEntry> keptEntries;
+    std::vector<juce::String> keptPaths;
+    std::unordered_set<juce::String> listed;
     bool listedWhole = true;
-    for (const auto& entry : listFolderEntries (folder, false))
+    for (auto& entry : listFolderEntries (folder, false))
     {
         if (threadShouldExit())
         {
@@ -469,14 +473,15 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
         const auto child = folder.getChildFile (entry.name);
         if (child.getFileExtension().equalsIgnoreCase (".aaf"))
             continue;
-        kept.add (child.getFullPathName());
+        keptPaths.push_back (child.getFullPathName());
+        keptEntries.push_back (std::move (entry));
     }
     if (listedWhole)
         missingFiles.checkWalkedFolder (folder, listed);
 
     // In the order the records are written (natural order), so that they can leave for the
     // library as the files are read instead of when the whole folder has been.
-    std::sort (kept.strings.begin(), kept.strings.end(), NaturalLess());
+    const auto order = naturalOrderOf (keptPaths);
 
     // The queue never holds a whole tree: the files of a folder wait for the previous folder's.
     // The job that empties the pool wakes the producer; the deadline only bounds how late a
@@ -496,32 +501,33 @@ void QLScannerDialog::scanFolder (const juce::File& folder)
             pool->addJob (job, true);
         pending.clear();
     };
-    for (auto& path : kept)
+    for (const auto index : order)
     {
         if (threadShouldExit())
             break;
+        const auto& path = keptPaths[index];
+        const auto& entry = keptEntries[index];
         const juce::File child (path);
-        if (child.getFileName().startsWithChar ('.') || child.isHidden())
-            continue;
-        if (child.isDirectory())
+        if (entry.isDirectory)
         {
             handOver();   // queued before the folder's own, as they come in the listing
             scanFolder (child);
             continue;
         }
-        if (isBrokenLink (child))
+        // Only a link's kind can be unknown: one that leads nowhere.
+        if (entry.isLink && ! entry.isFile && isBrokenLink (child))
         {
             // The link may stand for a whole folder of sounds: the user hears of each one.
             reportFailure ("Broken link, not scanned:" + path + " -> " + child.getNativeLinkedTarget(), true);
             continue;
         }
-        if (QLAudioScanner::shouldSkipFile (child, true))
+        if (QLAudioScanner::shouldSkipFile (child, true, entry.isFile))
             continue;
         // Only a regular file is opened, and not here: its header is its job's to read, so that a
         // read that hangs (a mount that stopped answering) holds a pool thread, which a Cancel can
         // leave, rather than the walk. One named like a sound that the gateway cannot read (empty,
         // cut short, of no form it knows, or no file at all) is reported, not passed over.
-        if (QLAudioScanner::isRegularFile (child) && QLAudioScanner::mayBeSound (child))
+        if (entry.isFile && QLAudioScanner::mayBeSound (child))
         {
             collector->expect (child.getFullPathName());
             pending.push_back (new QLScanJob (*this, child, {}, true, collector));

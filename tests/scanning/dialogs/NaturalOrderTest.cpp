@@ -5,7 +5,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 TEST (NaturalOrderTest, DigitRunsCompareByValueAndLetterCaseOnlyBreaksTies)
 {
@@ -40,6 +42,28 @@ TEST (NaturalOrderTest, MapsKeyedByTheOrderKeepEveryDistinctPath)
     for (auto& entry : paths)
         order.add (entry.first.fromLastOccurrenceOf ("/", false, false));
     EXPECT_EQ (order.joinIntoString (","), "Rain.wav,rain.wav,take01.wav,take1.wav,take2.wav,take10.wav");
+}
+
+TEST (NaturalOrderTest, AFolderSortedOnceGivesTheOrderOfTheMapsItsRecordsGoInto)
+{
+    // The walk sorts a folder's names once and its records then leave in that order through
+    // maps keyed by NaturalLess: the two orders must be one.
+    std::vector<juce::String> names;
+    for (auto* p : { "take10.wav", "Take2.wav", "take2.wav", "take01.wav", "take1.wav", "\xc3\x89t\xc3\xa9.wav", "\xc3\xa9t\xc3\xa9.wav",
+                     "et.wav", "a", "A", "x100000000000000000000.wav", "x99999999999999999999.wav", "Rain 3.wav", "rain 3.wav", "",
+                     "\xe9\x9b\xa8.wav", "take1.wav.bak", "take 1.wav" })
+        names.push_back ("/f/" + juce::String::fromUTF8 (p));
+
+    const auto order = naturalOrderOf (names);
+    ASSERT_EQ (order.size(), names.size());
+    std::vector<juce::String> sorted;
+    for (auto index : order)
+        sorted.push_back (names[index]);
+
+    auto expected = names;
+    std::sort (expected.begin(), expected.end(), NaturalLess());
+    EXPECT_EQ (sorted, expected);
+    EXPECT_TRUE (naturalOrderOf ({}).empty());
 }
 
 TEST (ArtFinderCacheTest, KeepsTheMostRecentFoldersAndDropsTheOldest)
