@@ -531,6 +531,15 @@ void QLDatabaseController::linkArtworkByHash (const juce::String&, int)
     { jassertfalse; }
 int QLDatabaseController::findRecIDByFilePath (const juce::String&)
     { jassertfalse; return -1; }
+
+std::vector<int> QLDatabaseController::findRecIDsByFilePaths (const juce::StringArray& paths)
+{
+    std::vector<int> found;
+    found.reserve ((size_t) paths.size());
+    for (auto& path : paths)
+        found.push_back (path.isNotEmpty() ? findRecIDByFilePath (path) : -1);
+    return found;
+}
 juce::String QLDatabaseController::reservedSlot104 ()
     { jassertfalse; return {}; }
 QLDatabaseController::Record QLDatabaseController::getMetadataForUMID (const juce::String&)

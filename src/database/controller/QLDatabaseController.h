@@ -310,6 +310,10 @@ public:
     static std::vector<int> getRequestRecIDs (const juce::var& request);
     static bool isRequestOrdered (const juce::var& request);
 
+    /** For each path, the id of a record whose file path it is (as findRecIDByFilePath), -1 for
+        none; a store that can answer many at once in one query does. */
+    virtual std::vector<int> findRecIDsByFilePaths (const juce::StringArray& paths);
+
     //==============================================================================================
     // Writes that fail (any thread).
 

@@ -106,6 +106,7 @@ public:
     Record getMetadataForRecID (int recID, bool skipEmpty, bool withoutArtwork) override;
     Record getMetadataForUMID (const juce::String& umid) override;
     int findRecIDByFilePath (const juce::String& path) override;
+    std::vector<int> findRecIDsByFilePaths (const juce::StringArray& paths) override;
     juce::String filePathForRecID (int recID) override;
     juce::StringArray fieldsMissingFromLibrary (const juce::StringArray& fields) override;
     juce::String getPathnameForRecID (int recID) override;
@@ -463,6 +464,8 @@ private:
     /** One column of every row, as text; empty when the statement fails. */
     juce::StringArray columnTexts (const juce::String& sql, const std::map<int, boost::any>& binds = {}, int column = 0);
     SQLiteRow queryCached (const juce::String& sql, const std::map<int, boost::any>& binds);
+    /** findRecIDsByFilePaths one path at a time, into `found`, when the query of many cannot be made. */
+    std::vector<int> findAsOneByOne (const juce::StringArray& paths, std::vector<int>& found);
 
     JUCE_DECLARE_NON_COPYABLE (QLSQLiteController)
 };

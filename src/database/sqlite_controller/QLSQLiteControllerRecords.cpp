@@ -1,11 +1,16 @@
 #include "database/sqlite_controller/QLSQLiteController.h"
 
 #include "database/sqlite/QLSQLite.h"
+#include "database/sqlite/SQLiteStatement.h"
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "spotting/spotlists/QLSpotViewHolder.h"
 #include "waveform/pathhash/QLPathHash.h"
+
+#include <sqlite3.h>
+
+#include <unordered_map>
 
 namespace
 {
@@ -483,6 +488,88 @@ int QLSQLiteController::findRecIDByFilePath (const juce::String& path)
     }
 
     return -1;
+}
+
+std::vector<int> QLSQLiteController::findRecIDsByFilePaths (const juce::StringArray& paths)
+{
+    std::vector<int> found ((size_t) paths.size(), -1);
+
+    // The hashes are made before the lock is taken: the writer waits on it.
+    std::vector<juce::String> hashes;
+    hashes.reserve ((size_t) paths.size());
+    for (auto& path : paths)
+        hashes.push_back (path.isNotEmpty() ? sha1OfString (path) : juce::String());
+
+    const juce::ScopedLock sl (controllerLock);
+
+    if (database == nullptr)
+        return found;
+
+    // A few dozen paths a query, each query of the same shape so that one prepared statement
+    // serves them all: the last hash stands in for the places a short run leaves.
+    constexpr int perQuery = 32;
+    juce::String sql ("SELECT `_FilePathHash`, `recid` FROM `" + tablePrefix + "metadata` WHERE `_FilePathHash` IN (?");
+    for (int i = 1; i < perQuery; ++i)
+        sql << ",?";
+    sql << ")";
+
+    std::unordered_map<juce::String, int> byHash;
+
+    for (int start = 0; start < paths.size(); start += perQuery)
+    {
+        const int count = juce::jmin (perQuery, paths.size() - start);
+        juce::String last;
+        for (int i = start; i < start + count; ++i)
+            if (hashes[(size_t) i].isNotEmpty())
+                last = hashes[(size_t) i];
+        if (last.isEmpty())
+            continue;
+
+        auto statement = getCachedStatement (sql);
+        if (statement == nullptr)
+            return findAsOneByOne (paths, found);
+
+        try
+        {
+            for (int i = 0; i < perQuery; ++i)
+            {
+                const auto& hash = i < count && hashes[(size_t) (start + i)].isNotEmpty() ? hashes[(size_t) (start + i)] : last;
+                statement->bindString (i + 1, hash);
+            }
+
+            // A query fires no trigger: it may run while the record writer has them suspended.
+            if (statement->isReadOnly())
+                statement->letThroughSuspendedTriggers();
+
+            if (statement->execute().isEmpty())
+                statement->forEachRow ([&byHash] (const SQLiteColumns& row)
+                {
+                    if (row.getType (1) == SQLITE_INTEGER)
+                        byHash.emplace (row.getString (0), (int) row.getNumber (1));
+                });
+        }
+        catch (...)
+        {
+            jassertfalse;
+        }
+
+        statement->reset();
+    }
+
+    for (size_t i = 0; i < hashes.size(); ++i)
+        if (hashes[i].isNotEmpty())
+            if (const auto known = byHash.find (hashes[i]); known != byHash.end())
+                found[i] = known->second;
+
+    return found;
+}
+
+std::vector<int> QLSQLiteController::findAsOneByOne (const juce::StringArray& paths, std::vector<int>& found)
+{
+    for (int i = 0; i < paths.size(); ++i)
+        if (paths[i].isNotEmpty())
+            found[(size_t) i] = findRecIDByFilePath (paths[i]);
+    return found;
 }
 
 juce::String QLSQLiteController::filePathForRecID (int recID)

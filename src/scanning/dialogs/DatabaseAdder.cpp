@@ -4,6 +4,8 @@
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDictionary.h"
 
+#include <unordered_set>
+
 DatabaseAdder::DatabaseAdder (QLDatabaseController* db) : juce::Thread ("dbadder"), database (db)
 {
     startThread (juceThreadPriority (9));
@@ -107,14 +109,28 @@ void DatabaseAdder::run()
         if (haveBatch && ! batch->empty())
         {
             juce::Logger::writeToLog ("Adding Files to Database");
+            // A file already in the library under the same library path is not added again: the
+            // library is asked just before the records are written, a few dozen paths at a time,
+            // and a path written meanwhile (two files under one library path) counts as there.
+            std::vector<int> inLibrary;
+            size_t lookedUpFrom = 0, position = 0;
+            std::unordered_set<juce::String> writtenPaths;
             for (auto& entry : *batch)
             {
                 if (threadShouldExit())
                     break;
                 ++handledCount;
-                // A file already in the library under the same library path is not added again.
                 const auto& libraryPath = entry.second.libraryPath;
-                if (database != nullptr && libraryPath.isNotEmpty() && database->findRecIDByFilePath (libraryPath) > 0)
+                if (position == lookedUpFrom + inLibrary.size())
+                {
+                    lookedUpFrom = position;
+                    juce::StringArray paths;
+                    for (auto next = batch->find (entry.first); next != batch->end() && paths.size() < lookUpsTogether; ++next)
+                        paths.add (next->second.libraryPath);
+                    inLibrary = database != nullptr ? database->findRecIDsByFilePaths (paths) : std::vector<int> ((size_t) paths.size(), -1);
+                }
+                const bool known = inLibrary[position++ - lookedUpFrom] > 0;
+                if (libraryPath.isNotEmpty() && (known || ! writtenPaths.insert (libraryPath).second))
                     continue;
                 if (database != nullptr && database->addRecord (entry.second.record, false, 0, false) <= 0)
                 {

@@ -47,6 +47,8 @@ public:
     void releaseWritten();
 
     static constexpr int commitStepRecords = 250;
+    /** The library paths asked for in one question before their records are written. */
+    static constexpr int lookUpsTogether = 64;
     static constexpr int commitStepMilliseconds = 1000;
 
 private:

@@ -76,6 +76,23 @@ TEST_F (FileScanTest, AFileChosenBothByItselfAndWithItsFolderIsAddedOnce)
     EXPECT_EQ (rows ("SELECT Filename FROM Vorlanmetadata ORDER BY Filename").joinIntoString (","), "door.wav,knock.wav");
 }
 
+TEST_F (FileScanTest, AFolderScannedAgainAddsOnlyItsNewFilesWhereverTheyFallInTheLibrarysLookUps)
+{
+    // The library is asked of many paths at once: the known ones and the new ones lie across
+    // the questions' bounds, in the order the records are written.
+    auto folder = files.child ("Many");
+    for (int i = 0; i < 150; i += 2)
+        qlscantest::writeWav (folder.getChildFile ("take" + juce::String (i) + ".wav"), 200);
+    EXPECT_TRUE (runFileScan (controller.get(), { folder.getFullPathName() }));
+    EXPECT_EQ (controller->getTotalRecordCount(), 75);
+
+    for (int i = 1; i < 150; i += 2)
+        qlscantest::writeWav (folder.getChildFile ("take" + juce::String (i) + ".wav"), 200);
+    EXPECT_TRUE (runFileScan (controller.get(), { folder.getFullPathName() }));
+    EXPECT_EQ (controller->getTotalRecordCount(), 150);
+    EXPECT_EQ (rows ("SELECT count(DISTINCT FilePath) FROM Vorlanmetadata")[0], "150");
+}
+
 TEST_F (FileScanTest, FolderArtworkFillsMissingOrNullPicturesOnly)
 {
     auto withArt = files.child ("WithArt");
