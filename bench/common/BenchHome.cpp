@@ -48,7 +48,7 @@ struct BenchHome
         }
         else
         {
-            folder = qlremover::makeFolderRemovedAtExit (pattern);
+            folder = qlremover::makeFolderRemovedAtExit (pattern, true);
         }
         if (folder.empty())
         {
@@ -70,6 +70,11 @@ struct BenchHome
         ::setenv ("XDG_CACHE_HOME", (folder + "/.cache").c_str(), 1);
         ::setenv ("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
         ::setenv ("TMPDIR", (folder + "/tmp").c_str(), 1);
+
+        // The channels' wake-up events are named in /dev/shm, outside the home: named with the
+        // home's unique name, those a killed benchmark (or a child it started) leaves go with it.
+        if (const char* tag = std::getenv ("QL_SHM_EVENT_TAG"); tag == nullptr || tag[0] == '\0')
+            ::setenv ("QL_SHM_EVENT_TAG", std::filesystem::path (folder).filename().c_str(), 1);
     }
 
     ~BenchHome()

@@ -97,8 +97,10 @@ inline int startFolderRemover (const std::vector<std::string>& folders, const st
 /** A fresh folder made from the mkdtemp pattern by a remover process (as startFolderRemover's)
     that removes it once this process has gone: the remover makes it, so there is no moment at
     which the folder is there and nothing would remove it, however early this process is killed.
-    Its path, or empty when it could not be made. To be called before any thread starts. */
-inline std::string makeFolderRemovedAtExit (const std::string& pattern)
+    Its path, or empty when it could not be made. To be called before any thread starts. With
+    `removeNamesOfTheFolder`, the names in /dev/shm that hold the folder's own name (the channels'
+    events when it is QL_SHM_EVENT_TAG) go too. */
+inline std::string makeFolderRemovedAtExit (const std::string& pattern, bool removeNamesOfTheFolder = false)
 {
     int alive[2], named[2];
     if (::pipe2 (alive, O_CLOEXEC) != 0)
@@ -126,7 +128,8 @@ inline std::string makeFolderRemovedAtExit (const std::string& pattern)
             done += n > 0 ? (size_t) n : 0;
         }
         ::close (named[1]);
-        removeWhenThePipeEnds (alive[0], { folder }, {});
+        removeWhenThePipeEnds (alive[0], { folder },
+                               removeNamesOfTheFolder ? std::filesystem::path (folder).filename().string() : std::string());
     }
 
     ::close (alive[0]);
