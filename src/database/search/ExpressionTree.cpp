@@ -211,8 +211,9 @@ void ExpressionTree::closeGroup()
         operators.pop_back();
 }
 
-void ExpressionTree::normalize (ExpressionNode& root)
+bool ExpressionTree::normalize (ExpressionNode& root, int maximumAddedNodes)
 {
+    long long added = 0;
     // Depth first with a stack of our own rather than by recursion: every word of a long term adds
     // a level, and a recursion per level runs out of stack (sooner under the sanitizers). Each
     // node is visited twice: before its children (distributing a comparison over a group) and
@@ -235,6 +236,10 @@ void ExpressionTree::normalize (ExpressionNode& root)
             if (node.isComparison() && (kindOf (node.left) == Node::And || kindOf (node.left) == Node::Or))
             {
                 // f1,f2^x searches x in either field: (f1^x),(f2^x).
+                added += 2 + nodeCount (node.right.get());
+                if (added > maximumAddedNodes)
+                    return false;
+
                 auto group = std::move (node.left);
                 auto rightSide = std::move (node.right);
                 auto rightCopy = rightSide != nullptr ? rightSide->deepCopy() : nullptr;
@@ -301,6 +306,8 @@ void ExpressionTree::normalize (ExpressionNode& root)
                 break;
         }
     }
+
+    return true;
 }
 
 int ExpressionTree::nodeCount (const ExpressionNode* node) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "database/search/ExpressionNode.h"
 
 #include <deque>
@@ -33,8 +35,10 @@ public:
 
     /** Rewrites the tree below node in place: comparisons distributed over the groups on their
         left, All and None folded into their parents, needsSql set where a full-text match
-        cannot express a node. */
-    static void normalize (ExpressionNode& node);
+        cannot express a node. Each distribution copies the comparison's right side, so field
+        lists nested in the right sides of comparisons multiply the tree: false, the tree left
+        half rewritten, once the copies would add more than maximumAddedNodes nodes. */
+    static bool normalize (ExpressionNode& node, int maximumAddedNodes = std::numeric_limits<int>::max());
 
     static int nodeCount (const ExpressionNode* node) noexcept;
 

@@ -9,6 +9,11 @@ namespace
     a term pasted or sent by a script with many thousands of words would exhaust the stack. */
 constexpr int maximumTreeDepth = 2000;
 
+/** Field lists nested in the right sides of comparisons ("(a,b)^((a,b)^((a,b)^x))") double the tree
+    at each level when the comparisons are distributed over them: a short text could make a
+    tree, and an SQL text, of any size. Far beyond what a search typed or sent by a script asks. */
+constexpr int maximumDistributedNodes = 4096;
+
 int depthOf (const ExpressionNode* root)
 {
     int deepest = 0;
@@ -45,8 +50,13 @@ std::unique_ptr<ExpressionNode> findparse::parseAndNormalize (const juce::String
         root = std::make_unique<ExpressionNode> (ExpressionNode::None);
     }
 
-    if (root != nullptr)
+    if (root != nullptr && ! ExpressionTree::normalize (*root, maximumDistributedNodes))
+    {
+        juce::Logger::writeToLog ("Search term too complex: its field lists would make more than "
+                                  + juce::String (maximumDistributedNodes) + " terms of it");
+        root = std::make_unique<ExpressionNode> (ExpressionNode::None);
         ExpressionTree::normalize (*root);
+    }
 
     return root;
 }

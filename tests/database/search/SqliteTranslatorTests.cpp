@@ -235,6 +235,33 @@ TEST (SqliteTranslator, ThesaurusReplacesWordsWithTheirSynonyms)
     EXPECT_EQ (toFullText ("dog cat", categoriesOnly.get()).expression, "\"hound\" cat* ");
 }
 
+TEST (SqliteTranslator, FieldListsThatWouldMultiplyATermPastTheBoundFindNothingAndAreLogged)
+{
+    // Each nested comparison over a field list doubles what it compares: "(a,b)^((a,b)^(...x))".
+    const auto nested = [] (int levels)
+    {
+        juce::String text ("rain");
+        for (int i = 0; i < levels; ++i)
+            text = "(Description,Filename)^(" + text + ")";
+        return text;
+    };
+
+    const struct { int levels; bool refused; } cases[] = { { 1, false }, { 8, false }, { 12, true }, { 40, true } };
+
+    for (const auto& c : cases)
+    {
+        qltest::LogCapture log;
+        const auto result = toFullText (nested (c.levels));
+
+        if (c.refused)
+            EXPECT_EQ (result.expression, "(RecID=0)") << c.levels;
+        else
+            EXPECT_TRUE (result.expression.contains ("rain")) << c.levels;
+
+        EXPECT_EQ (log.contains ("Search term too complex: "), c.refused) << c.levels;
+    }
+}
+
 TEST (SqliteTranslator, TermTooDeepToWriteFindsNothingAndIsLogged)
 {
     const auto wordsText = [] (int count)
