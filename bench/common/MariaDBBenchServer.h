@@ -3,6 +3,8 @@
 #include "QLJuce.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <unistd.h>
 
@@ -48,6 +50,8 @@ public:
 private:
     bool script (const char* command)
     {
+        // The server goes with this process however it ends, a kill too (the script's watcher).
+        ::setenv ("QL_MARIADB_STOP_WITH", std::to_string ((long) getpid()).c_str(), 1);
         juce::ChildProcess child;
         if (! child.start (juce::StringArray { "bash", QL_MARIADB_SCRIPT, command, runs.getFullPathName() }, juce::ChildProcess::wantStdOut))
             return false;

@@ -5,6 +5,7 @@
 #include "QLTestSupport.h"
 
 #include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -54,4 +55,49 @@ TEST (BenchmarkHome, AKilledBenchmarkLeavesNeitherItsHomeNorAProcess)
     EXPECT_TRUE (qltest::waitUntil ([&] { return ! events.exists(); })) << events.getFullPathName();
     events.deleteFile();
     EXPECT_TRUE (qltest::waitUntil ([&] { return ! anyProcessRuns (benchmark.getLinkedTarget()); })) << "a process of the benchmark stays";
+}
+
+TEST (BenchmarkHome, TheMariaDBServerOfAKilledRunGoesWithIt)
+{
+    // A benchmark starts its own server through the tests' script naming itself as the process
+    // the server goes with; here a sleeping process stands for the benchmark, and is killed.
+    qltest::TempFolder temporary;
+    const pid_t owner = ::fork();
+    if (owner == 0)
+    {
+        ::execlp ("sleep", "sleep", "600", (char*) nullptr);
+        ::_exit (127);
+    }
+    ASSERT_GT (owner, 0);
+    const auto ownerPid = juce::String ((int) owner);
+    const auto endOwner = [owner] { ::kill (owner, SIGKILL); ::waitpid (owner, nullptr, 0); };
+
+    const auto runs = temporary.get().getChildFile ("mariadb-runs");
+    juce::ChildProcess script;
+    {
+        const qltest::ScopedEnvironment tmpdir ("TMPDIR", temporary.get().getFullPathName());
+        const qltest::ScopedEnvironment stopWith ("QL_MARIADB_STOP_WITH", ownerPid);
+        ASSERT_TRUE (script.start (juce::StringArray { "bash", qltest::testPath ("source") + "/../common/mariadb-test-server.sh", "start",
+                                                       runs.getFullPathName() }, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    }
+    const auto said = script.readAllProcessOutput();
+    if (! script.waitForProcessToFinish (qltest::waitMilliseconds) || script.getExitCode() != 0)
+    {
+        endOwner();
+        FAIL() << "the test server did not start: " << said;
+    }
+
+    const auto entries = runs.findChildFiles (juce::File::findFiles, false);
+    ASSERT_EQ (entries.size(), 1);
+    const juce::File folder (entries[0].loadFileAsString().trim());
+    const auto serverPid = folder.getChildFile ("pid").loadFileAsString().trim().getIntValue();
+    ASSERT_GT (serverPid, 0);
+    EXPECT_EQ (::kill (serverPid, 0), 0) << "the server runs";
+
+    endOwner();
+
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ::kill (serverPid, 0) != 0; })) << "the server outlived its run";
+    EXPECT_TRUE (qltest::waitUntil ([&] { return ! folder.exists() && ! entries[0].exists(); })) << folder.getFullPathName();
+    if (::kill (serverPid, 0) == 0)
+        ::kill (serverPid, SIGKILL);
 }

@@ -9,7 +9,9 @@
 # socket "sock", pid file, logs; no TCP port), so runs at the same time, in one build folder or
 # in several, never share a server, a socket, a port or a database. <runs>/<pid of the run> names
 # the run's folder; a test finds it through its parent process (tests/common/QLTestMariaDB.h).
-# Servers of runs that died without stopping theirs are stopped by the next start.
+# Servers of runs that died without stopping theirs are stopped by the next start. A run that may
+# be killed before it stops its server (a benchmark) names its process in QL_MARIADB_STOP_WITH:
+# a watcher of a session of its own then stops the server once that process has gone.
 # root connects over the socket without a password; nothing outside these folders is touched.
 set -euo pipefail
 command=${1:?start or stop}
@@ -74,6 +76,14 @@ case "$command" in
       if mariadb-admin --no-defaults -S "$sock" -uroot ping >/dev/null 2>&1; then
         echo "$folder" >"$entry.new"
         mv "$entry.new" "$entry"
+        if [[ "${QL_MARIADB_STOP_WITH:-}" =~ ^[0-9]+$ ]]; then
+          setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.5; done
+                          pid=$(cat "$2/pid" 2>/dev/null) || pid=
+                          [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
+                          for _ in $(seq 1 100); do [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+                          [[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null
+                          rm -rf "$2" "$3"' watcher "$QL_MARIADB_STOP_WITH" "$folder" "$entry" </dev/null >/dev/null 2>&1 &
+        fi
         echo "MariaDB test server of run $run on $sock"
         exit 0
       fi
