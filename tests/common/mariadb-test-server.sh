@@ -76,13 +76,16 @@ case "$command" in
       if mariadb-admin --no-defaults -S "$sock" -uroot ping >/dev/null 2>&1; then
         echo "$folder" >"$entry.new"
         mv "$entry.new" "$entry"
-        if [[ "${QL_MARIADB_STOP_WITH:-}" =~ ^[0-9]+$ ]]; then
+        # The server's process is read now: the folder may be gone with the run's own (a
+        # benchmark's home) by the time the run has.
+        server_pid=$(cat "$folder/pid" 2>/dev/null || true)
+        if [[ "${QL_MARIADB_STOP_WITH:-}" =~ ^[0-9]+$ && "$server_pid" =~ ^[0-9]+$ ]]; then
           setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 0.5; done
-                          pid=$(cat "$2/pid" 2>/dev/null) || pid=
-                          [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-                          for _ in $(seq 1 100); do [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-                          [[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null
-                          rm -rf "$2" "$3"' watcher "$QL_MARIADB_STOP_WITH" "$folder" "$entry" </dev/null >/dev/null 2>&1 &
+                          is_server() { [[ "$(cat "/proc/$2/comm" 2>/dev/null)" == mariadbd ]]; }
+                          is_server "$@" && kill "$2" 2>/dev/null
+                          for _ in $(seq 1 100); do is_server "$@" || break; sleep 0.1; done
+                          is_server "$@" && kill -9 "$2" 2>/dev/null
+                          rm -rf "$3" "$4"' watcher "$QL_MARIADB_STOP_WITH" "$server_pid" "$folder" "$entry" </dev/null >/dev/null 2>&1 &
         fi
         echo "MariaDB test server of run $run on $sock"
         exit 0
