@@ -17,8 +17,9 @@ CC=clang-14 CXX=clang++-14 QL_BUILD_DIR=$build \
 #   buffer, the MP3 decoder's band past a damaged frame's spectrum, the decimal reader's exponent
 #   count, the VST 3 host's wrapped speaker-bit shift, the rectangles that round and add an SVG
 #   drawing's coordinates past an int; the reasons are in the file);
-#   src/juce/CMakeLists.txt makes those checks recoverable in JUCE alone, since only recoverable
-#   checks can be suppressed.
+#   src/juce/CMakeLists.txt makes those checks recoverable in JUCE, and the top CMakeLists.txt
+#   the two of JUCE's geometry headers everywhere their functions are compiled, since only
+#   recoverable checks can be suppressed (halt_on_error keeps every other report fatal).
 # - LSan: scripts/lsan.supp names three third-party leaks, each with its reason: JUCE's delayed
 #   call, whose object outlives a process that ends before it fires, glibc's loader list,
 #   which the sampler suite's allocation counter hides from LeakSanitizer's loader check, and
