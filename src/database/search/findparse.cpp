@@ -12,7 +12,7 @@ constexpr int maximumTreeDepth = 2000;
 /** Field lists nested in the right sides of comparisons ("(a,b)^((a,b)^((a,b)^x))") double the tree
     at each level when the comparisons are distributed over them: a short text could make a
     tree, and an SQL text, of any size. Far beyond what a search typed or sent by a script asks. */
-constexpr int maximumDistributedNodes = 4096;
+constexpr int maximumDistributedNodes = 256;
 
 int depthOf (const ExpressionNode* root)
 {

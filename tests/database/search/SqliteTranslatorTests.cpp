@@ -246,7 +246,7 @@ TEST (SqliteTranslator, FieldListsThatWouldMultiplyATermPastTheBoundFindNothingA
         return text;
     };
 
-    const struct { int levels; bool refused; } cases[] = { { 1, false }, { 8, false }, { 12, true }, { 40, true } };
+    const struct { int levels; bool refused; } cases[] = { { 1, false }, { 4, false }, { 12, true }, { 40, true } };
 
     for (const auto& c : cases)
     {
@@ -260,6 +260,11 @@ TEST (SqliteTranslator, FieldListsThatWouldMultiplyATermPastTheBoundFindNothingA
 
         EXPECT_EQ (log.contains ("Search term too complex: "), c.refused) << c.levels;
     }
+
+    // What a user asks of several fields at once is far below the bound.
+    qltest::LogCapture log;
+    EXPECT_TRUE (toFullText ("(Description,Category,Keywords,Filename)^(rain storm wind thunder)").expression.contains ("thunder"));
+    EXPECT_FALSE (log.contains ("Search term too complex: "));
 }
 
 TEST (SqliteTranslator, TermTooDeepToWriteFindsNothingAndIsLogged)
