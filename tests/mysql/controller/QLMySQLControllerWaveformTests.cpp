@@ -413,17 +413,22 @@ TEST_F (MySQLWaveformStoreFixedNames, AServersFirstLibraryMakesTheStoreWhereASca
 TEST_F (MySQLWaveformStoreFixedNames, AStoreAnOlderBuildMadeInUtf8mb3IsWidenedAndKeepsAPathBeyondTheBasicPlane)
 {
     ASSERT_TRUE (problem.isEmpty()) << problem;
-    EXPECT_EQ (mysqlClient (socket, "ALTER DATABASE `ql_waveforms` CHARACTER SET utf8mb3;"
-                                    " ALTER TABLE `ql_waveforms`.`waveform` CONVERT TO CHARACTER SET utf8mb3;"
-                                    " ALTER TABLE `ql_waveforms`.`waveformreps` CONVERT TO CHARACTER SET utf8mb3;"
-                                    " ALTER TABLE `ql_waveforms`.`multioverviews` CONVERT TO CHARACTER SET utf8mb3;"),
-               juce::StringArray());
     const auto narrow = [this]
     {
         return mysqlClient (socket, "select count(*) from information_schema.columns where table_schema = 'ql_waveforms'"
                                     " and character_set_name = 'utf8mb3'");
     };
-    ASSERT_NE (narrow(), juce::StringArray ("0"));
+    // The store is the server's, shared with the suite's other tests: one of them selecting a
+    // library at the same moment widens it too. The narrowing is made again until it is seen.
+    const auto makeNarrow = [&]
+    {
+        return mysqlClient (socket, "ALTER DATABASE `ql_waveforms` CHARACTER SET utf8mb3;"
+                                    " ALTER TABLE `ql_waveforms`.`waveform` CONVERT TO CHARACTER SET utf8mb3;"
+                                    " ALTER TABLE `ql_waveforms`.`waveformreps` CONVERT TO CHARACTER SET utf8mb3;"
+                                    " ALTER TABLE `ql_waveforms`.`multioverviews` CONVERT TO CHARACTER SET utf8mb3;").isEmpty()
+            && narrow() != juce::StringArray ("0");
+    };
+    ASSERT_TRUE (qltest::waitUntil (makeNarrow)) << "the store could not be made utf8mb3";
 
     // A library selected afresh widens the store beside it.
     controller = boost::make_shared<QLMySQLController> (connection);

@@ -156,10 +156,12 @@ TEST_F (MySQLWideText, ALibraryAnOlderBuildMadeInUtf8mb3IsWidenedOnceKeepingType
     const int id = addNamed (path, utf8 ("Bells \xf0\x9f\x94\x94"));
     EXPECT_EQ (storedNames (id), namesHex (path));
 
-    // Widened once: opening the library again changes none of the widened tables.
+    // Widened once: opening the library again changes none of the widened tables. (The server's
+    // shared waveform store is another's to widen: a test beside this one may just have made it
+    // narrow.)
     sent.clear();
     reopen();
     EXPECT_EQ (countSent ("ALTER TABLE `" + database + "`.`metadata`"), 0);
-    EXPECT_EQ (countSent ("ALTER DATABASE"), 0);
+    EXPECT_EQ (countSent ("ALTER DATABASE `" + database + "`"), 0);
 }
 }
