@@ -464,8 +464,6 @@ private:
     /** One column of every row, as text; empty when the statement fails. */
     juce::StringArray columnTexts (const juce::String& sql, const std::map<int, boost::any>& binds = {}, int column = 0);
     SQLiteRow queryCached (const juce::String& sql, const std::map<int, boost::any>& binds);
-    /** findRecIDsByFilePaths one path at a time, into `found`, when the query of many cannot be made. */
-    std::vector<int> findAsOneByOne (const juce::StringArray& paths, std::vector<int>& found);
 
     JUCE_DECLARE_NON_COPYABLE (QLSQLiteController)
 };

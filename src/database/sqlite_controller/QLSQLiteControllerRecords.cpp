@@ -527,7 +527,7 @@ std::vector<int> QLSQLiteController::findRecIDsByFilePaths (const juce::StringAr
 
         auto statement = getCachedStatement (sql);
         if (statement == nullptr)
-            return findAsOneByOne (paths, found);
+            return QLDatabaseController::findRecIDsByFilePaths (paths);   // one path at a time
 
         try
         {
@@ -561,14 +561,6 @@ std::vector<int> QLSQLiteController::findRecIDsByFilePaths (const juce::StringAr
             if (const auto known = byHash.find (hashes[i]); known != byHash.end())
                 found[i] = known->second;
 
-    return found;
-}
-
-std::vector<int> QLSQLiteController::findAsOneByOne (const juce::StringArray& paths, std::vector<int>& found)
-{
-    for (int i = 0; i < paths.size(); ++i)
-        if (paths[i].isNotEmpty())
-            found[(size_t) i] = findRecIDByFilePath (paths[i]);
     return found;
 }
 
