@@ -399,9 +399,10 @@ public:
     std::unique_ptr<QLSpotViewHolder> spotItems;
     /** The last listing of the whole library in library order (see QLLibraryOrderCache). */
     std::shared_ptr<QLLibraryOrderCache> libraryOrderCache;
-    // The record writer's last insert columns and their statement text, and its facet texts.
-    juce::StringArray lastInsertColumns;
-    juce::String lastInsertSQL;
+    // The record writer's recent insert column lists with their statement texts, newest first,
+    // and its facet texts.
+    std::vector<std::pair<juce::StringArray, juce::String>> insertTexts;
+    static constexpr size_t insertTextsKept = 8;
     std::map<juce::String, std::pair<juce::String, juce::String>> facetLinkTexts;
     /** What the triggers do for a new record, read when the writer last suspended them. */
     QLInsertTriggerPlan insertPlan;

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace
@@ -295,15 +296,23 @@ juce::int64 QLSQLiteController::insertRow (const ValueMap& values, bool withTrig
     {
         const juce::ScopedLock sl (database->connectionLock);
 
-        // A scan writes rows of the same columns one after another: their statement text is
-        // built once.
-        if (columns != lastInsertColumns)
+        // A scan writes rows of a few column lists, one kind of file after another (a folder of
+        // WAV, FLAC and MP3 files changes list at nearly every row): each list's statement text
+        // is built once.
+        auto text = std::find_if (insertTexts.begin(), insertTexts.end(), [&] (const auto& known) { return known.first == columns; });
+        if (text == insertTexts.end())
         {
-            lastInsertColumns = columns;
-            lastInsertSQL = buildInsertStatement (columns);
+            if (insertTexts.size() >= insertTextsKept)
+                insertTexts.pop_back();
+            text = insertTexts.emplace (insertTexts.begin(), columns, buildInsertStatement (columns));
+        }
+        else if (text != insertTexts.begin())
+        {
+            std::rotate (insertTexts.begin(), text, text + 1);
+            text = insertTexts.begin();
         }
 
-        auto statement = getCachedStatement (lastInsertSQL);
+        auto statement = getCachedStatement (text->second);
 
         if (statement == nullptr)
             return -1;

@@ -195,6 +195,35 @@ TEST_F (LibraryRecords, RowInsertsNameTheirColumnsAndNumberedPlaceholders)
     EXPECT_EQ (controller->findRecIDByFilePath ("/Lib/nohash.wav"), -1);
 }
 
+TEST_F (LibraryRecords, RowsOfManyColumnListsInTurnEachFillTheirOwnColumns)
+{
+    // Files of different kinds bring different fields, row after row: every non-empty list of
+    // four columns (more lists than the writer keeps statements for), in an order that comes
+    // back to each, twice over.
+    create();
+    const juce::StringArray names { "Description", "Category", "Scene", "Notes" };
+    std::vector<int> listOfRow;
+    for (int row = 0; row < 30; ++row)
+    {
+        const int list = 1 + (row * 7) % 15;
+        QLSQLiteController::ValueMap values;
+        for (int c = 0; c < names.size(); ++c)
+            if ((list >> c) & 1)
+                values[names[c]] = names[c] + "-" + juce::String (row);
+        ASSERT_EQ (controller->insertRow (values), row + 1);
+        listOfRow.push_back (list);
+    }
+    for (int row = 0; row < 30; ++row)
+    {
+        juce::StringArray expected;
+        for (int c = 0; c < names.size(); ++c)
+            expected.add ((listOfRow[(size_t) row] >> c) & 1 ? names[c] + "-" + juce::String (row) : juce::String ("-"));
+        EXPECT_EQ (scalar ("select ifnull(Description,'-'), ifnull(Category,'-'), ifnull(Scene,'-'), ifnull(Notes,'-') "
+                           "from Vorlanmetadata where recid=" + juce::String (row + 1)),
+                   expected.joinIntoString ("|")) << "row " << row;
+    }
+}
+
 TEST_F (LibraryRecords, RowUpdatesClearTheLinksOfTheFacetsTheyChange)
 {
     create();
