@@ -70,7 +70,7 @@ void DatabaseAdder::stopAfterFailure (const juce::String& path)
 
 bool DatabaseAdder::commitStepWhenDue()
 {
-    // The run's transaction is ended and begun again every few hundred records or every second,
+    // The run's transaction is ended and begun again every two thousand records or every second,
     // whichever comes first: a run that dies loses at most the step it was in, and the library
     // afterwards holds the run's records up to there, the newest of them next to the file the run
     // died on.

@@ -46,7 +46,10 @@ public:
         and the writer is the run's one thread that others wait for. */
     void releaseWritten();
 
-    static constexpr int commitStepRecords = 250;
+    /** A step's end writes out every library page the step changed, and the next step's first
+        change of each page copies it to the journal first: with the library's large pages, steps
+        of a few hundred records cost the writer a third more than the records themselves. */
+    static constexpr int commitStepRecords = 2000;
     /** The library paths asked for in one question before their records are written. */
     static constexpr int lookUpsTogether = 64;
     static constexpr int commitStepMilliseconds = 1000;

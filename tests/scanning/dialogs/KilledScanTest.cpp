@@ -63,7 +63,7 @@ QLTEST_CHILD_PROCESS (killedScanner)
 TEST_F (KilledScanTest, AScanKilledMidwayKeepsWhatItCommittedAndTheMarkerNamesTheFileBeingRead)
 {
     // Enough files that the run is still going when it has committed a few steps.
-    const int fileCount = 24 * DatabaseAdder::commitStepRecords;
+    const int fileCount = 12 * DatabaseAdder::commitStepRecords;
     const auto folder = files.child ("Many");
     for (int i = 0; i < fileCount; ++i)
         qlscantest::writeWav (folder.getChildFile ("sub" + juce::String (i / 500)).getChildFile ("f" + juce::String (i) + ".wav"), 64);
