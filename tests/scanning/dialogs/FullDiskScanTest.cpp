@@ -9,6 +9,7 @@
 #include "QLScopedFileSizeLimit.h"
 #include "QLScopedSmallFilesystem.h"
 
+#include "scanning/dialogs/DatabaseAdder.h"
 #include "scanning/dialogs/QLFileScannerDialog.h"
 
 namespace
@@ -24,16 +25,40 @@ juce::String sqlite3Says (const juce::File& library, const juce::String& sql)
 
 TEST_F (FullDiskScanTest, TheScanStopsAtTheFirstFailedWriteSaysSoOnceAndKeepsWhatWasCommitted)
 {
-    const int fileCount = 1200;
+    // Four of the scan's commit steps: the disk fills in the second or third.
+    const int fileCount = 4 * DatabaseAdder::commitStepRecords;
     const auto folder = files.child ("Sounds");
     for (int i = 0; i < fileCount; ++i)
         qlscantest::writeWav (folder.getChildFile ("take" + juce::String (i) + ".wav"), 64);
 
-    // The library as made, moved onto a disk with room for a few hundred records, or for none.
     const auto made = support.child ("Databases").getChildFile ("Imports.sqlite");
     controller.reset();
 
-    for (const juce::int64 room : { (juce::int64) 1024 * 1024, (juce::int64) 8 * 1024 })
+    // What one step's records take in the library: a copy on the ordinary disk is given one.
+    juce::int64 stepBytes = 0;
+    {
+        const auto stepFolder = files.child ("One step");
+        for (int i = 0; i < DatabaseAdder::commitStepRecords; ++i)
+            qlscantest::writeWav (stepFolder.getChildFile ("take" + juce::String (i) + ".wav"), 64);
+        const auto measured = files.child ("Measured").getChildFile ("Imports.sqlite");
+        measured.getParentDirectory().createDirectory();
+        ASSERT_TRUE (made.copyFileTo (measured));
+        auto measuring = std::make_unique<qlscantest::CountingController>();
+        ASSERT_TRUE (measuring->openDatabaseFile (measured).wasOk());
+        {
+            qlscantest::LogViewerCloser closer;
+            QLFileScannerDialog dialog (measuring.get(), { stepFolder.getFullPathName() }, false);
+            ASSERT_TRUE (dialog.runScan());
+        }
+        measuring.reset();
+        stepBytes = measured.getSize() - made.getSize();
+        ASSERT_GT (stepBytes, 0);
+    }
+
+    // The library as made, moved onto a disk with room for two and a half steps of records, or for
+    // none. A step's commit also needs room for the journal of the pages it changes, so the first
+    // step is kept and the third at the latest fills the disk.
+    for (const juce::int64 room : { stepBytes * 5 / 2, (juce::int64) 8 * 1024 })
     {
         SCOPED_TRACE ("room " + juce::String (room));
         alerts.clear();
