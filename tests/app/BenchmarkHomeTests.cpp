@@ -22,12 +22,32 @@ bool anyProcessRuns (const juce::File& executable)
     }
     return false;
 }
+
+/** Sends the signal to every process that runs the executable, as a kill by the program's name
+    does (pkill -f, killall): the process that removes the home runs it too. */
+int signalEveryProcessOf (const juce::File& executable, int signalNumber)
+{
+    int signalled = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto process = entry.getFile();
+        const int pid = process.getFileName().getIntValue();
+        if (pid > 0 && process.getChildFile ("exe").getLinkedTarget() == executable && ::kill (pid, signalNumber) == 0)
+            ++signalled;
+    }
+    return signalled;
+}
 }
 
 TEST (BenchmarkHome, AKilledBenchmarkLeavesNeitherItsHomeNorAProcess)
 {
     const auto benchmark = juce::File (qltest::testPath ("binary")).getChildFile ("../../bench/freetype/bench_freetype");
     ASSERT_TRUE (benchmark.existsAsFile()) << benchmark.getFullPathName();
+
+    // Killed on its own, or told to end along with every other process of its name.
+    for (const bool byName : { false, true })
+    {
+    SCOPED_TRACE (byName ? "every process of its name terminated" : "the benchmark killed");
     qltest::TempFolder temporary;
     auto homes = [&] { return temporary.get().findChildFiles (juce::File::findDirectories, false, "qlbench-home-*"); };
 
@@ -48,13 +68,17 @@ TEST (BenchmarkHome, AKilledBenchmarkLeavesNeitherItsHomeNorAProcess)
                                                              + homes()[0].getFileName() + ".1");
     ASSERT_TRUE (events.replaceWithText ("event")) << events.getFullPathName();
 
-    ASSERT_TRUE (program.kill());
+    if (byName)
+        EXPECT_GE (signalEveryProcessOf (benchmark.getLinkedTarget(), SIGTERM), 2) << "the benchmark and its home's remover";
+    else
+        ASSERT_TRUE (program.kill());
     program.waitForProcessToFinish (qltest::waitMilliseconds);
 
     EXPECT_TRUE (qltest::waitUntil ([&] { return homes().isEmpty(); })) << homes()[0].getFullPathName();
     EXPECT_TRUE (qltest::waitUntil ([&] { return ! events.exists(); })) << events.getFullPathName();
     events.deleteFile();
     EXPECT_TRUE (qltest::waitUntil ([&] { return ! anyProcessRuns (benchmark.getLinkedTarget()); })) << "a process of the benchmark stays";
+    }
 }
 
 TEST (BenchmarkHome, TheMariaDBServerOfAKilledRunGoesWithIt)

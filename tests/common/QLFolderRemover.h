@@ -4,6 +4,7 @@
 // the test programs' throwaway home (QLTestHome.cpp) and the benchmarks' home
 // (bench/common/BenchHome.cpp), so it needs neither the framework nor GoogleTest.
 
+#include <csignal>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,11 @@ inline void removeSharedMemoryTagged (const std::string& tag)
     // after the process. It holds none of the process's descriptors: CTest reads a test's output
     // until every holder of the pipe has closed it.
     ::setsid();
+    // It runs the process's own program, so a kill by that program's name (pkill -f, killall)
+    // reaches it too: it lets such a signal pass and tidies up once the process has gone, which
+    // is when it ends anyway.
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+        ::signal (signalNumber, SIG_IGN);
     const int nothing = ::open ("/dev/null", O_RDWR);
     for (int fd = 0; fd <= 2; ++fd)
         ::dup2 (nothing, fd);
