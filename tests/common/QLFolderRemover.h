@@ -4,8 +4,8 @@
 // the test programs' throwaway home (QLTestHome.cpp) and the benchmarks' home
 // (bench/common/BenchHome.cpp), so it needs neither the framework nor GoogleTest.
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <system_error>

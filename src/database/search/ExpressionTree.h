@@ -1,10 +1,9 @@
 #pragma once
 
-#include <limits>
-
 #include "database/search/ExpressionNode.h"
 
 #include <deque>
+#include <limits>
 
 /**
     Parses one search term into an ExpressionNode tree by operator precedence.
