@@ -31,6 +31,25 @@ inline void removeSharedMemoryTagged (const std::string& tag)
         std::filesystem::remove (path, failed);
 }
 
+/** fork() for a remover. The remover runs the process's own program, so a kill by that program's
+    name (pkill -f, killall) reaches it too: it lets such a signal pass and tidies up once the
+    process has gone, which is when it ends anyway. The signals stay blocked across the fork, so
+    one sent to the new process before it ignores them is dropped rather than ending it. */
+inline pid_t forkRemover()
+{
+    sigset_t kills, previous;
+    ::sigemptyset (&kills);
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+        ::sigaddset (&kills, signalNumber);
+    ::sigprocmask (SIG_BLOCK, &kills, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+            ::signal (signalNumber, SIG_IGN);
+    ::sigprocmask (SIG_SETMASK, &previous, nullptr);
+    return pid;
+}
+
 /** In the remover process: closes every descriptor but the reading end of the pipe, waits for
     the pipe's end, and removes the folders unless a 'k' came through it. */
 [[noreturn]] inline void removeWhenThePipeEnds (int reading, const std::vector<std::string>& folders, const std::string& sharedMemoryTag)
@@ -39,11 +58,6 @@ inline void removeSharedMemoryTagged (const std::string& tag)
     // after the process. It holds none of the process's descriptors: CTest reads a test's output
     // until every holder of the pipe has closed it.
     ::setsid();
-    // It runs the process's own program, so a kill by that program's name (pkill -f, killall)
-    // reaches it too: it lets such a signal pass and tidies up once the process has gone, which
-    // is when it ends anyway.
-    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
-        ::signal (signalNumber, SIG_IGN);
     const int nothing = ::open ("/dev/null", O_RDWR);
     for (int fd = 0; fd <= 2; ++fd)
         ::dup2 (nothing, fd);
@@ -87,7 +101,7 @@ inline int startFolderRemover (const std::vector<std::string>& folders, const st
     if (::pipe2 (ends, O_CLOEXEC) != 0)
         return -1;
 
-    const pid_t pid = ::fork();
+    const pid_t pid = forkRemover();
     if (pid == 0)
         removeWhenThePipeEnds (ends[0], folders, sharedMemoryTag);
 
@@ -118,7 +132,7 @@ inline std::string makeFolderRemovedAtExit (const std::string& pattern, bool rem
         return {};
     }
 
-    const pid_t pid = ::fork();
+    const pid_t pid = forkRemover();
     if (pid == 0)
     {
         ::close (alive[1]);
