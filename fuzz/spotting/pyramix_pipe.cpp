@@ -7,6 +7,7 @@
 #include "platform/sockets/QLLocalSockets.h"
 #include "spotting/connectors/QLPyramixPipes.h"
 
+#include <cstdlib>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +33,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     server = new CountingServer();
     if (! server->Start (pipeName.c_str()))
         std::abort();
+    // The server is never destroyed; its socket file, in the user's folder outside the run's
+    // scratch, goes when the run ends.
+    std::atexit ([] { server->Stop(); });
     return 0;
 }
 
