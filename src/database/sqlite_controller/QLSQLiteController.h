@@ -12,11 +12,15 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/smart_ptr/shared_ptr.hpp>
 
+#include <deque>
 #include <functional>
 #include <map>
-#include <vector>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class QLSQLite;
 class SQLiteStatement;
@@ -392,6 +396,11 @@ public:
     /** The columns list the writer last wrote with, as a set (columnSetOf; under controllerLock). */
     SharedStrings writerColumnSource;
     std::unordered_set<juce::String> writerColumns;
+    /** Of those, the columns a record's own entries fill (not the writer's own), by their UTF-16
+        text, the form a record's keys have: a key is matched without making a string of it.
+        The views point into writerColumnTexts. */
+    std::deque<std::u16string> writerColumnTexts;
+    std::unordered_map<std::u16string_view, juce::String> writerRecordColumns;
     juce::HashMap<juce::String, int> fieldTypes { 101 };
     juce::StringArray rdbFields;
     juce::HashMap<juce::String, boost::shared_ptr<SQLiteStatement>> statementCache { 101 };
@@ -438,7 +447,9 @@ private:
 
     juce::String resolveTemplateName (lua_State* L, const juce::String& name);
 
-    void writeTags (const QLCFDictionary& record, int recordId, const juce::StringArray& tableNames);
+    /** The record's "_Tags" entries with text, each key (whose rest names the tag type) with its text. */
+    using TagEntries = std::vector<std::pair<juce::String, juce::String>>;
+    void writeTags (const TagEntries& tags, int recordId, const juce::StringArray& tableNames);
     /** Suspends the triggers for inserting new records inside the caller's transaction when every
         trigger that fires on an insert is one whose work the writer can do (QLInsertTriggerPlan);
         true when the next insert may run without them. */

@@ -12,8 +12,10 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <sqlite3.h>
+#include <vector>
 
 namespace
 {
@@ -115,8 +117,20 @@ const std::unordered_set<juce::String>& QLSQLiteController::columnSetOf (const S
     {
         writerColumnSource = columns;
         writerColumns.clear();
+        writerRecordColumns.clear();
+        writerColumnTexts.clear();
         if (columns != nullptr)
+        {
             writerColumns.insert (columns->begin(), columns->end());
+            for (const auto& column : *columns)
+                if (column.isNotEmpty() && ! isWriterOwnedColumn (column))
+                {
+                    static_assert (sizeof (char16_t) == sizeof (juce::CharPointer_UTF16::CharType), "UTF-16 units");
+                    const auto units = column.toUTF16();
+                    writerColumnTexts.emplace_back (reinterpret_cast<const char16_t*> (units.getAddress()), units.length());
+                    writerRecordColumns.emplace (writerColumnTexts.back(), column);
+                }
+        }
     }
     return writerColumns;
 }
@@ -169,44 +183,76 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
             }
         }
 
-        auto keys = record->getAllKeys();
-        keys.sort (false);
-
-        {
-            auto* summary = new juce::DynamicObject();
-            juce::var tags (summary);
-
-            for (auto& key : keys)
-                if (key.startsWith ("_Tags") && record->getValueType (key) == QLCFDictionary::typeString)
-                {
-                    const auto text = record->getString (key);
-
-                    if (text.isNotEmpty())
-                        summary->setProperty (key, text);
-                }
-
-            if (! summary->getProperties().isEmpty())
-                record->setString (juce::JSON::toString (tags, true), "_Tags");
-        }
-
+        // One walk of the record takes the entries that are columns and the tag lists: a library
+        // has many more columns than a record has keys, and most of a record's keys are no
+        // column's, so a key is matched in the record's own UTF-16 form.
         ValueMap values;
         auto columns = getColumnNames();
+        const auto& known = columnSetOf (columns);
+        TagEntries tags;
 
-        // The record's entries that are columns, in one walk of the record: a library has many
-        // more columns than a record has keys.
-        if (columns != nullptr)
+        if (auto* dictionary = record->getDictionaryRef())
         {
-            const auto& known = columnSetOf (columns);
-            record->forEachEntry ([&] (const juce::String& key, CFTypeRef value)
+            const auto count = (size_t) CFDictionaryGetCount (dictionary);
+            std::vector<const void*> keys (count), entries (count);
+            CFDictionaryGetKeysAndValues (dictionary, keys.data(), entries.data());
+            static const std::u16string_view tagsPrefix (u"_Tags");
+
+            for (size_t i = 0; i < count; ++i)
             {
-                if (known.count (key) != 0 && ! isWriterOwnedColumn (key))
-                    convertValue (key, value, values);
-            });
+                const auto key = static_cast<CFStringRef> (keys[i]);
+
+                if (key == nullptr || CFGetTypeID (key) != CFStringGetTypeID())
+                    continue;
+
+                const auto* units = CFStringGetCharactersPtr (key);
+                const auto length = CFStringGetLength (key);
+
+                if (units == nullptr || length <= 0)
+                    continue;
+
+                const std::u16string_view text (reinterpret_cast<const char16_t*> (units), (size_t) length);
+                const auto value = static_cast<CFTypeRef> (entries[i]);
+
+                // "_Tags" alone is the summary of an earlier write, which this write makes anew.
+                if (text.size() > tagsPrefix.size() && text.compare (0, tagsPrefix.size(), tagsPrefix) == 0
+                    && QLCFDictionary::valueTypeOf (value) == QLCFDictionary::typeString)
+                {
+                    auto tagText = stringFromCFString (static_cast<CFStringRef> (value));
+
+                    if (tagText.isNotEmpty())
+                        tags.emplace_back (stringFromCFString (key), std::move (tagText));
+                }
+
+                const auto column = writerRecordColumns.find (text);
+
+                if (column != writerRecordColumns.end())
+                    convertValue (column->second, value, values);
+            }
+        }
+
+        // The record's tag lists are summed up in its "_Tags" column, in the order of their keys;
+        // a record without any keeps the summary it brings.
+        std::sort (tags.begin(), tags.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        if (! tags.empty())
+        {
+            auto* summary = new juce::DynamicObject();
+            const juce::var summed (summary);
+
+            for (const auto& [key, text] : tags)
+                summary->setProperty (key, text);
+
+            const auto text = juce::JSON::toString (summed, true);
+            record->setString (text, "_Tags");
+
+            if (writerRecordColumns.count (u"_Tags") != 0)
+                values["_Tags"] = text;
         }
 
         const int now = currentAbsoluteSeconds();
         record->setInt (now, "TouchedDate");
-        const auto hasColumn = [&columns] (const char* name) { return columns != nullptr && columns->contains (name); };
+        const auto hasColumn = [&known] (const char* name) { return known.count (name) != 0; };
 
         if (hasColumn ("TouchedDate"))
             values["TouchedDate"] = now;
@@ -281,7 +327,7 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
             if (! recordWritten.empty())
                 recordWritten (record, writtenId, recordId >= 1, getFullTextFields());
 
-            writeTags (*record, writtenId, tableNames != nullptr ? *tableNames : juce::StringArray());
+            writeTags (tags, writtenId, tableNames != nullptr ? *tableNames : juce::StringArray());
 
             if (record->hasKey ("Picture"))
             {
@@ -384,7 +430,7 @@ bool QLSQLiteController::completeTriggerFreeInsert (int recordId)
     return false;
 }
 
-void QLSQLiteController::writeTags (const QLCFDictionary& record, int recordId, const juce::StringArray& tableNames)
+void QLSQLiteController::writeTags (const TagEntries& tags, int recordId, const juce::StringArray& tableNames)
 {
     // The tag tables carry no trigger of this program; when they carry none at all their writes
     // may run while the record writer has the triggers suspended.
@@ -398,16 +444,8 @@ void QLSQLiteController::writeTags (const QLCFDictionary& record, int recordId, 
     const auto insertSql = withPrefix ("INSERT into `#tags` (`tag_name`,`tag_type`) VALUES (?,?)");
     const auto linkSql = withPrefix ("INSERT into `#tagshash` (`id`,`ids`) VALUES (?,?)");
 
-    for (auto& key : record.getAllKeys())
+    for (const auto& [key, text] : tags)
     {
-        if (! key.startsWith ("_Tags") || key.length() <= 5 || record.getValueType (key) != QLCFDictionary::typeString)
-            continue;
-
-        const auto text = record.getString (key);
-
-        if (text.isEmpty())
-            continue;
-
         const auto type = key.substring (5).trim();
         juce::StringArray pieces;
         pieces.addTokens (text, "|", {});

@@ -173,21 +173,6 @@ juce::StringArray QLCFDictionary::getAllKeys() const
     return keys;
 }
 
-void QLCFDictionary::forEachEntry (const std::function<void (const juce::String&, CFTypeRef)>& visit) const
-{
-    if (dictionary == nullptr)
-        return;
-    const auto n = (size_t) CFDictionaryGetCount (dictionary);
-    std::vector<const void*> keys (n), values (n);
-    CFDictionaryGetKeysAndValues (dictionary, keys.data(), values.data());
-    for (size_t i = 0; i < n; ++i)
-    {
-        auto key = static_cast<CFStringRef> (keys[i]);
-        if (isType (key, CFStringGetTypeID()) && CFStringGetLength (key) > 0)
-            visit (stringFromCFString (key), values[i]);
-    }
-}
-
 CFArrayRef QLCFDictionary::copyKeys() const
 {
     if (dictionary == nullptr)

@@ -7,7 +7,6 @@
 #include <boost/any.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include <functional>
 #include <memory>
 
 class QLCFDate;
@@ -66,9 +65,6 @@ public:
     juce::StringArray getAllKeys() const;
     /** Every key (the empty one too) in a new array for the caller to release; null for no dictionary. */
     CFArrayRef copyKeys() const;
-    /** Calls visit (key, value) for every entry with a non-empty text key, in the runtime's order,
-        the value lent for the call: one walk, where asking for each key would make its text anew. */
-    void forEachEntry (const std::function<void (const juce::String& key, CFTypeRef value)>& visit) const;
     /** The getValueType code of a stored object (typeAbsent for null). */
     static int valueTypeOf (CFTypeRef value);
 

@@ -36,6 +36,35 @@ TEST_F (RecordWriter, TagsAreSplitTrimmedLowerCasedAndLinkedPerPiece)
     EXPECT_EQ (scalar ("select count(*) from Vorlantags"), "2");
 }
 
+TEST_F (RecordWriter, ARecordWrittenAgainWithTheSummaryItWasReadWithGetsItsSummaryAnew)
+{
+    create();
+    const int id = add ("/Lib/a.wav", { { "_TagsMood", "dark" }, { "_TagsTempo", "slow" } });
+    ASSERT_GT (id, 0);
+    const auto first = scalar ("select _Tags from Vorlanmetadata where recid=" + juce::String (id));
+
+    // A record read back from the library brings its summary with its tag lists: each write
+    // sums up the lists anew, and the summary never holds the one before it.
+    for (int write = 0; write < 3; ++write)
+    {
+        const auto stored = scalar ("select _Tags from Vorlanmetadata where recid=" + juce::String (id));
+        auto again = record ({ { "_Tags", stored.toRawUTF8() }, { "_TagsMood", "dark" }, { "_TagsTempo", "slow" } });
+        ASSERT_EQ (controller->writeRecord (again, false, id, {}), id);
+        EXPECT_EQ (scalar ("select _Tags from Vorlanmetadata where recid=" + juce::String (id)), first) << "write " << write;
+    }
+    auto summary = juce::JSON::parse (first);
+    EXPECT_EQ (summary["_TagsMood"].toString(), "dark");
+    EXPECT_EQ (summary["_TagsTempo"].toString(), "slow");
+    EXPECT_FALSE (summary.hasProperty ("_Tags"));
+
+    // Without tag lists the summary it brings is the one stored.
+    auto summaryOnly = record ({ { "_Tags", first.toRawUTF8() }, { "Description", "rain" } });
+    ASSERT_EQ (controller->writeRecord (summaryOnly, false, id, {}), id);
+    EXPECT_EQ (scalar ("select _Tags from Vorlanmetadata where recid=" + juce::String (id)), first);
+    EXPECT_EQ (rows ("select t.tag_name from Vorlantagshash h join Vorlantags t on t.recid = h.id where h.ids = " + juce::String (id)),
+               juce::StringArray());
+}
+
 TEST_F (RecordWriter, ValuesAreStoredInTheirColumnForms)
 {
     qltest::ScopedTimeZone zone ("UTC");
