@@ -449,6 +449,7 @@ private:
 
     /** The record's "_Tags" entries with text, each key (whose rest names the tag type) with its text. */
     using TagEntries = std::vector<std::pair<juce::String, juce::String>>;
+    /** The record's tag links made anew from the write's tag lists (the lists with text). */
     void writeTags (const TagEntries& tags, int recordId, const juce::StringArray& tableNames);
     /** Suspends the triggers for inserting new records inside the caller's transaction when every
         trigger that fires on an insert is one whose work the writer can do (QLInsertTriggerPlan);

@@ -190,6 +190,8 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
         auto columns = getColumnNames();
         const auto& known = columnSetOf (columns);
         TagEntries tags;
+        // A write that brings no tag list, as an edit of other fields, leaves the record's tags.
+        bool bringsTagLists = false;
 
         if (auto* dictionary = record->getDictionaryRef())
         {
@@ -215,13 +217,17 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
                 const auto value = static_cast<CFTypeRef> (entries[i]);
 
                 // "_Tags" alone is the summary of an earlier write, which this write makes anew.
-                if (text.size() > tagsPrefix.size() && text.compare (0, tagsPrefix.size(), tagsPrefix) == 0
-                    && QLCFDictionary::valueTypeOf (value) == QLCFDictionary::typeString)
+                if (text.size() > tagsPrefix.size() && text.compare (0, tagsPrefix.size(), tagsPrefix) == 0)
                 {
-                    auto tagText = stringFromCFString (static_cast<CFStringRef> (value));
+                    bringsTagLists = true;
 
-                    if (tagText.isNotEmpty())
-                        tags.emplace_back (stringFromCFString (key), std::move (tagText));
+                    if (QLCFDictionary::valueTypeOf (value) == QLCFDictionary::typeString)
+                    {
+                        auto tagText = stringFromCFString (static_cast<CFStringRef> (value));
+
+                        if (tagText.isNotEmpty())
+                            tags.emplace_back (stringFromCFString (key), std::move (tagText));
+                    }
                 }
 
                 const auto column = writerRecordColumns.find (text);
@@ -232,10 +238,18 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
         }
 
         // The record's tag lists are summed up in its "_Tags" column, in the order of their keys;
-        // a record without any keeps the summary it brings.
+        // a write without any keeps the summary it brings, and one whose lists are all empty
+        // leaves none.
         std::sort (tags.begin(), tags.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
-        if (! tags.empty())
+        if (bringsTagLists && tags.empty())
+        {
+            record->setNull ("_Tags");
+
+            if (writerRecordColumns.count (u"_Tags") != 0)
+                values["_Tags"] = SQLiteNull();
+        }
+        else if (! tags.empty())
         {
             auto* summary = new juce::DynamicObject();
             const juce::var summed (summary);
@@ -327,7 +341,8 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
             if (! recordWritten.empty())
                 recordWritten (record, writtenId, recordId >= 1, getFullTextFields());
 
-            writeTags (tags, writtenId, tableNames != nullptr ? *tableNames : juce::StringArray());
+            if (bringsTagLists)
+                writeTags (tags, writtenId, tableNames != nullptr ? *tableNames : juce::StringArray());
 
             if (record->hasKey ("Picture"))
             {

@@ -61,8 +61,36 @@ TEST_F (RecordWriter, ARecordWrittenAgainWithTheSummaryItWasReadWithGetsItsSumma
     auto summaryOnly = record ({ { "_Tags", first.toRawUTF8() }, { "Description", "rain" } });
     ASSERT_EQ (controller->writeRecord (summaryOnly, false, id, {}), id);
     EXPECT_EQ (scalar ("select _Tags from Vorlanmetadata where recid=" + juce::String (id)), first);
-    EXPECT_EQ (rows ("select t.tag_name from Vorlantagshash h join Vorlantags t on t.recid = h.id where h.ids = " + juce::String (id)),
-               juce::StringArray());
+    EXPECT_EQ (rows ("select t.tag_name from Vorlantagshash h join Vorlantags t on t.recid = h.id where h.ids = " + juce::String (id)
+                     + " order by t.tag_name"),
+               juce::StringArray ("dark", "slow"));
+}
+
+TEST_F (RecordWriter, AnUpdateChangesTheRecordsTagsOnlyWhenItBringsTagLists)
+{
+    create();
+    struct Case { const char* what; std::vector<std::pair<const char*, const char*>> changes;
+                  juce::StringArray links; const char* summary; };
+    const Case cases[] = {
+        { "an edit of another field", { { "Description", "heavy rain" } }, { "Mood|calm", "Mood|dark" }, R"({"_TagsMood": "dark|calm"})" },
+        { "a list made anew", { { "_TagsMood", "Still" } }, { "Mood|still" }, R"({"_TagsMood": "Still"})" },
+        { "a list emptied", { { "_TagsMood", "" } }, {}, "<null>" },
+    };
+
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        const int id = add ("/Lib/t" + juce::String (++n) + ".wav", { { "_TagsMood", "dark|calm" }, { "Description", "rain" } });
+        ASSERT_GT (id, 0);
+        auto changes = record ({});
+        for (const auto& [key, value] : c.changes)
+            changes->setString (value, key);
+        ASSERT_EQ (controller->updateRecord (id, changes), id) << c.what;
+        EXPECT_EQ (rows ("select t.tag_type, t.tag_name from Vorlantagshash h join Vorlantags t on t.recid = h.id where h.ids = "
+                         + juce::String (id) + " order by t.tag_name"), c.links) << c.what;
+        EXPECT_EQ (scalar ("select ifnull(_Tags, '<null>') from Vorlanmetadata where recid=" + juce::String (id)), c.summary) << c.what;
+    }
+    EXPECT_EQ (scalar ("select Description from Vorlanmetadata where recid=1"), "heavy rain");
 }
 
 TEST_F (RecordWriter, ValuesAreStoredInTheirColumnForms)
