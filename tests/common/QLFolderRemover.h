@@ -34,17 +34,19 @@ inline void removeSharedMemoryTagged (const std::string& tag)
 /** fork() for a remover. The remover runs the process's own program, so a kill by that program's
     name (pkill -f, killall) reaches it too: it lets such a signal pass and tidies up once the
     process has gone, which is when it ends anyway. The signals stay blocked across the fork, so
-    one sent to the new process before it ignores them is dropped rather than ending it. */
+    one sent to the new process before it ignores them is dropped rather than ending it. A write
+    to a pipe whose reader has gone fails rather than ending it: the process it tells the folder's
+    name may be killed before it reads it, and the folder must go then too. */
 inline pid_t forkRemover()
 {
     sigset_t kills, previous;
     ::sigemptyset (&kills);
-    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE })
         ::sigaddset (&kills, signalNumber);
     ::sigprocmask (SIG_BLOCK, &kills, &previous);
     const pid_t pid = ::fork();
     if (pid == 0)
-        for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+        for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE })
             ::signal (signalNumber, SIG_IGN);
     ::sigprocmask (SIG_SETMASK, &previous, nullptr);
     return pid;
