@@ -47,37 +47,37 @@ TEST (BenchmarkHome, AKilledBenchmarkLeavesNeitherItsHomeNorAProcess)
     // Killed on its own, or told to end along with every other process of its name.
     for (const bool byName : { false, true })
     {
-    SCOPED_TRACE (byName ? "every process of its name terminated" : "the benchmark killed");
-    qltest::TempFolder temporary;
-    auto homes = [&] { return temporary.get().findChildFiles (juce::File::findDirectories, false, "qlbench-home-*"); };
+        SCOPED_TRACE (byName ? "every process of its name terminated" : "the benchmark killed");
+        qltest::TempFolder temporary;
+        auto homes = [&] { return temporary.get().findChildFiles (juce::File::findDirectories, false, "qlbench-home-*"); };
 
-    juce::ChildProcess program;
-    {
-        const qltest::ScopedEnvironment tmpdir ("TMPDIR", temporary.get().getFullPathName());
-        // Started as from a shell: the benchmark names its channels' events itself.
-        const qltest::ScopedEnvironment untagged ("QL_SHM_EVENT_TAG", nullptr);
-        // Far more labels than it draws before the kill.
-        ASSERT_TRUE (program.start (juce::StringArray { benchmark.getFullPathName(), "100000000" }, 0));
-    }
-    ASSERT_TRUE (qltest::waitUntil ([&] { return homes().size() == 1; })) << "the benchmark made no home";
-    EXPECT_TRUE (program.isRunning());
+        juce::ChildProcess program;
+        {
+            const qltest::ScopedEnvironment tmpdir ("TMPDIR", temporary.get().getFullPathName());
+            // Started as from a shell: the benchmark names its channels' events itself.
+            const qltest::ScopedEnvironment untagged ("QL_SHM_EVENT_TAG", nullptr);
+            // Far more labels than it draws before the kill.
+            ASSERT_TRUE (program.start (juce::StringArray { benchmark.getFullPathName(), "100000000" }, 0));
+        }
+        ASSERT_TRUE (qltest::waitUntil ([&] { return homes().size() == 1; })) << "the benchmark made no home";
+        EXPECT_TRUE (program.isRunning());
 
-    // The wake-up events a channel of the benchmark would leave in /dev/shm when killed, named
-    // with its tag, the home's name.
-    const auto events = juce::File ("/dev/shm").getChildFile ("sem.WDL_SHM_" + juce::String ((int) ::getuid()) + "_QLBenchRoundTrip."
-                                                             + homes()[0].getFileName() + ".1");
-    ASSERT_TRUE (events.replaceWithText ("event")) << events.getFullPathName();
+        // The wake-up events a channel of the benchmark would leave in /dev/shm when killed, named
+        // with its tag, the home's name.
+        const auto events = juce::File ("/dev/shm").getChildFile ("sem.WDL_SHM_" + juce::String ((int) ::getuid()) + "_QLBenchRoundTrip."
+                                                                 + homes()[0].getFileName() + ".1");
+        ASSERT_TRUE (events.replaceWithText ("event")) << events.getFullPathName();
 
-    if (byName)
-        EXPECT_GE (signalEveryProcessOf (benchmark.getLinkedTarget(), SIGTERM), 2) << "the benchmark and its home's remover";
-    else
-        ASSERT_TRUE (program.kill());
-    program.waitForProcessToFinish (qltest::waitMilliseconds);
+        if (byName)
+            EXPECT_GE (signalEveryProcessOf (benchmark.getLinkedTarget(), SIGTERM), 2) << "the benchmark and its home's remover";
+        else
+            ASSERT_TRUE (program.kill());
+        program.waitForProcessToFinish (qltest::waitMilliseconds);
 
-    EXPECT_TRUE (qltest::waitUntil ([&] { return homes().isEmpty(); })) << homes()[0].getFullPathName();
-    EXPECT_TRUE (qltest::waitUntil ([&] { return ! events.exists(); })) << events.getFullPathName();
-    events.deleteFile();
-    EXPECT_TRUE (qltest::waitUntil ([&] { return ! anyProcessRuns (benchmark.getLinkedTarget()); })) << "a process of the benchmark stays";
+        EXPECT_TRUE (qltest::waitUntil ([&] { return homes().isEmpty(); })) << homes()[0].getFullPathName();
+        EXPECT_TRUE (qltest::waitUntil ([&] { return ! events.exists(); })) << events.getFullPathName();
+        events.deleteFile();
+        EXPECT_TRUE (qltest::waitUntil ([&] { return ! anyProcessRuns (benchmark.getLinkedTarget()); })) << "a process of the benchmark stays";
     }
 }
 
