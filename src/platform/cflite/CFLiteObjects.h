@@ -71,9 +71,13 @@ std::unique_ptr<icu::TimeZone> currentDefaultZone();
 
 struct __CFString : cflite::Object
 {
-    explicit __CFString (std::u16string t, bool isImmortal = false)
-        : Object (cflite::kindString, isImmortal), text (std::move (t)) {}
+    explicit __CFString (std::u16string t, bool isImmortal = false, bool canChange = false)
+        : Object (cflite::kindString, isImmortal), text (std::move (t)), isMutable (canChange) {}
     std::u16string text;
+    /** Made by CFStringCreateMutable or CFStringCreateMutableCopy: the only strings that the
+        changing calls change, and the only ones a copy must copy (a copy of any other is the
+        string itself, retained). */
+    const bool isMutable;
 };
 
 struct __CFData : cflite::Object

@@ -604,7 +604,7 @@ bool encodeText (const std::u16string& text, CFStringEncoding encoding, std::str
 
 __CFString* mutableString (CFMutableStringRef s)
 {
-    return isKind (s, kindString) ? s : nullptr;
+    return isKind (s, kindString) && s->isMutable ? s : nullptr;
 }
 }
 
@@ -654,6 +654,9 @@ CFStringRef CFStringCreateWithCharacters (CFAllocatorRef, const UniChar* chars, 
 
 CFStringRef CFStringCreateCopy (CFAllocatorRef, CFStringRef theString)
 {
+    // A string that cannot change is its own copy: records copy every key they are given.
+    if (isKind (theString, kindString) && ! theString->isMutable)
+        return static_cast<CFStringRef> (CFRetain (theString));
     return makeString (textOf (theString));
 }
 
@@ -739,12 +742,12 @@ CFStringRef CFStringCreateWithFormat (CFAllocatorRef, CFDictionaryRef, CFStringR
 
 CFMutableStringRef CFStringCreateMutable (CFAllocatorRef, CFIndex)
 {
-    return new __CFString (std::u16string());
+    return new __CFString (std::u16string(), false, true);
 }
 
 CFMutableStringRef CFStringCreateMutableCopy (CFAllocatorRef, CFIndex, CFStringRef theString)
 {
-    return new __CFString (textOf (theString));
+    return new __CFString (textOf (theString), false, true);
 }
 
 void CFStringAppend (CFMutableStringRef theString, CFStringRef appendedString)

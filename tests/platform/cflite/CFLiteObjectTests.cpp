@@ -109,6 +109,21 @@ TEST (CFLiteTest, StringEditingComparisonAndCase)
     CFStringUppercase ((CFMutableStringRef) sharp.cf, nullptr);
     EXPECT_EQ (cString (sharp.as<CFStringRef>()), "STRASSE");
 
+    // A copy of a string that cannot change is that string; a copy of one that can keeps the
+    // text it was made with, and cannot change itself.
+    Owned fixed (utf8 ("take 1")), fixedCopy (CFStringCreateCopy (nullptr, fixed.as<CFStringRef>()));
+    EXPECT_EQ (fixedCopy.cf, fixed.cf);
+    CFStringAppend ((CFMutableStringRef) fixed.cf, CFSTR (" changed"));
+    CFStringUppercase ((CFMutableStringRef) fixed.cf, nullptr);
+    EXPECT_EQ (cString (fixed.as<CFStringRef>()), "take 1");
+    Owned changing (CFStringCreateMutableCopy (nullptr, 0, CFSTR ("take")));
+    Owned changingCopy (CFStringCreateCopy (nullptr, changing.as<CFStringRef>()));
+    EXPECT_NE (changingCopy.cf, changing.cf);
+    CFStringAppend ((CFMutableStringRef) changing.cf, CFSTR (" 2"));
+    CFStringAppend ((CFMutableStringRef) changingCopy.cf, CFSTR (" 3"));
+    EXPECT_EQ (cString (changing.as<CFStringRef>()), "take 2");
+    EXPECT_EQ (cString (changingCopy.as<CFStringRef>()), "take");
+
     Owned a (utf8 ("abc")), b (utf8 ("abd")), upper (utf8 ("ABC"));
     EXPECT_EQ (CFStringCompare (a.as<CFStringRef>(), CFSTR ("abc"), 0), kCFCompareEqualTo);
     EXPECT_EQ (CFStringCompare (a.as<CFStringRef>(), b.as<CFStringRef>(), 0), kCFCompareLessThan);
