@@ -67,10 +67,10 @@ int naturalCompareLowered (const std::string& a, const std::string& b)
 /** The UTF-8 bytes of the text lower-cased as juce::String::toLowerCase lower-cases it, into a
     buffer the thread keeps: maps and sorts compare paths many times each, and making two new
     strings for every comparison was most of its cost. */
-void lowerCasedInto (const juce::String& text, std::string& bytes)
+void lowerCasedInto (juce::CharPointer_UTF8 c, std::string& bytes)
 {
     bytes.clear();
-    for (auto c = text.getCharPointer(); ! c.isEmpty();)
+    while (! c.isEmpty())
     {
         char encoded[8];
         juce::CharPointer_UTF8 out (encoded);
@@ -82,13 +82,31 @@ void lowerCasedInto (const juce::String& text, std::string& bytes)
 
 int naturalCompare (const juce::String& a, const juce::String& b)
 {
+    const char* const rawA = a.toRawUTF8();
+    const char* const rawB = b.toRawUTF8();
+
+    // Paths compared here mostly begin alike (a folder, a name's stem). Bytes that are the same
+    // lower-case the same and compare equal, so only what follows them is lowered and compared:
+    // from the start of the character in which the bytes first differ, and of the digit run
+    // that character ends, since a run compares by its whole value.
+    size_t same = 0;
+    while (rawA[same] != 0 && rawA[same] == rawB[same])
+        ++same;
+    if (rawA[same] == rawB[same])
+        return 0;
+    const auto continues = [] (char c) { return ((unsigned char) c & 0xc0) == 0x80; };
+    while (same > 0 && (continues (rawA[same]) || continues (rawB[same])))
+        --same;
+    while (same > 0 && naturalIsDigit (rawA[same - 1]))
+        --same;
+
     thread_local std::string lowerA, lowerB;
-    lowerCasedInto (a, lowerA);
-    lowerCasedInto (b, lowerB);
+    lowerCasedInto (juce::CharPointer_UTF8 (rawA + same), lowerA);
+    lowerCasedInto (juce::CharPointer_UTF8 (rawB + same), lowerB);
     if (const int r = naturalCompareLowered (lowerA, lowerB))
         return r;
 
-    const int r = std::strcmp (a.toRawUTF8(), b.toRawUTF8());
+    const int r = std::strcmp (rawA, rawB);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
@@ -96,7 +114,7 @@ std::vector<size_t> naturalOrderOf (const std::vector<juce::String>& texts)
 {
     std::vector<std::string> lowered (texts.size());
     for (size_t i = 0; i < texts.size(); ++i)
-        lowerCasedInto (texts[i], lowered[i]);
+        lowerCasedInto (texts[i].getCharPointer(), lowered[i]);
 
     std::vector<size_t> order (texts.size());
     std::iota (order.begin(), order.end(), (size_t) 0);

@@ -6,7 +6,10 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <clocale>
+#include <cwctype>
 #include <map>
+#include <string>
 #include <vector>
 
 TEST (NaturalOrderTest, DigitRunsCompareByValueAndLetterCaseOnlyBreaksTies)
@@ -24,6 +27,10 @@ TEST (NaturalOrderTest, DigitRunsCompareByValueAndLetterCaseOnlyBreaksTies)
         { "ab", "abc", -1 },
         { "a1", "ab", -1 },                      // a digit sorts before a letter
         { "\xc3\xa9t\xc3\xa9", "et", -1 },       // multi-byte characters sort before ASCII
+        // Texts alike up to a point compare from the start of the digit run or character
+        // they first differ in, not from the differing byte.
+        { "/f/take19.wav", "/f/take100.wav", -1 },
+        { "/f/take7", "/f/take70", -1 },
     };
     for (auto& c : cases)
     {
@@ -31,6 +38,17 @@ TEST (NaturalOrderTest, DigitRunsCompareByValueAndLetterCaseOnlyBreaksTies)
         EXPECT_EQ (naturalCompare (a, b), c.expected) << c.a << " vs " << c.b;
         EXPECT_EQ (naturalCompare (b, a), -c.expected) << c.b << " vs " << c.a;
     }
+
+    // Where the locale lower-cases "\xc3\x89" to "\xc3\xa9" (their first bytes alike), the two
+    // compare as the characters they are, not from their second bytes.
+    const std::string previous = std::setlocale (LC_CTYPE, nullptr);
+    if (std::setlocale (LC_CTYPE, "C.UTF-8") != nullptr && std::towlower (0xc9) == 0xe9)
+    {
+        const auto upper = juce::String::fromUTF8 ("/f/\xc3\x89" "b"), lower = juce::String::fromUTF8 ("/f/\xc3\xa9" "a");
+        EXPECT_EQ (naturalCompare (upper, lower), 1);
+        EXPECT_EQ (naturalCompare (lower, upper), -1);
+    }
+    std::setlocale (LC_CTYPE, previous.c_str());
 }
 
 TEST (NaturalOrderTest, MapsKeyedByTheOrderKeepEveryDistinctPath)
