@@ -12,6 +12,7 @@
 #include <mutex>
 #include <deque>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -72,12 +73,22 @@ private:
         part on once it is full (under the lock). */
     void advance();
 
+    /** A path hashed by its UTF-8 bytes, several at a time: juce::String's own hash decodes it
+        character by character, and each file's path is hashed several times under the lock. */
+    struct PathHash
+    {
+        size_t operator() (const juce::String& path) const noexcept
+        {
+            return std::hash<std::string_view>() (std::string_view (path.toRawUTF8(), path.getNumBytesAsUTF8()));
+        }
+    };
+
     mutable std::mutex lock;
     std::function<void (const RecordMap&)> partAction;
     std::deque<juce::String> expected;   // in natural order, not yet handed on
-    std::unordered_set<juce::String> waiting;      // the same paths, to look up
-    std::unordered_map<juce::String, Entry> arrived;
-    std::unordered_set<juce::String> settledEmpty;
+    std::unordered_set<juce::String, PathHash> waiting;      // the same paths, to look up
+    std::unordered_map<juce::String, Entry, PathHash> arrived;
+    std::unordered_set<juce::String, PathHash> settledEmpty;
     RecordMap part;
     // In the order added: the map's natural order is made once, when the records are taken,
     // rather than under the lock that every job of the unit queues for.

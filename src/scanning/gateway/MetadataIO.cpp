@@ -211,7 +211,14 @@ boost::shared_ptr<QLCFDictionary> MetadataIO::getMetadataValues() const
 
 juce::int64 MetadataIO::getTotalFrames() const
 {
-    return getMetadataValues()->getInt64 ("TotalFrames");
+    // Only the one value goes through the record's conversion, not a copy of them all.
+    static const juce::Identifier totalFrames ("TotalFrames");
+    const auto& value = metadataValues.getProperty (totalFrames);
+    if (value.isVoid())
+        return 0;
+    QLCFDictionary one;
+    one.setVar (value, totalFrames.toString());
+    return one.getInt64 ("TotalFrames");
 }
 
 //==============================================================================
