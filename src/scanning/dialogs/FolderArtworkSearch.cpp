@@ -1,11 +1,25 @@
 #include "scanning/dialogs/FolderArtworkSearch.h"
 
+#include "foundation/files/FolderEntries.h"
 #include "platform/files/RegularFileRead.h"
 #include "scanning/gateway/QLScanArtwork.h"
 
 #include <boost/make_shared.hpp>
 
 #include <chrono>
+
+namespace
+{
+/** The names a folder picture may have: "*.jpg", "*.png" or "*.jpeg", letter case as the file
+    system's (names on Linux are told apart by case). */
+bool isPictureName (const juce::String& name)
+{
+    for (const char* pattern : { "*.jpg", "*.png", "*.jpeg" })
+        if (name.matchesWildcard (pattern, ! juce::File::areFileNamesCaseSensitive()))
+            return true;
+    return false;
+}
+}
 
 FolderArtworkSearch::FolderArtworkSearch() : cache (100) {}
 
@@ -29,8 +43,14 @@ boost::shared_ptr<juce::MemoryBlock> FolderArtworkSearch::find (const juce::File
     }
 
     boost::shared_ptr<juce::MemoryBlock> block;
-    for (const auto& image : folder.findChildFiles (juce::File::findFiles, false, "*.jpg;*.png;*.jpeg"))
+    for (const auto& entry : listFolderEntries (folder, false))
     {
+        // Each entry's kind comes from the listing itself, so that only a picture's name costs
+        // more than the name: juce's search asked the file system about every file of the folder.
+        // What is no folder goes on to the read, which tells a FIFO or a broken link from a file.
+        if (entry.isDirectory || ! entry.nameIsUtf8 || ! isPictureName (entry.name))
+            continue;
+        const auto image = folder.getChildFile (entry.name);
         // A name is no promise: only a regular file of a picture's size is read.
         juce::MemoryBlock bytes;
         const auto outcome = qlfiles::readRegularFile (image, maxPictureBytes, bytes);
