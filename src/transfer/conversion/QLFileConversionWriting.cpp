@@ -58,7 +58,9 @@ juce::StringPairArray qlWritingBroadcastFields (const QLCFDictionary& record, ju
 std::unique_ptr<QLCheckedFileOutputStream> qlWritingOpenStream (const juce::String& path, std::shared_ptr<QLWriteStatus> status,
                                                                 juce::String& error)
 {
-    auto stream = std::make_unique<QLCheckedFileOutputStream> (juce::File (path), 32768, status);
+    // A quarter of a megabyte at a time: at 32 kB the system calls of a long transfer's writes
+    // took about a fifth of its time.
+    auto stream = std::make_unique<QLCheckedFileOutputStream> (juce::File (path), 1 << 18, status);
     if (! stream->openedOk())
     {
         error = status->getError();
