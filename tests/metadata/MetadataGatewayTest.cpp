@@ -1,6 +1,7 @@
 #include "QLTestSupport.h"
 #include "ChunkFileBuilder.h"
 
+#include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
 #include "metadata/QLMetadataChunkReaders.h"
 #include "metadata/parser/QLMetadataParser.h"
@@ -107,6 +108,8 @@ TEST (MetadataGateway, WaveRecordMergesChunksInOrderWithOwnChunksLast)
     EXPECT_EQ ("Door Slam", record->getString ("Keywords"));
     EXPECT_EQ (QLCFDictionary::typeDate, record->getValueType ("CreationDate"));
     EXPECT_EQ (QLCFDictionary::typeDate, record->getValueType ("ModificationDate"));
+    EXPECT_EQ (file.getLastModificationTime().toMilliseconds() / 1000,
+               QLCFDate ((CFDateRef) record->getValue ("ModificationDate")).toTime (false).toMilliseconds() / 1000);
 }
 
 TEST (MetadataGateway, PathFieldsNameTheVolumeAndMapBackToTheFile)

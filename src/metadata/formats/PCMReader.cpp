@@ -43,12 +43,11 @@ const char* channelLayoutForMask (int mask)
 PCMReader::PCMReader (const juce::File& f, const juce::String& type)
     : MetadataIO (f, type)
 {
-    if (! file.existsAsFile())
-        juce::Logger::writeToLog ("File not found:" + file.getFullPathName());
-
     auto stream = std::make_shared<juce::FileInputStream> (file);
     if (! stream->openedOk())
     {
+        if (! file.existsAsFile())
+            juce::Logger::writeToLog ("File not found:" + file.getFullPathName());
         juce::Logger::writeToLog ("PCMReader->inputStream error:" + stream->getStatus().getErrorMessage());
         readAudioProperties();
         return;
@@ -68,6 +67,24 @@ PCMReader::PCMReader (std::shared_ptr<juce::InputStream> stream)
 
 void PCMReader::openForm()
 {
+    // The first look reads a file through a buffer: the walk reads eight bytes at a time and
+    // seeks between them, a call to the system each without one, and a short file is then read
+    // whole at once. Afterwards the reader reads the file directly again, so that nothing it
+    // reads later (after a write) can come from a stale buffer.
+    const auto direct = inputStream;
+    if (source == nullptr && direct != nullptr)
+        inputStream = std::make_shared<juce::BufferedInputStream> (direct.get(), firstLookBufferBytes, false);
+    struct DirectAgain
+    {
+        ~DirectAgain()
+        {
+            if (reader.inputStream != nullptr)
+                reader.inputStream = direct;
+        }
+        PCMReader& reader;
+        std::shared_ptr<juce::InputStream> direct;
+    } directAgain { *this, direct };
+
     formType = readFormType();
     if (formType == 0)
     {
@@ -75,6 +92,10 @@ void PCMReader::openForm()
         readAudioProperties();
         return;
     }
+
+    // The first look reads through the stream just opened; a later walk (after a write) opens
+    // the file anew.
+    const juce::ScopedValueSetter<bool> firstLook (readingFirstLook, true);
 
     rf64 = isRF64File();
 
@@ -217,7 +238,8 @@ juce::int64 PCMReader::metadataChunkBound (const juce::String& id)
 
 void PCMReader::WalkChunks (bool loadBodies)
 {
-    inputStream = openInput();
+    if (! readingFirstLook || inputStream == nullptr)
+        inputStream = openInput();
 
     if (loadBodies)
     {
@@ -306,7 +328,14 @@ juce::MemoryBlock PCMReader::formatChunksImage (bool& endsWithAudioHeader)
     endsWithAudioHeader = false;
     const bool wave = formType == pcmFourCC ("WAVE");
     const auto format = chunks.get (wave ? "fmt " : "COMM");
-    const auto input = openInput();
+    // The first look reads the stream it walked; any later read opens the file anew.
+    std::unique_ptr<juce::InputStream> opened;
+    auto* input = readingFirstLook && inputStream != nullptr && inputStream->setPosition (0) ? inputStream.get() : nullptr;
+    if (input == nullptr)
+    {
+        opened = openInput();
+        input = opened.get();
+    }
     char head[12] = {};
     if (format == nullptr || input == nullptr || input->read (head, 12) != 12)
         return {};
@@ -505,7 +534,7 @@ std::unique_ptr<juce::AudioFormatReader> PCMReader::createAudioDecoder (const st
 
 bool PCMReader::readAudioProperties()
 {
-    if (! hasInput())
+    if (! (readingFirstLook && inputStream != nullptr) && ! hasInput())
         return true;
 
     // The file never reaches JUCE's WAV and AIFF readers whole: they trust every chunk size

@@ -163,6 +163,8 @@ private:
     int walkFailed = 0;
     bool walkRepairable = false;
     bool rf64 = false;
+    bool readingFirstLook = false;   // openForm's walk and audio values, through inputStream
+    static constexpr int firstLookBufferBytes = 32768;
     juce::uint32 formType = 0;
     std::shared_ptr<PCMEditJournal> journal;
     int editDepth = 0;

@@ -16,6 +16,8 @@ public:
     /** Milliseconds since 1970 (UTC); 0 when the file cannot be examined. */
     static std::int64_t creationTimeMs (const std::string& path);
     static std::int64_t modificationTimeMs (const std::string& path);
+    /** Both, from one look at the file; false (and both 0) when it cannot be examined. */
+    static bool bothTimesMs (const std::string& path, std::int64_t& creationMs, std::int64_t& modificationMs);
 
     /** A file whose name starts with "." (the platform's hidden files). */
     static bool isHiddenName (const std::string& fileName)  { return ! fileName.empty() && fileName[0] == '.'; }

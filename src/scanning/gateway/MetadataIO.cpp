@@ -10,6 +10,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <sys/stat.h>
+
 namespace
 {
 // Made once: an Identifier made from text looks its name up in JUCE's one pool of names, under
@@ -36,7 +38,10 @@ MetadataIO::MetadataIO (const juce::File& f, const juce::String& typeCode)
       chunkMetadata (boost::make_shared<QLCFDictionary>()),
       overlayMetadata (boost::make_shared<QLCFDictionary>())
 {
-    if (! file.existsAsFile())
+    // One look tells whether there is a file and how long it is.
+    struct stat info {};
+    const auto path = file.getFullPathName();
+    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0 || S_ISDIR (info.st_mode))
         return;
 
     juce::StringArray labels;
@@ -48,7 +53,7 @@ MetadataIO::MetadataIO (const juce::File& f, const juce::String& typeCode)
         metadataValues.setProperty (splitChannelsId, labels.size(), nullptr);
     }
 
-    metadataValues.setProperty (fileSizeId, file.getSize(), nullptr);
+    metadataValues.setProperty (fileSizeId, (juce::int64) info.st_size, nullptr);
 }
 
 MetadataIO::~MetadataIO() = default;
@@ -144,14 +149,16 @@ void MetadataIO::applySourceField()
 void MetadataIO::finishRecord()
 {
     // The path fields, the path's hash among them.
-    QLAudioScanner::setPathFields (file, metadata);
+    QLAudioScanner::setPathFieldsOfFile (file, *metadata);
 
     metadata->setString (fileType, "AudioFileType");
     metadata->setString (fileType, "FileType");
 
     const auto path = file.getFullPathName().toStdString();
-    metadata->setDate (juce::Time (QLFileTimes::creationTimeMs (path)), "CreationDate");
-    metadata->setDate (juce::Time (QLFileTimes::modificationTimeMs (path)), "ModificationDate");
+    std::int64_t created = 0, modified = 0;
+    QLFileTimes::bothTimesMs (path, created, modified);
+    metadata->setDate (juce::Time (created), "CreationDate");
+    metadata->setDate (juce::Time (modified), "ModificationDate");
 
     if (metadata->getValueType ("Source") == QLCFDictionary::typeString && metadata->getString ("Source").isNotEmpty())
         applySourceField();

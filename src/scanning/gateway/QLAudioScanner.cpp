@@ -62,13 +62,17 @@ juce::String scannerTypeFromExtension (const juce::String& ext)
 QLAudioScanner::QLAudioScanner (const juce::File& f)
     : file (f)
 {
-    if (file.existsAsFile() && ! isRegularFile (file))
+    // One look at the file tells what it is: on a network share each one is a round trip.
+    struct stat info {};
+    const bool found = ! file.getFullPathName().isEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
+
+    if (found && ! S_ISDIR (info.st_mode) && ! S_ISREG (info.st_mode))
     {
         juce::Logger::writeToLog ("Not a regular file, not read:" + file.getFullPathName());
     }
-    else if (file.existsAsFile())
+    else if (found && S_ISREG (info.st_mode))
     {
-        fileType = detectFileType (file);
+        fileType = typeOfRegularFile (file);
         valid = fileType.isNotEmpty();
     }
     else
@@ -105,9 +109,11 @@ bool QLAudioScanner::mayBeSound (const juce::File& file)
 
 juce::String QLAudioScanner::detectFileType (const juce::File& file)
 {
-    if (! isRegularFile (file))
-        return {};
+    return isRegularFile (file) ? typeOfRegularFile (file) : juce::String();
+}
 
+juce::String QLAudioScanner::typeOfRegularFile (const juce::File& file)
+{
     const auto ext = file.getFileExtension().toLowerCase();
     juce::String type;
 
@@ -235,13 +241,22 @@ void QLAudioScanner::setPathFields (const juce::File& file, boost::shared_ptr<QL
     if (record == nullptr)
         return;
 
-    const auto folder = getPathComponents (file);
+    setPathFieldsIn (getPathComponents (file), file, *record);
+}
+
+void QLAudioScanner::setPathFieldsOfFile (const juce::File& file, QLCFDictionary& record)
+{
+    setPathFieldsIn (getFolderPathComponents (file.getParentDirectory()), file, record);
+}
+
+void QLAudioScanner::setPathFieldsIn (const juce::String& folder, const juce::File& file, QLCFDictionary& record)
+{
     const auto name = file.getFileName();
     const auto path = (folder == "/" ? juce::String() : folder) + "/" + name;
     jassert (name.isNotEmpty());
 
-    record->setString (folder, "Pathname");
-    record->setString (path, "FilePath");
-    record->setString (name, "Filename");
-    record->setString (sha1OfString (path), "_FilePathHash");
+    record.setString (folder, "Pathname");
+    record.setString (path, "FilePath");
+    record.setString (name, "Filename");
+    record.setString (sha1OfString (path), "_FilePathHash");
 }

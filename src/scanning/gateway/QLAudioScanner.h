@@ -51,6 +51,9 @@ public:
     /** Sets "Pathname" (the folder in portable form, see getPathComponents), "FilePath"
         (Pathname + "/" + name), "Filename" and "_FilePathHash" (SHA-1 of FilePath). */
     static void setPathFields (const juce::File& file, boost::shared_ptr<QLCFDictionary> record);
+    /** setPathFields of a path that names a file (or nothing), never a folder: its folder is taken
+        from the path without asking the file system. */
+    static void setPathFieldsOfFile (const juce::File& file, QLCFDictionary& record);
 
     /** Puts setPathFields in place for the lower libraries that move files (the renamer of the
         foundation library). The application calls it once at start-up, tests before they rename;
@@ -97,6 +100,10 @@ public:
     static juce::String makeRandomIdentifier();
 
 private:
+    /** detectFileType of a file already known to be a regular file. */
+    static juce::String typeOfRegularFile (const juce::File& file);
+    static void setPathFieldsIn (const juce::String& folder, const juce::File& file, QLCFDictionary& record);
+
     juce::File file;
     juce::String fileType;
     bool valid = false;

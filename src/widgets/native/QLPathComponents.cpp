@@ -5,7 +5,11 @@
 
 juce::String getPathComponents (const juce::File& file)
 {
-    const auto folder = file.isDirectory() ? file : file.getParentDirectory();
+    return getFolderPathComponents (file.isDirectory() ? file : file.getParentDirectory());
+}
+
+juce::String getFolderPathComponents (const juce::File& folder)
+{
     const auto portable = QLVolumeTable::portableFolderPath (folder.getFullPathName().toStdString());
     return QLUTF8Text::toString (portable.c_str());
 }

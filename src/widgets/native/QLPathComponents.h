@@ -8,3 +8,6 @@
     folder gives "/Volumes/" and the label alone. Folders on the start-up volume and other fixed
     mounts are given as they stand (see platform/volumes/QLVolumeTable.h). */
 juce::String getPathComponents (const juce::File& file);
+
+/** getPathComponents of a path known to be a folder, without asking the file system what it is. */
+juce::String getFolderPathComponents (const juce::File& folder);

@@ -90,6 +90,15 @@ TEST (QLFileTimes, CreationTimeIgnoresMetadataChanges)
     EXPECT_EQ (created, QLFileTimes::creationTimeMs (path));
     EXPECT_EQ (0, QLFileTimes::creationTimeMs (path + ".missing"));
 
+    // Both from one look: the same two times, and nothing for a file that is not there.
+    std::int64_t born = -1, modified = -1;
+    EXPECT_TRUE (QLFileTimes::bothTimesMs (path, born, modified));
+    EXPECT_EQ (created, born);
+    EXPECT_EQ (QLFileTimes::modificationTimeMs (path), modified);
+    EXPECT_FALSE (QLFileTimes::bothTimesMs (path + ".missing", born, modified));
+    EXPECT_EQ (0, born);
+    EXPECT_EQ (0, modified);
+
     EXPECT_TRUE (QLFileTimes::isHiddenName (".DS_Store"));
     EXPECT_FALSE (QLFileTimes::isHiddenName ("door.wav"));
 }
