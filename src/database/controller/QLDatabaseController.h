@@ -245,6 +245,28 @@ public:
     virtual void whenLibraryOrderRead (std::function<void()> done) { if (done != nullptr) done(); }
 
     //==============================================================================================
+    // New records made ready off the one thread that writes them (a scan's).
+
+    /** What a library works out of a new record on the thread that read it, so that its writer
+        has less to do there; opaque to callers, and used by one write. */
+    struct RecordPreparation
+    {
+        virtual ~RecordPreparation() = default;
+    };
+    using PreparedRecord = std::shared_ptr<RecordPreparation>;
+
+    /** On any thread, without asking the library: completes a record that is next given to
+        addPreparedRecord as addRecord would complete it, and may hand back what that write can
+        use. The record must not change between the two. Nothing by default. */
+    virtual PreparedRecord prepareNewRecord (QLCFDictionary& record)  { juce::ignoreUnused (record); return {}; }
+    /** addRecord (record, false, 0, dirty), with what prepareNewRecord gave for the record (or nothing). */
+    virtual int addPreparedRecord (Record record, PreparedRecord prepared, bool dirty)
+    {
+        juce::ignoreUnused (prepared);
+        return addRecord (std::move (record), false, 0, dirty);
+    }
+
+    //==============================================================================================
     // DatabaseProvider. The result-list reads and the name are the base's; the rest are the
     // implementations' (by default an assertion and an empty value).
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -105,6 +106,10 @@ public:
     // Records
 
     int addRecord (Record record, bool checkExisting, int mode, bool dirty) override;
+    /** Completes the record as addRecord does and converts its column values and tag lists, for
+        the columns the library had when it last listed them (nothing when it has not yet). */
+    PreparedRecord prepareNewRecord (QLCFDictionary& record) override;
+    int addPreparedRecord (Record record, PreparedRecord prepared, bool dirty) override;
     int updateRecord (int recID, Record changes) override;
     void changeFilePath (int recID, const juce::String& newPath) override;
     Record getMetadataForRecID (int recID, bool skipEmpty, bool withoutArtwork) override;
@@ -396,11 +401,6 @@ public:
     /** The columns list the writer last wrote with, as a set (columnSetOf; under controllerLock). */
     SharedStrings writerColumnSource;
     std::unordered_set<juce::String> writerColumns;
-    /** Of those, the columns a record's own entries fill (not the writer's own), by their UTF-16
-        text, the form a record's keys have: a key is matched without making a string of it.
-        The views point into writerColumnTexts. */
-    std::deque<std::u16string> writerColumnTexts;
-    std::unordered_map<std::u16string_view, juce::String> writerRecordColumns;
     juce::HashMap<juce::String, int> fieldTypes { 101 };
     juce::StringArray rdbFields;
     juce::HashMap<juce::String, boost::shared_ptr<SQLiteStatement>> statementCache { 101 };
@@ -449,6 +449,42 @@ private:
 
     /** The record's "_Tags" entries with text, each key (whose rest names the tag type) with its text. */
     using TagEntries = std::vector<std::pair<juce::String, juce::String>>;
+
+    /** Of a columns list, the columns a record's own entries fill (not the writer's own), by their
+        UTF-16 text, the form a record's keys have: a key is matched without making a string of
+        it. Made whole by the thread that first needs it for a list, then only read. */
+    struct RecordColumnIndex
+    {
+        SharedStrings source;
+        std::deque<std::u16string> texts;   // what the keys of columns view
+        std::unordered_map<std::u16string_view, juce::String> columns;
+    };
+    /** The index of the columns list (the one last made when it is of that list). */
+    std::shared_ptr<const RecordColumnIndex> recordColumnIndexOf (const SharedStrings& columns);
+    std::shared_ptr<const RecordColumnIndex> recordColumnIndex;   // atomic_load and atomic_store only
+    std::mutex recordColumnIndexLock;                            // held while one is made
+
+    /** What one walk of a record gives the writer: its entries that are columns, converted, and
+        its tag lists. */
+    struct RowValues
+    {
+        ValueMap values;
+        TagEntries tags;
+        // A write that brings no tag list, as an edit of other fields, leaves the record's tags.
+        bool bringsTagLists = false;
+    };
+    static void collectRowValues (const QLCFDictionary& record, const RecordColumnIndex& index, RowValues& row);
+
+    /** A new record's row values, made by prepareNewRecord for the record and columns list named. */
+    struct PreparedRow : RecordPreparation
+    {
+        const QLCFDictionary* record = nullptr;
+        SharedStrings columns;
+        RowValues row;
+    };
+    /** The prepared row the next writeRecord of its record on this thread takes (set by
+        addPreparedRecord for the addRecord it makes). */
+    static thread_local PreparedRow* preparedForNextWrite;
     /** The record's tag links made anew from the write's tag lists (the lists with text). */
     void writeTags (const TagEntries& tags, int recordId, const juce::StringArray& tableNames);
     /** Suspends the triggers for inserting new records inside the caller's transaction when every
@@ -465,7 +501,7 @@ private:
     const std::pair<juce::String, juce::String>& facetLinkSQL (const juce::String& facet);
     void addFacetLinks (const QLCFDictionary& record, ValueMap& values);
     /** The column's value in the value map, by the stored object's kind. */
-    void convertValue (const juce::String& column, CFTypeRef value, ValueMap& values);
+    static void convertValue (const juce::String& column, CFTypeRef value, ValueMap& values);
     /** The names of the columns list as a set, made again when the list is another. */
     const std::unordered_set<juce::String>& columnSetOf (const SharedStrings& columns);
     /** Runs the cached statement; with letThroughSuspendedTriggers it also runs while the triggers

@@ -29,6 +29,56 @@ juce::Time releaseDateFromCreationDate (const QLCFDictionary& record)
 
     return date.toTime (false);
 }
+
+/** What addRecord fills in of a record itself before it looks in the library: the path's hash
+    and the length in seconds, each when the record lacks it. */
+void completeRecordFields (QLCFDictionary& record, const juce::String& path)
+{
+    if (record.getString ("_FilePathHash").isEmpty())
+        record.setString (sha1OfString (path), "_FilePathHash");
+
+    if (! record.hasKey ("_Time") && record.hasKey ("TotalFrames") && record.getDouble ("SampleRate") > 0)
+        record.setDouble (record.getDouble ("TotalFrames") / record.getDouble ("SampleRate"), "_Time");
+}
+
+/** What addRecord fills in of a record it adds as new: the release date from the creation date,
+    when the record lacks one. */
+void completeNewRecordFields (QLCFDictionary& record)
+{
+    if (! record.hasKey ("ReleaseDate") && record.hasKey ("CreationDate"))
+        record.setDate (releaseDateFromCreationDate (record), "ReleaseDate");
+}
+}
+
+QLDatabaseController::PreparedRecord QLSQLiteController::prepareNewRecord (QLCFDictionary& record)
+{
+    const auto path = record.getString ("FilePath");
+    jassert (path.isNotEmpty());
+    completeRecordFields (record, path);
+    completeNewRecordFields (record);
+
+    // Only a columns list the library has already read is used: asking the library here would
+    // hold its writer up.
+    const auto columns = loadCache (columnNamesCache);
+    if (columns == nullptr)
+        return {};
+
+    auto prepared = std::make_shared<PreparedRow>();
+    prepared->record = &record;
+    prepared->columns = columns;
+    collectRowValues (record, *recordColumnIndexOf (columns), prepared->row);
+    return prepared;
+}
+
+thread_local QLSQLiteController::PreparedRow* QLSQLiteController::preparedForNextWrite = nullptr;
+
+int QLSQLiteController::addPreparedRecord (Record record, PreparedRecord prepared, bool dirty)
+{
+    // The write that addRecord makes of this very record, on this thread, takes the prepared row.
+    auto* row = dynamic_cast<PreparedRow*> (prepared.get());
+    const juce::ScopedValueSetter<PreparedRow*> handed (preparedForNextWrite,
+                                                        row != nullptr && row->record == record.get() ? row : nullptr, nullptr);
+    return addRecord (std::move (record), false, 0, dirty);
 }
 
 int QLSQLiteController::addRecord (Record record, bool checkExisting, int mode, bool dirty)
@@ -38,12 +88,7 @@ int QLSQLiteController::addRecord (Record record, bool checkExisting, int mode, 
 
     const auto path = record->getString ("FilePath");
     jassert (path.isNotEmpty());
-
-    if (record->getString ("_FilePathHash").isEmpty())
-        record->setString (sha1OfString (path), "_FilePathHash");
-
-    if (! record->hasKey ("_Time") && record->hasKey ("TotalFrames") && record->getDouble ("SampleRate") > 0)
-        record->setDouble (record->getDouble ("TotalFrames") / record->getDouble ("SampleRate"), "_Time");
+    completeRecordFields (*record, path);
 
     if (checkExisting)
     {
@@ -81,8 +126,7 @@ int QLSQLiteController::addRecord (Record record, bool checkExisting, int mode, 
         }
     }
 
-    if (! record->hasKey ("ReleaseDate") && record->hasKey ("CreationDate"))
-        record->setDate (releaseDateFromCreationDate (*record), "ReleaseDate");
+    completeNewRecordFields (*record);
 
     const int result = writeRecord (record, dirty, -1, {});
 

@@ -117,22 +117,104 @@ const std::unordered_set<juce::String>& QLSQLiteController::columnSetOf (const S
     {
         writerColumnSource = columns;
         writerColumns.clear();
-        writerRecordColumns.clear();
-        writerColumnTexts.clear();
         if (columns != nullptr)
-        {
             writerColumns.insert (columns->begin(), columns->end());
-            for (const auto& column : *columns)
-                if (column.isNotEmpty() && ! isWriterOwnedColumn (column))
-                {
-                    static_assert (sizeof (char16_t) == sizeof (juce::CharPointer_UTF16::CharType), "UTF-16 units");
-                    const auto units = column.toUTF16();
-                    writerColumnTexts.emplace_back (reinterpret_cast<const char16_t*> (units.getAddress()), units.length());
-                    writerRecordColumns.emplace (writerColumnTexts.back(), column);
-                }
-        }
     }
     return writerColumns;
+}
+
+std::shared_ptr<const QLSQLiteController::RecordColumnIndex> QLSQLiteController::recordColumnIndexOf (const SharedStrings& columns)
+{
+    auto index = std::atomic_load (&recordColumnIndex);
+    if (index != nullptr && index->source == columns)
+        return index;
+
+    // One thread makes it; the others wait for it rather than make their own.
+    const std::lock_guard<std::mutex> making (recordColumnIndexLock);
+    index = std::atomic_load (&recordColumnIndex);
+    if (index != nullptr && index->source == columns)
+        return index;
+
+    auto made = std::make_shared<RecordColumnIndex>();
+    made->source = columns;
+    if (columns != nullptr)
+        for (const auto& column : *columns)
+            if (column.isNotEmpty() && ! isWriterOwnedColumn (column))
+            {
+                // Encoded here rather than by toUTF16, which writes the copy into the string's own
+                // storage: the list's strings are read by every thread that holds the list.
+                std::u16string text;
+                for (auto c = column.getCharPointer(); ! c.isEmpty();)
+                {
+                    auto code = (juce::uint32) c.getAndAdvance();
+                    if (code >= 0x10000)
+                    {
+                        code -= 0x10000;
+                        text += (char16_t) (0xd800 + (code >> 10));
+                        text += (char16_t) (0xdc00 + (code & 0x3ff));
+                    }
+                    else
+                    {
+                        text += (char16_t) code;
+                    }
+                }
+                made->texts.push_back (std::move (text));
+                made->columns.emplace (made->texts.back(), column);
+            }
+    std::shared_ptr<const RecordColumnIndex> shared (std::move (made));
+    std::atomic_store (&recordColumnIndex, shared);
+    return shared;
+}
+
+void QLSQLiteController::collectRowValues (const QLCFDictionary& record, const RecordColumnIndex& index, RowValues& row)
+{
+    // One walk of the record takes the entries that are columns and the tag lists: a library
+    // has many more columns than a record has keys, and most of a record's keys are no
+    // column's, so a key is matched in the record's own UTF-16 form.
+    auto* dictionary = record.getDictionaryRef();
+    if (dictionary == nullptr)
+        return;
+
+    const auto count = (size_t) CFDictionaryGetCount (dictionary);
+    std::vector<const void*> keys (count), entries (count);
+    CFDictionaryGetKeysAndValues (dictionary, keys.data(), entries.data());
+    static const std::u16string_view tagsPrefix (u"_Tags");
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto key = static_cast<CFStringRef> (keys[i]);
+
+        if (key == nullptr || CFGetTypeID (key) != CFStringGetTypeID())
+            continue;
+
+        const auto* units = CFStringGetCharactersPtr (key);
+        const auto length = CFStringGetLength (key);
+
+        if (units == nullptr || length <= 0)
+            continue;
+
+        const std::u16string_view text (reinterpret_cast<const char16_t*> (units), (size_t) length);
+        const auto value = static_cast<CFTypeRef> (entries[i]);
+
+        // "_Tags" alone is the summary of an earlier write, which this write makes anew.
+        if (text.size() > tagsPrefix.size() && text.compare (0, tagsPrefix.size(), tagsPrefix) == 0)
+        {
+            row.bringsTagLists = true;
+
+            if (QLCFDictionary::valueTypeOf (value) == QLCFDictionary::typeString)
+            {
+                auto tagText = stringFromCFString (static_cast<CFStringRef> (value));
+
+                if (tagText.isNotEmpty())
+                    row.tags.emplace_back (stringFromCFString (key), std::move (tagText));
+            }
+        }
+
+        const auto column = index.columns.find (text);
+
+        if (column != index.columns.end())
+            convertValue (column->second, value, row.values);
+    }
 }
 
 int QLSQLiteController::writeRecord (Record record, bool, int recordId, const juce::String& umid)
@@ -183,59 +265,24 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
             }
         }
 
-        // One walk of the record takes the entries that are columns and the tag lists: a library
-        // has many more columns than a record has keys, and most of a record's keys are no
-        // column's, so a key is matched in the record's own UTF-16 form.
-        ValueMap values;
         auto columns = getColumnNames();
         const auto& known = columnSetOf (columns);
-        TagEntries tags;
-        // A write that brings no tag list, as an edit of other fields, leaves the record's tags.
-        bool bringsTagLists = false;
+        const auto index = recordColumnIndexOf (columns);
 
-        if (auto* dictionary = record->getDictionaryRef())
-        {
-            const auto count = (size_t) CFDictionaryGetCount (dictionary);
-            std::vector<const void*> keys (count), entries (count);
-            CFDictionaryGetKeysAndValues (dictionary, keys.data(), entries.data());
-            static const std::u16string_view tagsPrefix (u"_Tags");
+        // A new record's row may have been made already, on the thread that read it, for these
+        // very columns; else it is made here.
+        RowValues row;
+        auto* prepared = preparedForNextWrite;
+        preparedForNextWrite = nullptr;
 
-            for (size_t i = 0; i < count; ++i)
-            {
-                const auto key = static_cast<CFStringRef> (keys[i]);
+        if (prepared != nullptr && prepared->record == record.get() && prepared->columns == columns && recordId < 1)
+            row = std::move (prepared->row);
+        else
+            collectRowValues (*record, *index, row);
 
-                if (key == nullptr || CFGetTypeID (key) != CFStringGetTypeID())
-                    continue;
-
-                const auto* units = CFStringGetCharactersPtr (key);
-                const auto length = CFStringGetLength (key);
-
-                if (units == nullptr || length <= 0)
-                    continue;
-
-                const std::u16string_view text (reinterpret_cast<const char16_t*> (units), (size_t) length);
-                const auto value = static_cast<CFTypeRef> (entries[i]);
-
-                // "_Tags" alone is the summary of an earlier write, which this write makes anew.
-                if (text.size() > tagsPrefix.size() && text.compare (0, tagsPrefix.size(), tagsPrefix) == 0)
-                {
-                    bringsTagLists = true;
-
-                    if (QLCFDictionary::valueTypeOf (value) == QLCFDictionary::typeString)
-                    {
-                        auto tagText = stringFromCFString (static_cast<CFStringRef> (value));
-
-                        if (tagText.isNotEmpty())
-                            tags.emplace_back (stringFromCFString (key), std::move (tagText));
-                    }
-                }
-
-                const auto column = writerRecordColumns.find (text);
-
-                if (column != writerRecordColumns.end())
-                    convertValue (column->second, value, values);
-            }
-        }
+        auto& values = row.values;
+        auto& tags = row.tags;
+        const bool bringsTagLists = row.bringsTagLists;
 
         // The record's tag lists are summed up in its "_Tags" column, in the order of their keys;
         // a write without any keeps the summary it brings, and one whose lists are all empty
@@ -246,7 +293,7 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
         {
             record->setNull ("_Tags");
 
-            if (writerRecordColumns.count (u"_Tags") != 0)
+            if (index->columns.count (u"_Tags") != 0)
                 values["_Tags"] = SQLiteNull();
         }
         else if (! tags.empty())
@@ -260,7 +307,7 @@ int QLSQLiteController::writeRecord (Record record, bool, int recordId, const ju
             const auto text = juce::JSON::toString (summed, true);
             record->setString (text, "_Tags");
 
-            if (writerRecordColumns.count (u"_Tags") != 0)
+            if (index->columns.count (u"_Tags") != 0)
                 values["_Tags"] = text;
         }
 

@@ -132,7 +132,8 @@ void DatabaseAdder::run()
                 const bool known = inLibrary[position++ - lookedUpFrom] > 0;
                 if (libraryPath.isNotEmpty() && (known || ! writtenPaths.insert (libraryPath).second))
                     continue;
-                if (database != nullptr && database->addRecord (entry.second.record, false, 0, false) <= 0)
+                auto prepared = std::static_pointer_cast<QLDatabaseController::RecordPreparation> (std::move (entry.second.prepared));
+                if (database != nullptr && database->addPreparedRecord (entry.second.record, std::move (prepared), false) <= 0)
                 {
                     // What the step holds before this record is kept if it can still be.
                     if (database->endTransaction() == 0)

@@ -141,9 +141,17 @@ void QLScanJob::scanFile()
 
     // The duplicate test by library path is the adder's, made just before it writes: asked from
     // every pool thread, the library's lock made each of the adder's writes queue behind them.
-    if (! run->use())
-        return;
-    collector->add (path, record, folderPath + "/" + file.getFileName());
+    // The library makes the record's row here, beside the other jobs, rather than on its one
+    // writer, which every record of the run passes through.
+    QLDatabaseController::PreparedRecord prepared;
+    {
+        const auto dialog = run->use();
+        if (! dialog)
+            return;
+        if (auto* database = dialog->getDatabase())
+            prepared = database->prepareNewRecord (*record);
+    }
+    collector->add (path, record, folderPath + "/" + file.getFileName(), std::move (prepared));
 
     if (const auto dialog = run->use())
         dialog->countScanned();

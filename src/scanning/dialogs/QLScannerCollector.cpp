@@ -18,16 +18,16 @@ QLScannerCollector::Handle QLScannerCollector::makeShared (std::function<void (c
     });
 }
 
-void QLScannerCollector::add (const juce::String& path, Record record, const juce::String& libraryPath)
+void QLScannerCollector::add (const juce::String& path, Record record, const juce::String& libraryPath, std::shared_ptr<void> prepared)
 {
     const std::lock_guard<std::mutex> sl (lock);
     if (partAction && waiting.count (path) != 0)
     {
-        arrived[path] = Entry { record, libraryPath };
+        arrived[path] = Entry { std::move (record), libraryPath, std::move (prepared) };
         advance();
         return;
     }
-    added.emplace_back (path, Entry { record, libraryPath });
+    added.emplace_back (path, Entry { std::move (record), libraryPath, std::move (prepared) });
 }
 
 void QLScannerCollector::expect (const juce::String& path)

@@ -42,6 +42,8 @@ public:
     {
         Record record;
         juce::String libraryPath;
+        /** What the library made of the record on the job's thread (see prepareNewRecord). */
+        std::shared_ptr<void> prepared;
     };
     using RecordMap = std::map<juce::String, Entry, NaturalLess>;
     using Handle = std::shared_ptr<QLScannerCollector>;
@@ -59,7 +61,7 @@ public:
     void settle (const juce::String& path);
 
     /** Adds the record, replacing an existing entry of the same path. */
-    void add (const juce::String& path, Record record, const juce::String& libraryPath = {});
+    void add (const juce::String& path, Record record, const juce::String& libraryPath = {}, std::shared_ptr<void> prepared = {});
     int count() const;
     /** A copy of the map, taken under the lock. */
     RecordMap records() const;

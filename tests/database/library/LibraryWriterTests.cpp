@@ -527,3 +527,74 @@ TEST_F (RecordWriter, AWriteTheDiskRefusesGivesNoIdIsShownOnceAndLeavesTheFileWh
     const auto count = qltest::runExternalTool ({ "sqlite3", library.getFullPathName(), "SELECT count(*) FROM Vorlanmetadata" });
     EXPECT_EQ (count.output.trim().getIntValue(), written) << "a write reported failed left its record, or a good one was lost";
 }
+
+TEST_F (RecordWriter, ARecordPreparedOnAnotherThreadIsStoredAsAddRecordStoresIt)
+{
+    qltest::ScopedTimeZone zone ("UTC");
+    create ("Effects", "Music");
+    ASSERT_NE (controller->getColumnNames(), nullptr);   // the list a preparation is made for
+
+    const auto described = juce::String::fromUTF8 ("Thunder \xe2\x80\x93 \xc3\xa9t\xc3\xa9, gr\xc3\xaale");
+    const auto fill = [&described] (QLCFDictionary& r, const juce::String& path)
+    {
+        r.setString (path, "FilePath");
+        r.setString (described, "Description");
+        r.setString ("Nature", "Library");
+        r.setNull ("Category");
+        r.setInt (48000, "SampleRate");
+        r.setInt (96000, "TotalFrames");
+        r.setDouble (2.5, "Duration");
+        r.setDate (juce::Time (2021, 4, 6, 7, 8, 9, 0, false), "CreationDate");
+        r.setDate (juce::Time (2022, 0, 2, 3, 4, 5, 0, false), "ModificationDate");
+        r.setString ("dark | stormy", "_TagsMood");
+        r.setString ("not a column", "SomethingElse");
+    };
+
+    auto plain = boost::make_shared<QLCFDictionary>();
+    fill (*plain, "/Lib/plain.wav");
+    const int plainId = controller->addRecord (plain, false, 0, false);
+    ASSERT_GT (plainId, 0);
+
+    auto ready = boost::make_shared<QLCFDictionary>();
+    fill (*ready, "/Lib/ready.wav");
+    QLDatabaseController::PreparedRecord prepared;
+    std::thread ([&] { prepared = controller->prepareNewRecord (*ready); }).join();
+    ASSERT_NE (prepared, nullptr);
+    const int readyId = controller->addPreparedRecord (ready, prepared, false);
+    ASSERT_GT (readyId, 0);
+
+    // Every column alike but those that name the file or the moment and identity of the write.
+    juce::StringArray compared;
+    for (const auto& line : rows ("select name from pragma_table_info('Vorlanmetadata')"))
+        if (! juce::StringArray { "recid", "FilePath", "Filename", "_FilePathHash", "_UMID", "EntryDate", "ScannedDate", "TouchedDate" }.contains (line))
+            compared.add ("ifnull(quote(`" + line + "`), 'absent')");
+    ASSERT_GT (compared.size(), 10);
+    const auto row = [&] (int id) { return scalar ("select " + compared.joinIntoString (", ") + " from Vorlanmetadata where recid=" + juce::String (id)); };
+    EXPECT_EQ (row (plainId), row (readyId));
+    EXPECT_EQ (scalar ("select Description from Vorlanmetadata where recid=" + juce::String (readyId)), described);
+    EXPECT_EQ (scalar ("select ReleaseDate from Vorlanmetadata where recid=" + juce::String (readyId)), "2021-05-06");
+    const auto tags = [&] (int id) { return rows ("select t.tag_name from Vorlantagshash h join Vorlantags t on t.recid = h.id where h.ids=" + juce::String (id) + " order by 1"); };
+    EXPECT_EQ (tags (readyId), juce::StringArray ({ "dark", "stormy" }));
+    EXPECT_EQ (tags (plainId), tags (readyId));
+    EXPECT_EQ (fullTextIntegrity (*controller->getDatabase()), 0);
+    EXPECT_EQ (scalar ("select count(*) from fulltext where fulltext match " + juce::String::fromUTF8 ("'gr\xc3\xaale'")), "2");
+
+    // A preparation made before the library gained a column is made again at the write, so the
+    // new column gets its value; one given with another record is not taken for this one.
+    auto later = boost::make_shared<QLCFDictionary>();
+    fill (*later, "/Lib/later.wav");
+    later->setString ("WTHR", "CatID");
+    auto early = controller->prepareNewRecord (*later);
+    ASSERT_NE (early, nullptr);
+    controller->addLocalisedCategoryColumns();
+    const int laterId = controller->addPreparedRecord (later, early, false);
+    ASSERT_GT (laterId, 0);
+    EXPECT_EQ (scalar ("select CatID from Vorlanmetadata where recid=" + juce::String (laterId)), "WTHR");
+
+    auto other = boost::make_shared<QLCFDictionary>();
+    fill (*other, "/Lib/other.wav");
+    other->setString ("Wind", "Description");
+    const int otherId = controller->addPreparedRecord (other, controller->prepareNewRecord (*ready), false);
+    ASSERT_GT (otherId, 0);
+    EXPECT_EQ (scalar ("select Description from Vorlanmetadata where recid=" + juce::String (otherId)), "Wind");
+}
