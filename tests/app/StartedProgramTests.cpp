@@ -52,13 +52,19 @@ juce::Image captureStillScreen (const juce::String& display)
     once it has painted, then quits it with an interrupt. */
 juce::Image captureStartedProgram (const juce::File& home, const juce::String& display, const juce::File& artefact)
 {
+    // The log of an earlier start on this home would say at once that this start is over.
     auto log = home.getChildFile (".config/Quillon/QuillonLog.txt");
+    log.deleteFile();
     qltest::RunningProgram program (home, {}, display);
     EXPECT_GT (program.pid, 0);
 
+    // Start-up is over when its last step, the start-up script, has run: the library is open and
+    // the window laid out as the preferences say (a busy machine can hold the panels back for
+    // longer than the screen stays still).
     const auto started = qltest::waitFor ([&]
     {
-        return log.loadFileAsString().contains ("Open Database:Fixture")
+        const auto text = log.loadFileAsString();
+        return text.contains ("Open Database:Fixture") && text.contains ("The start-up script has run")
             && qltest::commandOutput ({ "xwininfo", "-display", display, "-root", "-tree" }).contains ("\"Quillon Razi - build ");
     }, qltest::waitMilliseconds);
     EXPECT_TRUE (started) << program.outputText() << log.loadFileAsString();
