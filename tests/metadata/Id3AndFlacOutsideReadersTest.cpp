@@ -284,6 +284,21 @@ TEST_F (OutsideReadersFixture, Mp3WritesRefuseADamagedOrReadOnlyFileThroughEvery
               f.replaceWithData (bytes.getData(), 10 + tagSize / 2);
           } },
         { "read-only file", [] (const juce::File& f) { ::chmod (f.getFullPathName().toRawUTF8(), 0444); } },
+        // No reader finds sound in a file of tags alone, so none would read a written tag back.
+        { "the tag and no sound after it",
+          [] (const juce::File& f)
+          {
+              const auto bytes = fileBytes (f);
+              const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+              const auto tagSize = ((size_t) b[6] << 21) | ((size_t) b[7] << 14) | ((size_t) b[8] << 7) | b[9];
+              f.replaceWithData (bytes.getData(), 10 + tagSize);
+          } },
+        { "an empty tag header and two stray bytes",
+          [] (const juce::File& f)
+          {
+              const juce::uint8 bytes[] = { 'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0, 0 };
+              f.replaceWithData (bytes, sizeof (bytes));
+          } },
     };
     const struct
     {

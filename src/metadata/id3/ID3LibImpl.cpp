@@ -132,7 +132,10 @@ ID3LibImpl::ID3LibImpl (const juce::File& file) : path (file.getFullPathName())
 
     // id3lib reads a file that holds no MPEG audio some eight thousand times over looking for
     // its tags (a megabyte of zeros took nine seconds): such a file is no MP3, and gets no tag.
-    if (! QLMPEGStreamStart::looksLikeMP3 (file))
+    // Nor does one of tags alone (a file cut short after them): no reader finds sound in it, so
+    // none would read the tag back, and the write could only be reported as failed after it
+    // had changed the file.
+    if (! QLMPEGStreamStart::holdsMPEGAudio (file))
     {
         linkProblem = "it holds no MPEG audio";
         return;

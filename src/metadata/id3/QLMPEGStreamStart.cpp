@@ -61,13 +61,10 @@ juce::int64 id3TagLength (const juce::uint8* h)
 }
 }
 
-bool QLMPEGStreamStart::looksLikeMP3 (const juce::File& file)
+namespace
 {
-    auto input = file.createInputStream();
-    return input != nullptr && looksLikeMP3 (*input);
-}
-
-bool QLMPEGStreamStart::looksLikeMP3 (juce::InputStream& input)
+/** looksLikeMP3, or with frameRequired holdsMPEGAudio: a file of tags alone then does not count. */
+bool mpegStreamStarts (juce::InputStream& input, bool frameRequired)
 {
     const auto total = input.getTotalLength();
     juce::int64 start = 0;
@@ -78,7 +75,7 @@ bool QLMPEGStreamStart::looksLikeMP3 (juce::InputStream& input)
     {
         juce::uint8 header[10];
         if (! input.setPosition (start) || input.read (header, 10) != 10)
-            return tags > 0;
+            return tags > 0 && ! frameRequired;
         const auto tag = id3TagLength (header);
         if (tag == 0)
             break;
@@ -86,7 +83,7 @@ bool QLMPEGStreamStart::looksLikeMP3 (juce::InputStream& input)
             return false;
         start += tag;
         if (total >= 0 && start >= total)
-            return true;
+            return ! frameRequired;
     }
 
     constexpr int window = QLMPEGAudioFormat::maxBytesBeforeFirstFrame + 4;
@@ -113,4 +110,22 @@ bool QLMPEGStreamStart::looksLikeMP3 (juce::InputStream& input)
             return true;
     }
     return false;
+}
+}
+
+bool QLMPEGStreamStart::looksLikeMP3 (const juce::File& file)
+{
+    auto input = file.createInputStream();
+    return input != nullptr && mpegStreamStarts (*input, false);
+}
+
+bool QLMPEGStreamStart::looksLikeMP3 (juce::InputStream& input)
+{
+    return mpegStreamStarts (input, false);
+}
+
+bool QLMPEGStreamStart::holdsMPEGAudio (const juce::File& file)
+{
+    auto input = file.createInputStream();
+    return input != nullptr && mpegStreamStarts (*input, true);
 }

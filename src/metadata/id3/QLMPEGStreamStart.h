@@ -17,4 +17,9 @@ namespace QLMPEGStreamStart
 {
 bool looksLikeMP3 (const juce::File& file);
 bool looksLikeMP3 (juce::InputStream& input);
+
+/** looksLikeMP3, less the file of tags alone: an MPEG audio frame follows the tags. What the tag
+    writer asks: a tag written into a file without a frame could not be read back, since the
+    readers find no sound in it. */
+bool holdsMPEGAudio (const juce::File& file);
 }
