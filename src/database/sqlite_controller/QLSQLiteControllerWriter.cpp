@@ -141,23 +141,15 @@ std::shared_ptr<const QLSQLiteController::RecordColumnIndex> QLSQLiteController:
         for (const auto& column : *columns)
             if (column.isNotEmpty() && ! isWriterOwnedColumn (column))
             {
-                // Encoded here rather than by toUTF16, which writes the copy into the string's own
-                // storage: the list's strings are read by every thread that holds the list.
-                std::u16string text;
-                for (auto c = column.getCharPointer(); ! c.isEmpty();)
-                {
-                    auto code = (juce::uint32) c.getAndAdvance();
-                    if (code >= 0x10000)
-                    {
-                        code -= 0x10000;
-                        text += (char16_t) (0xd800 + (code >> 10));
-                        text += (char16_t) (0xdc00 + (code & 0x3ff));
-                    }
-                    else
-                    {
-                        text += (char16_t) code;
-                    }
-                }
+                // A column is matched in the UTF-16 form a record's keys are made in (not by
+                // toUTF16, which writes the copy into the string's own storage: the list's
+                // strings are read by every thread that holds the list).
+                const QLCFString key (column);
+                const auto* units = CFStringGetCharactersPtr (key.getStringRef());
+                const auto length = CFStringGetLength (key.getStringRef());
+                if (units == nullptr || length <= 0)
+                    continue;
+                std::u16string text (reinterpret_cast<const char16_t*> (units), (size_t) length);
                 made->texts.push_back (std::move (text));
                 made->columns.emplace (made->texts.back(), column);
             }
