@@ -129,11 +129,11 @@ void SQLiteStatement::bind (int index, const boost::any& value)
 
 bool SQLiteStatement::bindOne (int index, const boost::any& value)
 {
-    auto bindText16 = [this, index] (const juce::String& text)
+    // A string's own UTF-8 is what the library stores, so it goes as it is, where a UTF-16 copy
+    // would be made only to be converted back on the way in.
+    auto bindText = [this, index] (const juce::String& text)
     {
-        auto utf16 = text.toUTF16();
-        auto bytes = (int) (juce::CharPointer_UTF16::getBytesRequiredFor (text.getCharPointer()));
-        return sqlite3_bind_text16 (statement, index, utf16.getAddress(), bytes, SQLITE_TRANSIENT);
+        return sqlite3_bind_text (statement, index, text.toRawUTF8(), (int) text.getNumBytesAsUTF8(), SQLITE_TRANSIENT);
     };
 
     auto bindBlob = [this, index] (const juce::MemoryBlock& block)
@@ -143,9 +143,9 @@ bool SQLiteStatement::bindOne (int index, const boost::any& value)
 
     int rc = SQLITE_OK;
 
-    if (auto* text = boost::any_cast<juce::String> (&value))                 rc = bindText16 (*text);
-    else if (auto* identifier = boost::any_cast<juce::Identifier> (&value))  rc = bindText16 (identifier->toString());
-    else if (auto* ref = boost::any_cast<juce::StringRef> (&value))          rc = bindText16 (juce::String (*ref));
+    if (auto* text = boost::any_cast<juce::String> (&value))                 rc = bindText (*text);
+    else if (auto* identifier = boost::any_cast<juce::Identifier> (&value))  rc = bindText (identifier->toString());
+    else if (auto* ref = boost::any_cast<juce::StringRef> (&value))          rc = bindText (juce::String (*ref));
     else if (auto* stdText = boost::any_cast<std::string> (&value))
         rc = sqlite3_bind_text (statement, index, stdText->data(), (int) stdText->size(), SQLITE_TRANSIENT);
     else if (auto* block = boost::any_cast<juce::MemoryBlock> (&value))      rc = bindBlob (*block);

@@ -77,6 +77,39 @@ TEST (SQLiteStatementBind, EachStoredTypeBindsAsItsSQLiteType)
     EXPECT_EQ (countAssertions (log), 0) << log.lines().joinIntoString ("\n");
 }
 
+TEST (SQLiteStatementBind, TextIsStoredAsItsUTF8BytesAndFoundByTheSameText)
+{
+    struct Case { const char* name; const char* utf8; const char* hex; int characters; };
+    const Case cases[] = {
+        { "empty",                 "",                                          "",                         0 },
+        { "accent and en dash",    "Gr\xc3\xaa" "le \xe2\x80\x93 far",           "4772C3AA6C6520E2809320666172", 11 },
+        { "outside the BMP",       "\xf0\x9f\x94\x8a" "boom",                   "F09F948A626F6F6D",         5 },
+        { "CJK",                   "\xe9\x9b\xb7",                              "E99BB7",                   1 },
+    };
+
+    SQLiteFixture f;
+    LogCapture log;
+
+    for (auto& c : cases)
+    {
+        const juce::String text (juce::CharPointer_UTF8 (c.utf8));
+        f.db->execute ("DROP TABLE IF EXISTS v; CREATE TABLE v (x);");
+        auto insert = f.db->prepare ("INSERT INTO v VALUES (?)");
+        insert->bindString (1, text);
+        ASSERT_TRUE (insert->run()) << c.name;
+
+        EXPECT_EQ (f.scalar ("SELECT typeof(x) FROM v"), "text") << c.name;
+        EXPECT_EQ (f.scalar ("SELECT hex(x) FROM v"), c.hex) << c.name;
+        EXPECT_EQ (f.scalar ("SELECT length(x) FROM v"), juce::String (c.characters)) << c.name;
+
+        auto find = f.db->prepare ("SELECT count(*) FROM v WHERE x = ?");
+        find->bindString (1, text);
+        EXPECT_EQ (sqliteRowGetInt (find->executeAndFetchRow(), 0), 1) << c.name;
+    }
+
+    EXPECT_EQ (countAssertions (log), 0) << log.lines().joinIntoString ("\n");
+}
+
 TEST (SQLiteStatementBind, UnbindableValuesLeaveTheParameterNull)
 {
     struct Case { const char* name; boost::any value; int assertions; };
