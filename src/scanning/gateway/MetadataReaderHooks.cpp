@@ -3,14 +3,22 @@
 #include "scanning/gateway/MetadataIO.h"
 
 #include <map>
+#include <mutex>
+#include <shared_mutex>
 
 namespace
 {
-juce::CriticalSection& hookLock()
+// Installed at start-up and read for every file a scan reads, on every thread of its pool: the
+// reads share the lock. (A juce::CriticalSection is a priority-inheriting mutex, whose every
+// contended hand-off goes through the kernel: four threads reading WAV files queued on it.)
+std::shared_mutex& hookLock()
 {
-    static juce::CriticalSection lock;
+    static std::shared_mutex lock;
     return lock;
 }
+
+using Installing = std::unique_lock<std::shared_mutex>;
+using Reading = std::shared_lock<std::shared_mutex>;
 
 std::map<juce::String, MetadataReaderFactory>& factoryTable()
 {
@@ -36,13 +44,13 @@ PCMAudioDecoderFactory& pcmAudioDecoderFactory()
 
 void setPCMAudioDecoderFactory (PCMAudioDecoderFactory factory)
 {
-    const juce::ScopedLock sl (hookLock());
+    const Installing installing (hookLock());
     pcmAudioDecoderFactory() = std::move (factory);
 }
 
 PCMAudioDecoderFactory getPCMAudioDecoderFactory()
 {
-    const juce::ScopedLock sl (hookLock());
+    const Reading reading (hookLock());
     return pcmAudioDecoderFactory();
 }
 
@@ -57,19 +65,19 @@ PCMStreamDecoderFactory& pcmStreamDecoderFactory()
 
 void setPCMStreamDecoderFactory (PCMStreamDecoderFactory factory)
 {
-    const juce::ScopedLock sl (hookLock());
+    const Installing installing (hookLock());
     pcmStreamDecoderFactory() = std::move (factory);
 }
 
 PCMStreamDecoderFactory getPCMStreamDecoderFactory()
 {
-    const juce::ScopedLock sl (hookLock());
+    const Reading reading (hookLock());
     return pcmStreamDecoderFactory();
 }
 
 void setMetadataReader (const juce::String& typeCode, MetadataReaderFactory factory)
 {
-    const juce::ScopedLock sl (hookLock());
+    const Installing installing (hookLock());
     if (factory)
         factoryTable()[typeCode] = std::move (factory);
     else
@@ -78,20 +86,20 @@ void setMetadataReader (const juce::String& typeCode, MetadataReaderFactory fact
 
 MetadataReaderFactory getMetadataReader (const juce::String& typeCode)
 {
-    const juce::ScopedLock sl (hookLock());
+    const Reading reading (hookLock());
     const auto found = factoryTable().find (typeCode);
     return found != factoryTable().end() ? found->second : MetadataReaderFactory();
 }
 
 void setMetadataChunkReaders (std::shared_ptr<MetadataChunkReaders> readers)
 {
-    const juce::ScopedLock sl (hookLock());
+    const Installing installing (hookLock());
     installedChunkReaders() = std::move (readers);
 }
 
 std::shared_ptr<MetadataChunkReaders> getMetadataChunkReaders()
 {
-    const juce::ScopedLock sl (hookLock());
+    const Reading reading (hookLock());
     if (installedChunkReaders() == nullptr)
         return std::make_shared<MetadataChunkReaders>();
     return installedChunkReaders();
