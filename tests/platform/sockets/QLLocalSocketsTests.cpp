@@ -240,12 +240,29 @@ TEST_F (SocketFolderTest, ShortFolderUser)
 TEST_F (SocketFolderTest, KilledProgramsSocketsInTheShortFolderAreRemovedByALaterStart)
 {
     const auto shortFolder = "/tmp/qlsock-" + std::to_string (::getuid());
+    struct stat before {};
+    const bool folderWasThere = ::lstat (shortFolder.c_str(), &before) == 0;
     if (! qlsock::makePrivateFolder (shortFolder))
         GTEST_SKIP() << shortFolder << " is not this user's";
 
     const auto at = [&] (const std::string& leaf) { return shortFolder + "/" + leaf; };
     const auto stale = at (hashedName()), young = at (hashedName()), live = at (hashedName()), plain = at (hashedName()),
                other = at ("ql_notours_" + hashedName());
+
+    // Whatever the test put in the shared folder goes when it ends, passed or not, and the
+    // folder too when the test made it (rmdir takes only an empty one).
+    struct Tidy
+    {
+        std::vector<std::string> paths;
+        std::string folder;
+        ~Tidy()
+        {
+            for (const auto& path : paths)
+                ::unlink (path.c_str());
+            if (! folder.empty())
+                ::rmdir (folder.c_str());
+        }
+    } tidy { { stale, young, live, plain, other }, folderWasThere ? std::string() : shortFolder };
     // Left by killed programs: one an hour ago, one a moment ago (it may be about to listen).
     bindAt (stale, false);
     bindAt (young, false);
@@ -289,8 +306,6 @@ TEST_F (SocketFolderTest, KilledProgramsSocketsInTheShortFolderAreRemovedByALate
     EXPECT_EQ (::connect (probe, (const sockaddr*) &address, sizeof (address)), 0) << "the live server lost its socket";
     ::close (probe);
     ::close (server);
-    for (const auto& path : { stale, young, live, plain, other })
-        ::unlink (path.c_str());
 
     // A folder open to others is never swept: someone else could have put the socket there.
     const FolderForSockets place (folder.get(), 32);
