@@ -9,9 +9,12 @@
 2. Every class's members are defined in the library that declares the class: no archive defines
    a member of a class whose header lies in another library's folder (read from the archives'
    symbols and the headers' class declarations).
+3. No program both defines malloc itself (to count or fail allocations, forwarding to glibc's) and
+   loads the shared allocator the build links into programs: its frees would go to the other one
+   (read from each program's dynamic symbols and libraries).
 
 Usage: scripts/check-libraries.py [BUILD_DIR]     (default: build/ beside this folder)
-Prints what breaks a rule and exits 1; exits 0 when both hold, 2 when it could not look.
+Prints what breaks a rule and exits 1; exits 0 when all hold, 2 when it could not look.
 """
 import collections
 import hashlib
@@ -211,9 +214,34 @@ def misplaced_members():
     return found
 
 
+# --- 3: one allocator a program -----------------------------------------------------------------
+def programs():
+    for folder, folders, files in os.walk(build):
+        folders[:] = [f for f in folders if f != "CMakeFiles" and not f.startswith("_deps")]
+        for name in files:
+            path = os.path.join(folder, name)
+            if ".so" in name or not os.access(path, os.X_OK) or not os.path.isfile(path):
+                continue
+            with open(path, "rb") as f:
+                if f.read(4) == b"\x7fELF":
+                    yield path
+
+
+def mixed_allocators():
+    found = []
+    for program in programs():
+        dynamic = subprocess.run(["readelf", "-dW", "--dyn-syms", program], capture_output=True, text=True).stdout
+        shared_allocator = re.search(r"\(NEEDED\).*\[libtcmalloc", dynamic) is not None
+        own_malloc = re.search(r"^\s*\d+:\s+\S+\s+\d+\s+FUNC\s+\S+\s+\S+\s+\d+\s+malloc$", dynamic, re.M) is not None
+        if shared_allocator and own_malloc:
+            found.append(os.path.relpath(program, build))
+    return found
+
+
 graph = link_graph()
 loops = loops_of(graph)
 members = misplaced_members()
+mixed = mixed_allocators()
 
 for component in loops:
     inside = set(component)
@@ -222,10 +250,16 @@ for component in loops:
 for (library, owner, homes), names in sorted(members.items()):
     print(f"{library} defines members of {owner} (declared in {', '.join(homes)}): {', '.join(sorted(names))}")
 
-if loops or members:
+for program in sorted(mixed):
+    print(f"{program} defines malloc and also loads the shared allocator")
+
+if loops or members or mixed:
+    if mixed:
+        print("A program with its own malloc sets the target property QL_OWN_MALLOC (CMakeLists.txt).")
     if loops:
         print("The lower library of each link that runs back up owns an interface the higher one fills.")
     if members:
         print("A class's members are defined in its own library; serve another library through a hook.")
     sys.exit(1)
-print(f"{len(graph)} libraries: every link runs one way and every class is defined in its own library")
+print(f"{len(graph)} libraries: every link runs one way and every class is defined in its own library; "
+      "no program mixes two allocators")
