@@ -4,6 +4,7 @@
 #include "foundation/values/QLCFString.h"
 
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -378,7 +379,7 @@ CFDateRef longFormMoment (int year, int month, int day, int hour, int minute, in
         sign = offset < 0 ? '-' : '+';
     }
 
-    juce::Time moment (year, juce::jlimit (0, 11, month - 1), day, hour, minute, second, 0, true);
+    juce::Time moment (1000 * QLCFDate::localWallClockSeconds (year, juce::jlimit (0, 11, month - 1), day, hour, minute, second));
     if (zoneHours != 0 && sign == '+')
         moment += juce::RelativeTime::hours (zoneHours);
     else if (zoneHours != 0 && sign == '-')
@@ -551,6 +552,63 @@ QLCFDate QLCFDate::parsedFromOwnText() const
     QLCFDate read ((CFDateRef) nullptr);
     read.date = longFormMoment (f.year, f.month, f.day, f.hour, f.minute, f.second, sign, zoneHours);
     return read;
+}
+
+juce::int64 QLCFDate::localWallClockSeconds (int year, int month, int day, int hour, int minute, int second)
+{
+    const auto ask = [] (int y, int mo, int d, int h, int mi, int s) -> juce::int64
+    {
+        std::tm fields {};
+        fields.tm_year = y - 1900;
+        fields.tm_mon = mo;
+        fields.tm_mday = d;
+        fields.tm_hour = h;
+        fields.tm_min = mi;
+        fields.tm_sec = s;
+        fields.tm_isdst = -1;
+        return (juce::int64) std::mktime (&fields);
+    };
+
+    // Minutes and seconds out of range carry into another hour, which may be one of a change.
+    if (minute < 0 || minute > 59 || second < 0 || second > 59)
+        return ask (year, month, day, hour, minute, second);
+
+    // The last hour this thread met, for the zone TZ named then (the C library reads TZ anew at
+    // every call, and follows nothing else while it stays the same).
+    struct LastHour
+    {
+        int year = 0, month = 0, day = 0, hour = 0;
+        std::string zone;
+        bool zoneSet = false;
+        bool plain = false;
+        juce::int64 start = 0;
+    };
+    thread_local LastHour last;
+
+    const char* zone = std::getenv ("TZ");
+    const bool zoneSet = zone != nullptr;
+    const bool sameZone = last.zoneSet == zoneSet && (! zoneSet || last.zone == zone);
+
+    if (! sameZone || last.year != year || last.month != month || last.day != day || last.hour != hour)
+    {
+        last.year = year;
+        last.month = month;
+        last.day = day;
+        last.hour = hour;
+        last.zoneSet = zoneSet;
+        last.zone = zoneSet ? zone : "";
+        // An hour an hour after the one before it and an hour before the next holds no change of
+        // offset, no leap second and no repeated or skipped wall-clock time.
+        last.start = ask (year, month, day, hour, 0, 0);
+        const auto before = ask (year, month, day, hour - 1, 0, 0);
+        const auto after = ask (year, month, day, hour + 1, 0, 0);
+        last.plain = last.start != -1 && before != -1 && after != -1 && last.start - before == 3600 && after - last.start == 3600;
+    }
+
+    if (! last.plain)
+        return ask (year, month, day, hour, minute, second);
+
+    return last.start + minute * 60 + second;
 }
 
 juce::Time QLCFDate::fromHttpDate (const juce::String& text)

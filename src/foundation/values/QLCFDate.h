@@ -41,6 +41,13 @@ public:
         program made itself needs no parse back. */
     QLCFDate parsedFromOwnText() const;
 
+    /** The moment of local wall-clock fields (month 0-11; fields out of range carry over), in
+        seconds since 1970: what mktime gives for them with the offset left for it to find. A
+        thread asks the C library (which takes a process-wide lock) once for each hour it meets;
+        within an hour that neither starts nor ends a change of the zone's offset, the hour's
+        start and the minutes and seconds give the rest. */
+    static juce::int64 localWallClockSeconds (int year, int month, int day, int hour, int minute, int second);
+
     /** An HTTP date ("Fri, 03 May 2019 10:20:30 GMT") as a UTC time; Time 0 when it does not parse. */
     static juce::Time fromHttpDate (const juce::String& text);
 

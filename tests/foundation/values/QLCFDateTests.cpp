@@ -4,8 +4,10 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFString.h"
 
+#include <ctime>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -313,4 +315,61 @@ TEST (QLCFDateTest, DatesAreWrittenAsTheFormatterWritesThemAndReadBackAsTheirTex
             EXPECT_EQ (direct.getAbsoluteTime(), readBack.getAbsoluteTime()) << zoneName << " " << at;
         }
     }
+}
+
+TEST (QLCFDateTest, LocalWallClockMomentsAreWhatTheCLibraryGivesAcrossEveryKindOfOffsetChange)
+{
+    // Each zone changes its offset in a way of its own: a whole hour at 02:00, at midnight, half an
+    // hour, an offset of 5:45, none at all. Every ten minutes over the days around each change,
+    // and fields out of range that carry over, give what mktime gives for them.
+    struct Case { const char* zone; int year, month, day; };
+    const Case cases[] = {
+        { "Europe/Berlin", 2026, 2, 29 },     { "Europe/Berlin", 2026, 9, 25 },
+        { "America/New_York", 2026, 2, 8 },   { "America/New_York", 2026, 10, 1 },
+        { "America/Santiago", 2026, 3, 4 },   { "America/Santiago", 2026, 8, 5 },
+        { "Australia/Lord_Howe", 2026, 3, 5 }, { "Australia/Lord_Howe", 2026, 9, 4 },
+        { "Asia/Kathmandu", 2026, 0, 1 },      { "UTC", 2026, 5, 1 },
+    };
+    const auto direct = [] (int y, int mo, int d, int h, int mi, int s)
+    {
+        std::tm fields {};
+        fields.tm_year = y - 1900;
+        fields.tm_mon = mo;
+        fields.tm_mday = d;
+        fields.tm_hour = h;
+        fields.tm_min = mi;
+        fields.tm_sec = s;
+        fields.tm_isdst = -1;
+        return (juce::int64) std::mktime (&fields);
+    };
+
+    for (const auto& c : cases)
+    {
+        const qltest::ScopedTimeZone zone (c.zone);
+        int compared = 0;
+        for (int day = c.day - 1; day <= c.day + 1; ++day)
+            for (int minutes = 0; minutes < 24 * 60; minutes += 10)
+            {
+                const int hour = minutes / 60, minute = minutes % 60, second = (minutes * 7) % 60;
+                const auto ours = QLCFDate::localWallClockSeconds (c.year, c.month, day, hour, minute, second);
+                ASSERT_EQ (ours, direct (c.year, c.month, day, hour, minute, second))
+                    << c.zone << " " << c.year << "-" << c.month + 1 << "-" << day << " " << hour << ":" << minute << ":" << second;
+                ++compared;
+            }
+        EXPECT_EQ (compared, 3 * 144);
+
+        for (const auto& [hour, minute, second] : { std::tuple { 1, 75, 0 }, { 2, 30, 61 }, { 25, 0, 0 }, { -1, 59, 59 }, { 3, -5, 0 } })
+            EXPECT_EQ (QLCFDate::localWallClockSeconds (c.year, c.month, c.day, hour, minute, second),
+                       direct (c.year, c.month, c.day, hour, minute, second))
+                << c.zone << " " << hour << ":" << minute << ":" << second;
+    }
+
+    // The same fields asked again after the zone changed are the new zone's moment.
+    const auto inBerlin = [&]
+    {
+        const qltest::ScopedTimeZone zone ("Europe/Berlin");
+        return QLCFDate::localWallClockSeconds (2026, 6, 1, 12, 0, 0);
+    }();
+    const qltest::ScopedTimeZone zone ("America/New_York");
+    EXPECT_EQ (QLCFDate::localWallClockSeconds (2026, 6, 1, 12, 0, 0), inBerlin + 6 * 3600);
 }
