@@ -3,11 +3,13 @@
 #include "QLTestHome.h"
 #include "QLTestSupport.h"
 
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +23,55 @@ extern char** environ;
 
 namespace
 {
+/** The user's short socket folder under /tmp, for one test at a time: the tests run as
+    processes of their own, side by side, and each that uses the folder holds it from start to
+    end (made when missing). At the end it goes when nothing is left in it, so that no run leaves
+    it behind, whoever made it; a test that waited finds the folder anew. A minute's wait at most. */
+class ShortFolderTurn
+{
+public:
+    ShortFolderTurn() : path ("/tmp/qlsock-" + std::to_string (::getuid()))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+        while (handle < 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            if (! qlsock::makePrivateFolder (path))
+                return;   // another user's: the tests that need it skip
+            const int opened = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (opened < 0)
+                continue;
+            if (::flock (opened, LOCK_EX | LOCK_NB) != 0)
+            {
+                ::close (opened);
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                continue;
+            }
+            // The folder locked may be one the test before took away at its end.
+            struct stat held {}, there {};
+            if (::fstat (opened, &held) == 0 && ::lstat (path.c_str(), &there) == 0 && held.st_ino == there.st_ino
+                && held.st_dev == there.st_dev)
+                handle = opened;
+            else
+                ::close (opened);
+        }
+    }
+
+    ~ShortFolderTurn()
+    {
+        if (handle < 0)
+            return;
+        ::rmdir (path.c_str());   // only an empty one
+        ::close (handle);
+    }
+
+    bool held() const noexcept { return handle >= 0; }
+
+    const std::string path;
+
+private:
+    int handle = -1;
+};
+
 /** Points the socket folder into a temporary folder for the test's lifetime. */
 struct SocketFolderTest : public ::testing::Test
 {
@@ -118,6 +169,7 @@ TEST_F (SocketFolderTest, ADeepTemporaryFolderStillGivesEveryNameAnAddress)
         return f.getFullPathName().toStdString();
     };
     const auto first = deep ("one"), second = deep ("two");
+    const ShortFolderTurn turn;   // (another user's folder: the names go to a numbered one)
 
     ::setenv ("TMPDIR", first.c_str(), 1);
     std::vector<std::string> paths;
@@ -149,7 +201,6 @@ TEST_F (SocketFolderTest, ADeepTemporaryFolderStillGivesEveryNameAnAddress)
     const auto shortFolder = paths[0].substr (0, paths[0].rfind ('/'));
     ASSERT_EQ (::stat (shortFolder.c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u);
-    ::rmdir (shortFolder.c_str());   // empty again unless another run is using it
 }
 
 /** A folder of the test's own that every user of the machine can enter and whose path leaves
@@ -239,30 +290,26 @@ TEST_F (SocketFolderTest, ShortFolderUser)
 // the next process that uses that folder removes those nobody listens on, and nothing else.
 TEST_F (SocketFolderTest, KilledProgramsSocketsInTheShortFolderAreRemovedByALaterStart)
 {
-    const auto shortFolder = "/tmp/qlsock-" + std::to_string (::getuid());
-    struct stat before {};
-    const bool folderWasThere = ::lstat (shortFolder.c_str(), &before) == 0;
-    if (! qlsock::makePrivateFolder (shortFolder))
-        GTEST_SKIP() << shortFolder << " is not this user's";
+    const ShortFolderTurn turn;
+    if (! turn.held())
+        GTEST_SKIP() << turn.path << " is not this user's, or another run held it for a minute";
+    const auto shortFolder = turn.path;
 
     const auto at = [&] (const std::string& leaf) { return shortFolder + "/" + leaf; };
     const auto stale = at (hashedName()), young = at (hashedName()), live = at (hashedName()), plain = at (hashedName()),
                other = at ("ql_notours_" + hashedName());
 
-    // Whatever the test put in the shared folder goes when it ends, passed or not, and the
-    // folder too when the test made it (rmdir takes only an empty one).
+    // Whatever the test put in the shared folder goes when it ends, passed or not (and then the
+    // folder, when nothing else is in it).
     struct Tidy
     {
         std::vector<std::string> paths;
-        std::string folder;
         ~Tidy()
         {
             for (const auto& path : paths)
                 ::unlink (path.c_str());
-            if (! folder.empty())
-                ::rmdir (folder.c_str());
         }
-    } tidy { { stale, young, live, plain, other }, folderWasThere ? std::string() : shortFolder };
+    } tidy { { stale, young, live, plain, other } };
     // Left by killed programs: one an hour ago, one a moment ago (it may be about to listen).
     bindAt (stale, false);
     bindAt (young, false);
