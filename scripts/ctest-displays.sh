@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced by scripts/test.sh and scripts/sanitize.sh: runs CTest with a virtual X display for each
-# test that runs at a time; they go when the run ends, also when it fails or is interrupted.
+# test that runs at a time; they go when the run ends, also when it fails or is interrupted, and a
+# shell may run it again and again.
 #
 #   ql_ctest_on_own_displays <jobs> [ctest arguments...]      (in the build folder)
 #
@@ -42,6 +43,7 @@ ql_ctest_on_own_displays() {
       if ! kill -0 "${ql_display_pids[$i]}" 2>/dev/null || ((SECONDS > deadline)); then
         echo "Xvfb did not start:" >&2
         cat "$run/xvfb-$i.log" >&2
+        ql_end_own_displays
         return 1
       fi
       sleep 0.1
@@ -56,6 +58,9 @@ ql_ctest_on_own_displays() {
   local status=0
   env -u DISPLAY \
     ctest --resource-spec-file "$run/displays.json" --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
+  # The servers and their folder go as soon as the run ends: a shell that runs CTest again
+  # starts a new set (the exit trap is for a run cut short).
+  ql_end_own_displays
   return "$status"
 }
 
@@ -67,7 +72,9 @@ ql_end_own_displays() {
   for pid in "${ql_display_pids[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
+  ql_display_pids=()
   [[ -n "${ql_display_run:-}" ]] && rm -rf "$ql_display_run"
+  ql_display_run=
   # A run interrupted before the MariaDB fixture's stop (mariadb.stop) leaves its server running;
   # the script's stop also stops the servers of runs whose CTest has gone.
   if [[ -d tests/mariadb-runs ]]; then

@@ -1,3 +1,4 @@
+#include "QLShortSocketFolderTurn.h"
 #include "QLTestSupport.h"
 
 #include "platform/instance/QLSingleInstance.h"
@@ -264,6 +265,7 @@ TEST (QLSingleInstance, ARuntimeFolderTooDeepForASocketAddressGivesTheShortFormO
     const auto deep = folder.get().getChildFile (juce::String::repeatedString ("r", 110));
     const auto other = folder.get().getChildFile (juce::String::repeatedString ("s", 110));
     ASSERT_TRUE (deep.createDirectory() && other.createDirectory());
+    const qltest::ShortSocketFolderTurn turn;   // where the short forms go, taken away at the end
     NoRuntimeFolder noRuntime;
     ::setenv ("XDG_RUNTIME_DIR", deep.getFullPathName().toRawUTF8(), 1);
 
@@ -291,6 +293,7 @@ TEST (QLSingleInstance, AFolderTooDeepForTheSocketAddressStillGivesOnePrimary)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     qltest::TempFolder folder;
+    const qltest::ShortSocketFolderTurn turn;   // where the short forms go, taken away at the end
     for (const int length : { 90, 200 })
     {
         const auto deep = folder.get().getChildFile (juce::String::repeatedString ("d", length));
