@@ -9,6 +9,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/alerts/QLAlertPresenter.h"
 #include "platform/choosers/QLChooserPresenter.h"
+#include "platform/commandkeys/QLCommandKeyListener.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/launcher/QLLauncher.h"
 #include "platform/owners/QLWindowOwner.h"

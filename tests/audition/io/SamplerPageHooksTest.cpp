@@ -8,6 +8,7 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "platform/midi/QLMidiDevices.h"
 #include "sampler/audition/QLSamplerAuditionSide.h"
+#include "sampler/engine/output/QLSamplerWrapperAudioProcessor.h"
 #include "sampler/engine/processor/QLSamplerAudioProcessor.h"
 
 #include <boost/make_shared.hpp>
