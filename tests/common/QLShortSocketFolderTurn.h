@@ -23,26 +23,24 @@ public:
     ShortSocketFolderTurn() : path ("/tmp/qlsock-" + std::to_string (::getuid()))
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (1);
-        while (handle < 0 && std::chrono::steady_clock::now() < deadline)
+        for (;;)
         {
             if (! qlsock::makePrivateFolder (path))
                 return;   // another user's: the tests that need it skip
             const int opened = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (opened < 0)
-                continue;
-            if (::flock (opened, LOCK_EX | LOCK_NB) != 0)
-            {
-                ::close (opened);
-                std::this_thread::sleep_for (std::chrono::milliseconds (20));
-                continue;
-            }
             // The folder locked may be one the test before took away at its end.
             struct stat held {}, there {};
-            if (::fstat (opened, &held) == 0 && ::lstat (path.c_str(), &there) == 0 && held.st_ino == there.st_ino
-                && held.st_dev == there.st_dev)
+            if (opened >= 0 && ::flock (opened, LOCK_EX | LOCK_NB) == 0 && ::fstat (opened, &held) == 0
+                && ::lstat (path.c_str(), &there) == 0 && held.st_ino == there.st_ino && held.st_dev == there.st_dev)
+            {
                 handle = opened;
-            else
+                return;
+            }
+            if (opened >= 0)
                 ::close (opened);
+            if (std::chrono::steady_clock::now() >= deadline)
+                return;
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
     }
 

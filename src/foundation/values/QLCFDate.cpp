@@ -4,7 +4,6 @@
 #include "foundation/values/QLCFString.h"
 
 #include <cmath>
-#include <ctime>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -556,17 +555,10 @@ QLCFDate QLCFDate::parsedFromOwnText() const
 
 juce::int64 QLCFDate::localWallClockSeconds (int year, int month, int day, int hour, int minute, int second)
 {
-    const auto ask = [] (int y, int mo, int d, int h, int mi, int s) -> juce::int64
+    // juce::Time reads local fields through mktime, the offset left for it to find.
+    const auto ask = [] (int y, int mo, int d, int h, int mi, int s)
     {
-        std::tm fields {};
-        fields.tm_year = y - 1900;
-        fields.tm_mon = mo;
-        fields.tm_mday = d;
-        fields.tm_hour = h;
-        fields.tm_min = mi;
-        fields.tm_sec = s;
-        fields.tm_isdst = -1;
-        return (juce::int64) std::mktime (&fields);
+        return juce::Time (y, mo, d, h, mi, s, 0, true).toMilliseconds() / 1000;
     };
 
     // Minutes and seconds out of range carry into another hour, which may be one of a change.

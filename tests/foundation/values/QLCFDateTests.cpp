@@ -4,7 +4,6 @@
 #include "foundation/values/QLCFDictionary.h"
 #include "foundation/values/QLCFString.h"
 
-#include <ctime>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -330,18 +329,7 @@ TEST (QLCFDateTest, LocalWallClockMomentsAreWhatTheCLibraryGivesAcrossEveryKindO
         { "Australia/Lord_Howe", 2026, 3, 5 }, { "Australia/Lord_Howe", 2026, 9, 4 },
         { "Asia/Kathmandu", 2026, 0, 1 },      { "UTC", 2026, 5, 1 },
     };
-    const auto direct = [] (int y, int mo, int d, int h, int mi, int s)
-    {
-        std::tm fields {};
-        fields.tm_year = y - 1900;
-        fields.tm_mon = mo;
-        fields.tm_mday = d;
-        fields.tm_hour = h;
-        fields.tm_min = mi;
-        fields.tm_sec = s;
-        fields.tm_isdst = -1;
-        return (juce::int64) std::mktime (&fields);
-    };
+    const auto direct = [] (int y, int mo, int d, int h, int mi, int s) { return local (y, mo + 1, d, h, mi, s).toMilliseconds() / 1000; };
 
     for (const auto& c : cases)
     {

@@ -4,13 +4,11 @@
 #include "QLTestHome.h"
 #include "QLTestSupport.h"
 
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
