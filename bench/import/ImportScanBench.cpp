@@ -31,6 +31,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -111,20 +112,26 @@ bool writeBenchMp3 (const juce::File& file)
         && ffmpeg.waitForProcessToFinish (60000) && ffmpeg.getExitCode() == 0 && file.getSize() > 0;
 }
 
-/** Seconds of getMetadata over the files on `threads` threads taking them in turn. */
-double readOnThreads (const juce::Array<juce::File>& files, int threads, std::vector<boost::shared_ptr<QLCFDictionary>>* records = nullptr)
+/** Seconds of getMetadata over the files on `threads` threads taking them in turn; the threads'
+    processor seconds together in `processorSeconds`, when given. */
+double readOnThreads (const juce::Array<juce::File>& files, int threads, std::vector<boost::shared_ptr<QLCFDictionary>>* records = nullptr,
+                      double* processorSeconds = nullptr)
 {
     if (records != nullptr)
         records->assign ((size_t) files.size(), nullptr);
     std::atomic<int> next { 0 };
+    std::atomic<double> processorMs { 0.0 };
     const auto read = [&]
     {
+        const double startMs = qlbench::threadProcessorMs();
         for (int i = next++; i < files.size(); i = next++)
         {
             auto record = QLAudioScanner (files.getReference (i)).getMetadata();
             if (records != nullptr)
                 (*records)[(size_t) i] = std::move (record);
         }
+        const double spent = qlbench::threadProcessorMs() - startMs;
+        for (double seen = processorMs.load(); ! processorMs.compare_exchange_weak (seen, seen + spent);) {}
     };
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> pool;
@@ -133,6 +140,8 @@ double readOnThreads (const juce::Array<juce::File>& files, int threads, std::ve
     read();
     for (auto& thread : pool)
         thread.join();
+    if (processorSeconds != nullptr)
+        *processorSeconds = processorMs.load() / 1000.0;
     return secondsSince (start);
 }
 
@@ -350,10 +359,23 @@ int main (int argc, char** argv)
         {
             const auto& set = juce::String (kind) == "FLAC" ? flacFiles : juce::String (kind) == "MP3" ? mp3Files : wavFiles;
             readOnThreads (set, 4);   // the files in the page cache for both
-            const double one = juce::jmin (readOnThreads (set, 1), readOnThreads (set, 1));
-            const double four = juce::jmin (readOnThreads (set, 4), readOnThreads (set, 4));
-            std::printf ("getMetadata of %d %s files: 1 thread %8.0f files/s, 4 threads %8.0f files/s, %.2fx\n", set.size(), kind,
-                         set.size() / one, set.size() / four, one / four);
+            // The best of two runs each, with the processor time that run took: when four threads
+            // are slower than their share, this tells waits (the same processor time a file) from
+            // each file's work growing dearer beside the others (a shared cache, the kernel's locks).
+            double one = 0, four = 0, oneProcessor = 0, fourProcessor = 0;
+            for (int run = 0; run < 2; ++run)
+            {
+                double processor = 0;
+                const double seconds = readOnThreads (set, 1, nullptr, &processor);
+                if (run == 0 || seconds < one)
+                    std::tie (one, oneProcessor) = std::make_pair (seconds, processor);
+                const double fourSeconds = readOnThreads (set, 4, nullptr, &processor);
+                if (run == 0 || fourSeconds < four)
+                    std::tie (four, fourProcessor) = std::make_pair (fourSeconds, processor);
+            }
+            std::printf ("getMetadata of %d %s files: 1 thread %8.0f files/s, 4 threads %8.0f files/s, %.2fx; processor a file %.1f / %.1f us\n",
+                         set.size(), kind, set.size() / one, set.size() / four, one / four, 1.0e6 * oneProcessor / set.size(),
+                         1.0e6 * fourProcessor / set.size());
         }
     }
     QLApplication::setSupportFolderOverride ({});

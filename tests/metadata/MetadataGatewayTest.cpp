@@ -1,5 +1,7 @@
 #include "QLTestSupport.h"
 #include "ChunkFileBuilder.h"
+#include "FlacFileBuilder.h"
+#include "Mp3FileBuilder.h"
 
 #include "foundation/values/QLCFDate.h"
 #include "foundation/values/QLCFDictionary.h"
@@ -12,6 +14,10 @@
 #include "waveform/pathhash/QLPathHash.h"
 
 #include <boost/make_shared.hpp>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using qltest::ChunkFileBuilder;
 
@@ -229,4 +235,49 @@ TEST (MetadataGateway, DamagedChunkListKeepsTheChunksFoundBeforeTheDamage)
     ASSERT_NE (nullptr, record);
     EXPECT_EQ ("before the damage", record->getString ("Description"));
     EXPECT_EQ (10, record->getInt64 ("TotalFrames"));
+}
+
+TEST (MetadataGateway, ReadingAFileOfEveryKindNeverOpensItForWriting)
+{
+    // A file closed after it was open for writing tells every watcher of its folder (a sync
+    // client, a DAW) that it was written, even when nothing was.
+    InstalledReaders installed;
+    const auto folder = installed.temp.child ("Kinds");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    juce::MemoryOutputStream ssnd;
+    ssnd.writeInt64 (0);
+    ssnd.write (qltest::silence (8).getData(), 8);
+    const juce::File files[] = {
+        stereoWave (480).chunk ("bext", bextWithDescription ("Door")).writeTo (folder.getChildFile ("door.wav")),
+        ChunkFileBuilder::aiff ("AIFF").chunk ("COMM", qltest::aiffCommon (1, 4, 16, 44100)).chunk ("SSND", ssnd.getMemoryBlock())
+            .writeTo (folder.getChildFile ("door.aif")),
+        qltest::writeFlacFile (folder.getChildFile ("door.flac"), 48000, 2, 4800, { "TITLE=Door" }, 0),
+        qltest::writeSilentMp3 (folder.getChildFile ("door.mp3"), 20),
+    };
+
+    const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_CLOSE_WRITE | IN_MODIFY | IN_CLOSE_NOWRITE), 0);
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        EXPECT_NE (nullptr, QLAudioScanner (file).getMetadata());
+    }
+
+    // Every read is closed by now; the reads' own closes tell that the watch saw them.
+    juce::StringArray written, read;
+    alignas (inotify_event) char buffer[8192];
+    for (ssize_t got; (got = ::read (watch, buffer, sizeof (buffer))) > 0;)
+        for (ssize_t at = 0; at < got;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+            const auto name = event->len > 0 ? juce::String::fromUTF8 (event->name) : juce::String();
+            ((event->mask & (IN_CLOSE_WRITE | IN_MODIFY)) != 0 ? written : read).addIfNotAlreadyThere (name);
+            at += (ssize_t) sizeof (inotify_event) + event->len;
+        }
+    ::close (watch);
+    EXPECT_TRUE (written.isEmpty()) << "written: " << written.joinIntoString (", ");
+    for (const auto& file : files)
+        EXPECT_TRUE (read.contains (file.getFileName())) << file.getFileName();
 }

@@ -1,6 +1,7 @@
 #include "metadata/formats/PCMReader.h"
 
 #include "foundation/audio/QLChunkWalk.h"
+#include "platform/files/QLFileReadStream.h"
 
 #include <cstring>
 #include <limits>
@@ -38,12 +39,48 @@ const char* channelLayoutForMask (int mask)
         default:     return nullptr;
     }
 }
+
+/** The first look's stream: the file read through a buffer, its length asked once (the buffer
+    and the walk ask at every step). Holds the direct stream it reads. */
+class PCMFirstLookStream : public juce::InputStream
+{
+public:
+    PCMFirstLookStream (std::shared_ptr<juce::InputStream> directStream, int bufferBytes)
+        : direct (std::move (directStream)), lengthOnce (*direct), buffered (&lengthOnce, bufferBytes, false)
+    {
+    }
+
+    juce::int64 getTotalLength() override             { return buffered.getTotalLength(); }
+    bool isExhausted() override                        { return buffered.isExhausted(); }
+    int read (void* destination, int maxBytes) override { return buffered.read (destination, maxBytes); }
+    juce::int64 getPosition() override                 { return buffered.getPosition(); }
+    bool setPosition (juce::int64 position) override   { return buffered.setPosition (position); }
+
+private:
+    struct LengthOnce : public juce::InputStream
+    {
+        explicit LengthOnce (juce::InputStream& s) : source (s), length (s.getTotalLength()) {}
+
+        juce::int64 getTotalLength() override             { return length; }
+        bool isExhausted() override                        { return length >= 0 && source.getPosition() >= length; }
+        int read (void* destination, int maxBytes) override { return source.read (destination, maxBytes); }
+        juce::int64 getPosition() override                 { return source.getPosition(); }
+        bool setPosition (juce::int64 position) override   { return source.setPosition (position); }
+
+        juce::InputStream& source;
+        const juce::int64 length;
+    };
+
+    std::shared_ptr<juce::InputStream> direct;
+    LengthOnce lengthOnce;
+    juce::BufferedInputStream buffered;
+};
 }
 
 PCMReader::PCMReader (const juce::File& f, const juce::String& type)
     : MetadataIO (f, type)
 {
-    auto stream = std::make_shared<juce::FileInputStream> (file);
+    auto stream = std::make_shared<QLFileReadStream> (file);
     if (! stream->openedOk())
     {
         if (! file.existsAsFile())
@@ -73,7 +110,7 @@ void PCMReader::openForm()
     // reads later (after a write) can come from a stale buffer.
     const auto direct = inputStream;
     if (source == nullptr && direct != nullptr)
-        inputStream = std::make_shared<juce::BufferedInputStream> (direct.get(), firstLookBufferBytes, false);
+        inputStream = std::make_shared<PCMFirstLookStream> (direct, firstLookBufferBytes);
     struct DirectAgain
     {
         ~DirectAgain()
@@ -85,6 +122,8 @@ void PCMReader::openForm()
         std::shared_ptr<juce::InputStream> direct;
     } directAgain { *this, direct };
 
+    // The file's head first, then its form: the buffer is filled once, from the start.
+    const bool rf64AtStart = isRF64File();
     formType = readFormType();
     if (formType == 0)
     {
@@ -97,7 +136,7 @@ void PCMReader::openForm()
     // the file anew.
     const juce::ScopedValueSetter<bool> firstLook (readingFirstLook, true);
 
-    rf64 = isRF64File();
+    rf64 = rf64AtStart;
 
     static const juce::StringArray knownMetadataChunkIds {
         "QUIL", "bext", "QLXL", "ovwf", "QLED", "ID3 ", "id3 ", "nmix", "oXML", "nmen", "nmaw",
@@ -106,7 +145,7 @@ void PCMReader::openForm()
         "INST", "inst", "acid", "smpl", "MARK", "APPL", "COMM", "fmt ", "ds64", "XMP ", "_PMX",
         "LIST"
     };
-    metadataChunkIds = knownMetadataChunkIds;
+    metadataChunkIds = &knownMetadataChunkIds;
 
     // The walk goes first: the audio properties are read from the format chunks it stored.
     WalkChunks (true);
@@ -158,7 +197,7 @@ std::unique_ptr<juce::InputStream> PCMReader::openInput() const
 {
     if (source != nullptr)
         return std::make_unique<PCMSharedStreamView> (source);
-    auto stream = std::make_unique<juce::FileInputStream> (file);
+    auto stream = std::make_unique<QLFileReadStream> (file);
     if (! stream->openedOk())
         return {};
     return stream;
@@ -299,7 +338,7 @@ void PCMReader::WalkChunks (bool loadBodies)
                 chunks.set ("APPL", withSignature);
             }
         }
-        else if (const auto id = chunk.key.substring (0, 4); metadataChunkIds.contains (id))
+        else if (const auto id = chunk.key.substring (0, 4); metadataChunkIds != nullptr && metadataChunkIds->contains (id))
         {
             // Read once into the block the store keeps, and only within the bound of its kind:
             // a chunk past it stays indexed (a rewrite copies it from the file) but is not parsed.

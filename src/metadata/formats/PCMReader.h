@@ -156,7 +156,9 @@ private:
     void openForm();
     bool hasInput() const;
 
-    juce::StringArray metadataChunkIds;
+    // The kinds of chunk read into the store: set by the first look. Every reader points at the one
+    // list rather than copying it, so that no two reading threads count references to its strings.
+    const juce::StringArray* metadataChunkIds = nullptr;
     std::shared_ptr<juce::InputStream> source;   // a stream read instead of the file
     std::shared_ptr<juce::InputStream> inputStream;
     std::map<juce::String, std::shared_ptr<PCMTAG>> chunkTable;

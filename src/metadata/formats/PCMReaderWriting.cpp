@@ -1,4 +1,5 @@
 #include "metadata/formats/PCMReader.h"
+#include "platform/files/QLFileReadStream.h"
 
 #include "platform/files/FileReplacement.h"
 #include "foundation/files/QLDeferredFileSync.h"
@@ -954,7 +955,7 @@ bool PCMReader::rebuildFile (bool dropOwnChunks)
 
                 if (copied < size)
                 {
-                    if (auto* fileIn = dynamic_cast<juce::FileInputStream*> (&in))
+                    if (auto* fileIn = dynamic_cast<QLFileReadStream*> (&in))
                         juce::Logger::writeToLog (fileIn->getStatus().getErrorMessage());
 
                     if (! rf64Data)

@@ -1,6 +1,7 @@
 #include "metadata/id3/QLMPEGStreamStart.h"
 
 #include "foundation/audio/QLMPEGAudioFormat.h"
+#include "platform/files/QLFileReadStream.h"
 
 #include <cstring>
 
@@ -115,8 +116,8 @@ bool mpegStreamStarts (juce::InputStream& input, bool frameRequired)
 
 bool QLMPEGStreamStart::looksLikeMP3 (const juce::File& file)
 {
-    auto input = file.createInputStream();
-    return input != nullptr && mpegStreamStarts (*input, false);
+    QLFileReadStream input (file);
+    return input.openedOk() && mpegStreamStarts (input, false);
 }
 
 bool QLMPEGStreamStart::looksLikeMP3 (juce::InputStream& input)
@@ -126,6 +127,6 @@ bool QLMPEGStreamStart::looksLikeMP3 (juce::InputStream& input)
 
 bool QLMPEGStreamStart::holdsMPEGAudio (const juce::File& file)
 {
-    auto input = file.createInputStream();
-    return input != nullptr && mpegStreamStarts (*input, true);
+    QLFileReadStream input (file);
+    return input.openedOk() && mpegStreamStarts (input, true);
 }

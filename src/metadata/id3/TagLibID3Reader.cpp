@@ -6,6 +6,8 @@
 #include "platform/text/QLIdentifierNames.h"
 
 #include "metadata/id3/QLBoundedTagStream.h"
+#include "metadata/id3/QLFileTagStream.h"
+#include "platform/files/QLFileReadStream.h"
 #include "metadata/id3/QLMPEGStreamStart.h"
 #include "metadata/id3/QLTagFile.h"
 #include "metadata/id3/QLTagStream.h"
@@ -74,6 +76,37 @@ juce::AudioFormatManager& tagReaderFormats()
     return *formats;
 }
 
+/** A reader of the file by the program's formats, as the manager makes one: the first format that
+    takes the file's name and reads it. For an .mp3 the formats that take the name are found once,
+    and the file is read through QLFileReadStream: the manager asks every format for its names
+    (copies of strings that every reading thread shares) and opens the file with the framework's
+    stream, which asks the file system for its length by name at each step. */
+juce::AudioFormatReader* createTagReaderFor (const juce::File& file)
+{
+    if (! file.hasFileExtension ("mp3"))
+        return tagReaderFormats().createReaderFor (file);
+
+    static const auto mp3Formats = []
+    {
+        std::vector<juce::AudioFormat*> found;
+        auto& formats = tagReaderFormats();
+        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+            if (formats.getKnownFormat (i)->canHandleFile (juce::File ("/take.mp3")))
+                found.push_back (formats.getKnownFormat (i));
+        return found;
+    }();
+
+    for (auto* format : mp3Formats)
+    {
+        auto input = std::make_unique<QLFileReadStream> (file);
+        if (! input->openedOk())
+            return nullptr;
+        if (auto* reader = format->createReaderFor (input.release(), true))
+            return reader;
+    }
+    return nullptr;
+}
+
 juce::String tagLibText (const TagLib::String& s)
 {
     // to8Bit, not toCString: toCString keeps its result in the string's data, which copies of
@@ -124,6 +157,20 @@ TagLibID3Reader::TagLibID3Reader (const juce::File& f) : handle (std::make_share
                                                   TagLib::AudioProperties::Average);
         return;
     }
+    // Opened for reading only (QLFileTagStream): TagLib's own way opens a file for writing when
+    // it may, and its close then tells every watcher of the folder (a sync client, a DAW) that
+    // the file was written. An .mp3 is what TagLib would have made an MPEG file of; any other
+    // name goes the way TagLib picks by it, as before.
+    if (file.getFileExtension().equalsIgnoreCase (".mp3"))
+    {
+        auto stream = std::make_unique<QLFileTagStream> (file);
+        if (! stream->opened())
+            return;
+        handle->stream = std::move (stream);
+        handle->tagFile = new TagLib::MPEG::File (handle->stream.get(), TagLib::ID3v2::FrameFactory::instance(), true,
+                                                  TagLib::AudioProperties::Average);
+        return;
+    }
     handle->tagFile = TagLib::FileRef::create (file.getFullPathName().toRawUTF8(), true, TagLib::AudioProperties::Average);
 }
 
@@ -169,7 +216,7 @@ juce::ValueTree TagLibID3Reader::getAudioProperties()
     auto framework = [this, &fallback]() -> juce::AudioFormatReader*
     {
         if (fallback == nullptr)
-            fallback.reset (tagReaderFormats().createReaderFor (file));
+            fallback.reset (createTagReaderFor (file));
         return fallback.get();
     };
 

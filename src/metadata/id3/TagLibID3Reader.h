@@ -13,7 +13,9 @@ struct TagLibID3Impl
 {
     ~TagLibID3Impl();
     TagLib::File* tagFile = nullptr;
-    /** The stream tagFile reads when the file's tag is over the bound (QLBoundedTagStream). */
+    /** The stream tagFile reads: the file opened for reading (QLFileTagStream), or a view of it
+        that holds only the frames the bounds let in when its tag is over the bound
+        (QLBoundedTagStream). */
     std::unique_ptr<TagLib::IOStream> stream;
 };
 

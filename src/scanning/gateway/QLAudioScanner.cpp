@@ -10,7 +10,10 @@
 #include "waveform/pathhash/QLPathHash.h"
 #include "widgets/native/QLPathComponents.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -20,20 +23,23 @@ constexpr juce::uint32 scannerFourCC (const char (&code)[5])
          | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3];
 }
 
-/** The big-endian word at an offset of the file; 0 when the file is too short or unreadable. */
+/** The big-endian word at an offset of the file; 0 when the file is too short. False when the
+    file cannot be opened. One read at the offset: a scan asks this of every file it reads. */
 bool readScannerWord (const juce::File& file, juce::int64 offset, juce::uint32& word)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    const int handle = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
         return false;
 
     word = 0;
-    if (in.setPosition (offset))
-    {
-        juce::uint8 bytes[4] = {};
-        if (in.read (bytes, 4) == 4)
-            word = juce::ByteOrder::bigEndianInt (bytes);
-    }
+    juce::uint8 bytes[4] = {};
+    ssize_t got = -1;
+    do
+        got = ::pread (handle, bytes, sizeof (bytes), (off_t) offset);
+    while (got < 0 && errno == EINTR);
+    if (got == (ssize_t) sizeof (bytes))
+        word = juce::ByteOrder::bigEndianInt (bytes);
+    ::close (handle);
     return true;
 }
 
