@@ -59,9 +59,11 @@ int frameKindFromName (const juce::String& name)
     return index > 0 ? index : 0;
 }
 
-juce::String id3RecordKeyForFrame (const juce::String& frameId)
+const juce::String& id3RecordKeyForFrame (const juce::String& frameId)
 {
-    return frameNameFromId (frameId).replace ("ID3FID_", "ID3_");
+    static const juce::String none;
+    auto* tables = StaticInititalizer::getInstance();
+    return tables != nullptr ? tables->recordKeyForId (frameId) : none;
 }
 
 void fillRecordFromID3Tree (const juce::ValueTree& tree, boost::shared_ptr<QLCFDictionary> record)

@@ -15,7 +15,7 @@ juce::String frameNameFromId (const juce::String& frameId);
 int frameKindFromName (const juce::String& name);
 /** The record key under which a reader stores a frame: its name with "ID3FID_" made "ID3_";
     empty for a frame without a name. */
-juce::String id3RecordKeyForFrame (const juce::String& frameId);
+const juce::String& id3RecordKeyForFrame (const juce::String& frameId);
 /** The number of the frame-kind list's entries (96). */
 int numID3FrameKinds();
 /** The name of a kind, as the frame-kind list holds it (kind 5 holds no usable name). */

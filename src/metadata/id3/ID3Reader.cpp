@@ -37,12 +37,13 @@ void ID3Reader<TagLibID3Reader>::readNativeMetadata()
 
     for (int i = 0; i < tree.getNumProperties(); ++i)
     {
-        const auto id = tree.getPropertyName (i).toString();
+        // The names are shared by every reading thread: one copy of each, the key not copied.
+        const auto name = tree.getPropertyName (i);
         // Frames without an id3lib name have no record key of their own; they are left out
         // rather than piling up under an empty key.
-        const auto key = id3RecordKeyForFrame (id);
+        const auto& key = id3RecordKeyForFrame (name.toString());
         if (key.isNotEmpty())
-            chunkMetadata->setVar (tree.getProperty (tree.getPropertyName (i)), key);
+            chunkMetadata->setVar (tree.getProperty (name), key);
     }
 
     static const juce::Identifier tpe4Name ("TPE4");

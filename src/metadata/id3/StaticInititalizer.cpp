@@ -78,6 +78,7 @@ StaticInititalizer::StaticInititalizer()
             continue;
         idToName[id] = name;
         nameToId[name] = id;
+        idToRecordKey[id] = name.replace ("ID3FID_", "ID3_");
     }
 }
 
@@ -90,6 +91,13 @@ juce::String StaticInititalizer::nameForId (const juce::String& frameId) const
 {
     const auto found = idToName.find (frameId);
     return found != idToName.end() ? found->second : juce::String();
+}
+
+const juce::String& StaticInititalizer::recordKeyForId (const juce::String& frameId) const
+{
+    static const juce::String none;
+    const auto found = idToRecordKey.find (frameId);
+    return found != idToRecordKey.end() ? found->second : none;
 }
 
 juce::String StaticInititalizer::idForName (const juce::String& name) const

@@ -22,6 +22,10 @@ public:
     juce::String nameForId (const juce::String& frameId) const;
     /** The frame identifier of an id3lib name; empty when the table holds none. */
     juce::String idForName (const juce::String& name) const;
+    /** The record key of a frame identifier (its id3lib name with "ID3_" for "ID3FID_"), the
+        table's own string: every reading thread asks, and a copy of it would count references
+        to a string they all share. Empty when the table holds none. */
+    const juce::String& recordKeyForId (const juce::String& frameId) const;
 
 private:
     StaticInititalizer();
@@ -29,4 +33,5 @@ private:
     std::vector<std::pair<juce::Identifier, juce::String>> frameToField;
     std::map<juce::String, juce::String> idToName;
     std::map<juce::String, juce::String> nameToId;
+    std::map<juce::String, juce::String> idToRecordKey;
 };

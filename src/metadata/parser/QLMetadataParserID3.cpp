@@ -149,7 +149,7 @@ void QLMetadataParser::readID3Frames (const KeyedMemoryBlock& chunks, Record rec
         {
             const auto id = tree.getPropertyName (i);
             // A frame without an id3lib name has no key of its own; it is left out.
-            const auto key = id3RecordKeyForFrame (id.toString());
+            const auto& key = id3RecordKeyForFrame (id.toString());
             if (key.isEmpty())
                 continue;
 

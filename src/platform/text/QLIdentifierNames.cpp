@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-juce::Identifier QLIdentifierNames::named (const juce::String& text)
+const juce::Identifier& QLIdentifierNames::named (const juce::String& text)
 {
     thread_local std::unordered_map<juce::String, juce::Identifier> made;
     if (const auto found = made.find (text); found != made.end())

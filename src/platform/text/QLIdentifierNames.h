@@ -11,6 +11,9 @@
 class QLIdentifierNames
 {
 public:
-    /** The Identifier of the text, which must be a name an Identifier takes (not empty). */
-    static juce::Identifier named (const juce::String& text);
+    /** The Identifier of the text, which must be a name an Identifier takes (not empty): the
+        thread's own copy, valid until this thread's next call. Its name is shared by every thread
+        that made the same name, so a copy counts references that they all count: pass it on
+        (setProperty copies it once), and copy it only to keep it. */
+    static const juce::Identifier& named (const juce::String& text);
 };
