@@ -86,9 +86,13 @@ int QLSQLiteController::addRecord (Record record, bool checkExisting, int mode, 
     if (record == nullptr)
         return -1;
 
-    const auto path = record->getString ("FilePath");
-    jassert (path.isNotEmpty());
-    completeRecordFields (*record, path);
+    // A record prepared for this write had its fields completed where it was prepared (a scan's
+    // reading thread): the writer does not read its path back to find that out again.
+    const bool completed = ! checkExisting && preparedForNextWrite != nullptr && preparedForNextWrite->record == record.get();
+    const auto path = completed ? juce::String() : record->getString ("FilePath");
+    jassert (completed || path.isNotEmpty());
+    if (! completed)
+        completeRecordFields (*record, path);
 
     if (checkExisting)
     {
@@ -126,7 +130,8 @@ int QLSQLiteController::addRecord (Record record, bool checkExisting, int mode, 
         }
     }
 
-    completeNewRecordFields (*record);
+    if (! completed)
+        completeNewRecordFields (*record);
 
     const int result = writeRecord (record, dirty, -1, {});
 
