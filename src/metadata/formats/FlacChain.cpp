@@ -305,15 +305,22 @@ FlacChain::~FlacChain()
 
 juce::String FlacChain::read (const juce::String& path)
 {
-    if (! juce::File (path).existsAsFile())
-        flacAssertion ("no file at " + path);
+    // Whether the file is there is asked only when it does not open: a scan reads every FLAC
+    // file it meets through here, and each question walks the file's whole path again.
     filePath = path;
-
     if (chain == nullptr)
+    {
+        if (! juce::File (path).existsAsFile())
+            flacAssertion ("no file at " + path);
         return "Chain Status:-1";
+    }
     FlacChainFile in (path, "rb");
     if (in.file == nullptr)
+    {
+        if (! juce::File (path).existsAsFile())
+            flacAssertion ("no file at " + path);
         return "Chain Status:" + juce::String ((int) FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
+    }
     if (! FLAC__metadata_chain_read_with_callbacks (chain, in.file, flacChainCallbacks))
         return "Chain Status:" + juce::String ((int) FLAC__metadata_chain_status (chain));
     return {};

@@ -19,6 +19,16 @@ public:
     /** Both, from one look at the file; false (and both 0) when it cannot be examined. */
     static bool bothTimesMs (const std::string& path, std::int64_t& creationMs, std::int64_t& modificationMs);
 
+    /** What a reader of a file asks first, from one look at it (the link followed). */
+    struct Look
+    {
+        bool isDirectory = false;
+        std::int64_t size = 0;
+        std::int64_t creationMs = 0, modificationMs = 0;   // as bothTimesMs gives them
+    };
+    /** False when the file cannot be examined. */
+    static bool look (const std::string& path, Look& look);
+
     /** A file whose name starts with "." (the platform's hidden files). */
     static bool isHiddenName (const std::string& fileName)  { return ! fileName.empty() && fileName[0] == '.'; }
 };

@@ -38,11 +38,15 @@ MetadataIO::MetadataIO (const juce::File& f, const juce::String& typeCode)
       chunkMetadata (boost::make_shared<QLCFDictionary>()),
       overlayMetadata (boost::make_shared<QLCFDictionary>())
 {
-    // One look tells whether there is a file and how long it is.
-    struct stat info {};
+    // One look tells whether there is a file, how long it is and its times (which the record
+    // takes when it is finished: reading a file does not change them).
+    QLFileTimes::Look look;
     const auto path = file.getFullPathName();
-    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0 || S_ISDIR (info.st_mode))
+    if (path.isEmpty() || ! QLFileTimes::look (path.toStdString(), look) || look.isDirectory)
         return;
+    lookedTimes = true;
+    lookedCreationMs = look.creationMs;
+    lookedModificationMs = look.modificationMs;
 
     juce::StringArray labels;
     findSplitChannelSiblings (file, splitChannelFiles, labels);
@@ -53,7 +57,7 @@ MetadataIO::MetadataIO (const juce::File& f, const juce::String& typeCode)
         metadataValues.setProperty (splitChannelsId, labels.size(), nullptr);
     }
 
-    metadataValues.setProperty (fileSizeId, (juce::int64) info.st_size, nullptr);
+    metadataValues.setProperty (fileSizeId, (juce::int64) look.size, nullptr);
 }
 
 MetadataIO::~MetadataIO() = default;
@@ -154,9 +158,9 @@ void MetadataIO::finishRecord()
     metadata->setString (fileType, "AudioFileType");
     metadata->setString (fileType, "FileType");
 
-    const auto path = file.getFullPathName().toStdString();
-    std::int64_t created = 0, modified = 0;
-    QLFileTimes::bothTimesMs (path, created, modified);
+    std::int64_t created = lookedCreationMs, modified = lookedModificationMs;
+    if (! lookedTimes)
+        QLFileTimes::bothTimesMs (file.getFullPathName().toStdString(), created, modified);
     metadata->setDate (juce::Time (created), "CreationDate");
     metadata->setDate (juce::Time (modified), "ModificationDate");
 

@@ -122,5 +122,9 @@ protected:
     bool lastWriteFailed = false;
 
 private:
+    // The file's times at its first look, when it had one.
+    bool lookedTimes = false;
+    std::int64_t lookedCreationMs = 0, lookedModificationMs = 0;
+
     JUCE_DECLARE_NON_COPYABLE (MetadataIO)
 };

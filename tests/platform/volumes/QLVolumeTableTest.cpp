@@ -99,6 +99,17 @@ TEST (QLFileTimes, CreationTimeIgnoresMetadataChanges)
     EXPECT_EQ (0, born);
     EXPECT_EQ (0, modified);
 
+    // A reader's first look: the same times, the size, and a folder told from a file.
+    QLFileTimes::Look look;
+    ASSERT_TRUE (QLFileTimes::look (path, look));
+    EXPECT_EQ (created, look.creationMs);
+    EXPECT_EQ (QLFileTimes::modificationTimeMs (path), look.modificationMs);
+    EXPECT_EQ (1, look.size);
+    EXPECT_FALSE (look.isDirectory);
+    ASSERT_TRUE (QLFileTimes::look (temp.get().getFullPathName().toStdString(), look));
+    EXPECT_TRUE (look.isDirectory);
+    EXPECT_FALSE (QLFileTimes::look (path + ".missing", look));
+
     EXPECT_TRUE (QLFileTimes::isHiddenName (".DS_Store"));
     EXPECT_FALSE (QLFileTimes::isHiddenName ("door.wav"));
 }
