@@ -276,14 +276,49 @@ juce::String makeReadableName (const juce::String& text)
     if (knownAudioExtensionOf (s).isNotEmpty())
         s = s.upToLastOccurrenceOf (".", false, false);
 
+    // A pass that cannot match a name of ASCII characters alone is left out: each pass takes the
+    // text to the expression's form and back, and a scan makes a name for every file it reads.
+    // (Each pass can only add ASCII blanks.) Any other name takes every pass.
+    const auto ascii = [] (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            if (*p >= 0x80)
+                return false;
+        return true;
+    };
+    const auto holds = [] (const juce::String& text, auto&& wanted)
+    {
+        for (auto p = text.toRawUTF8(); *p != 0; ++p)
+            if (wanted ((unsigned char) p[0], (unsigned char) p[1]))
+                return true;
+        return false;
+    };
+    const auto isDigit = [] (unsigned char c, unsigned char) { return c >= '0' && c <= '9'; };
+    // Every character the expressions' \s may match among the ASCII ones, and more.
+    const auto isBlank = [] (unsigned char c, unsigned char) { return (c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x20); };
+    const auto capitalThenSmall = [] (unsigned char c, unsigned char next) { return c >= 'A' && c <= 'Z' && next >= 'a' && next <= 'z'; };
+    const auto isPunctuation = [] (unsigned char c, unsigned char)
+    {
+        return c == '_' || c == '.' || c == '#' || c == '!' || c == ':' || c == '\'' || c == '-';
+    };
+
+    const bool plain = ascii (s);
     auto& patterns = patternsOfThisThread<ReadableNamePatterns>();
-    s = patterns.capitalisedWord.replaceAll (s, "$1 ", true);
-    s = patterns.punctuation.replaceAll (s, " ", true);
-    s = patterns.digitsThenOther.replaceAll (s, "$1 $2", true);
-    s = patterns.otherThenDigits.replaceAll (s, "$1 $2", true);
-    s = patterns.loneCharacter.replaceAll (s, " ", true);
-    s = patterns.blankRun.replaceAll (s, " ", true);
-    s = patterns.blankBeforeClosingBracket.replaceAll (s, "$1", true);
+    if (! plain || holds (s, capitalThenSmall))
+        s = patterns.capitalisedWord.replaceAll (s, "$1 ", true);
+    if (! plain || holds (s, isPunctuation))
+        s = patterns.punctuation.replaceAll (s, " ", true);
+    if (! plain || holds (s, isDigit))
+    {
+        s = patterns.digitsThenOther.replaceAll (s, "$1 $2", true);
+        s = patterns.otherThenDigits.replaceAll (s, "$1 $2", true);
+    }
+    if (! plain || holds (s, isBlank))
+    {
+        s = patterns.loneCharacter.replaceAll (s, " ", true);
+        s = patterns.blankRun.replaceAll (s, " ", true);
+        s = patterns.blankBeforeClosingBracket.replaceAll (s, "$1", true);
+    }
     return s.trim();
 }
 

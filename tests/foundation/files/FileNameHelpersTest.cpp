@@ -3,9 +3,13 @@
 
 #include "app/preferences/CantarMode.h"
 #include "foundation/files/FileNameHelpers.h"
+#include "foundation/text/QLICUConverter.h"
+#include "foundation/text/QLRegEx.h"
 #include "foundation/values/QLCFDictionary.h"
 
 #include <atomic>
+#include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -50,6 +54,47 @@ TEST (FileNameHelpers, MakeReadableNameSplitsWordsAndDigitsWithNoBlankAtEitherEn
 {
     for (const auto& c : readableNameCases)
         EXPECT_EQ (makeReadableName (juce::String::fromUTF8 (c.text)), juce::String (c.expected)) << c.text;
+}
+
+TEST (FileNameHelpers, MakeReadableNameGivesWhatEveryPassOfItsExpressionsGives)
+{
+    // The name as all seven passes make it, each one run whatever the text holds.
+    const auto everyPass = [] (const juce::String& text)
+    {
+        if (text.isEmpty())
+            return juce::String();
+        auto s = removeDiacritics (text);
+        if (s.isEmpty())
+            s = text;
+        if (knownAudioExtensionOf (s).isNotEmpty())
+            s = s.upToLastOccurrenceOf (".", false, false);
+        s = QLRegEx ("([A-Z][a-z]+)", true).replaceAll (s, "$1 ", true);
+        s = QLRegEx ("[_\\.#!:\\'\\-]", false).replaceAll (s, " ", true);
+        s = QLRegEx ("(\\d++)(\\D)", false).replaceAll (s, "$1 $2", true);
+        s = QLRegEx ("(\\D)(\\d++)", false).replaceAll (s, "$1 $2", true);
+        s = QLRegEx ("(\\s[^()\\[\\]\\{\\}]\\s)|(\\s[^()\\[\\]\\{\\}]$)|(^.\\s)", false).replaceAll (s, " ", true);
+        s = QLRegEx ("\\s{2,}", false).replaceAll (s, " ", true);
+        s = QLRegEx ("\\s+([)\\]\\}])", false).replaceAll (s, "$1", true);
+        return s.trim();
+    };
+
+    // Names as libraries hold them, and names of every ASCII character and some others at random.
+    juce::StringArray names { "DoorSlam_01.wav", "take123", "take 7.wav", "A", "a b", " x ", "AB12cd", "x\ty\tz",
+                              "Hit (a)", "-_-", "Caf\xc3\xa9 Noir", "\xe9\x9b\xa8 rain loop", "v1.2.3", "ZZTop", "a\x0b" "b" };
+    std::mt19937 random (20261231);
+    const char* const alphabet = " \t\x0b\x0c_.#!:'-()[]{}aAzZbQ0123456789xyz";
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string name;
+        const int length = 1 + (int) (random() % 14);
+        for (int c = 0; c < length; ++c)
+            name += random() % 7 == 0 ? (char) (0x20 + random() % 95) : alphabet[random() % std::strlen (alphabet)];
+        if (random() % 10 == 0)
+            name += "\xc3\xa9";
+        names.add (juce::String::fromUTF8 (name.c_str()));
+    }
+    for (const auto& name : names)
+        ASSERT_EQ (everyPass (name), makeReadableName (name)) << name;
 }
 
 TEST (FileNameHelpers, MakeReadableNameGivesTheSameNamesOnEveryThreadAndEveryCall)
