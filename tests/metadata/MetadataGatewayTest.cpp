@@ -281,3 +281,37 @@ TEST (MetadataGateway, ReadingAFileOfEveryKindNeverOpensItForWriting)
     for (const auto& file : files)
         EXPECT_TRUE (read.contains (file.getFileName())) << file.getFileName();
 }
+
+TEST (MetadataGateway, AFileWhoseFormContradictsItsNameIsReadAsItsForm)
+{
+    // The form word at offset 8 decides, read from the file as its reader opens it.
+    InstalledReaders installed;
+    juce::MemoryOutputStream ssnd;
+    ssnd.writeInt64 (0);
+    ssnd.write (qltest::silence (8).getData(), 8);
+    const auto waveAsAiff = stereoWave (480).writeTo (installed.temp.child ("named.aif"));
+    const auto aiffAsWave = ChunkFileBuilder::aiff ("AIFF").chunk ("COMM", qltest::aiffCommon (1, 4, 16, 44100))
+                                .chunk ("SSND", ssnd.getMemoryBlock()).writeTo (installed.temp.child ("named.wav"));
+    const struct { juce::File file; const char* type; int rate; } cases[] = { { waveAsAiff, "WAVE", 48000 }, { aiffAsWave, "AIFF", 44100 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName().toStdString());
+        qltest::LogCapture log;
+        QLAudioScanner scanner (c.file);
+        const auto record = scanner.getMetadata();
+        ASSERT_NE (nullptr, record);
+        EXPECT_EQ (c.type, record->getString ("FileType"));
+        EXPECT_EQ (c.rate, record->getInt ("SampleRate"));
+        EXPECT_EQ (c.type, scanner.getFileType());
+        EXPECT_TRUE (log.contains ("Mismatched FileType label!"));
+    }
+
+    // Too short to hold a form: no type, no reader, no record.
+    juce::MemoryBlock head ("RIFF\0\0\0\0WA", 10);
+    const auto shortFile = installed.temp.child ("short.wav");
+    ASSERT_TRUE (shortFile.replaceWithData (head.getData(), head.getSize()));
+    QLAudioScanner scanner (shortFile);
+    EXPECT_EQ (nullptr, scanner.getMetadata());
+    EXPECT_FALSE (scanner.isValid());
+    EXPECT_EQ ("", scanner.getFileType());
+}

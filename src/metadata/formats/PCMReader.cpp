@@ -80,7 +80,9 @@ private:
 PCMReader::PCMReader (const juce::File& f, const juce::String& type)
     : MetadataIO (f, type)
 {
-    auto stream = std::make_shared<QLFileReadStream> (file);
+    auto stream = QLFileReadStream::takeHandedOver (file);
+    if (stream == nullptr)
+        stream = std::make_shared<QLFileReadStream> (file);
     if (! stream->openedOk())
     {
         if (! file.existsAsFile())

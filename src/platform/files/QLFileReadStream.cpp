@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -68,4 +69,26 @@ bool QLFileReadStream::setPosition (juce::int64 newPosition)
         return false;
     position = newPosition;
     return true;
+}
+
+namespace
+{
+thread_local std::shared_ptr<QLFileReadStream> handedOver;
+}
+
+QLFileReadStream::HandOver::HandOver (std::shared_ptr<QLFileReadStream> opened)
+{
+    handedOver = std::move (opened);
+}
+
+QLFileReadStream::HandOver::~HandOver()
+{
+    handedOver.reset();
+}
+
+std::shared_ptr<QLFileReadStream> QLFileReadStream::takeHandedOver (const juce::File& file)
+{
+    if (handedOver == nullptr || handedOver->getFile() != file)
+        return nullptr;
+    return std::exchange (handedOver, nullptr);
 }

@@ -2,6 +2,8 @@
 
 #include "QLJuce.h"
 
+#include <memory>
+
 /** A file opened for reading, as juce::FileInputStream reads it, with each call on the open
     descriptor: its length is the open file's (fstat), and a read goes to the stream's position
     (pread) without a seek first. The framework's stream asks the file system for the length by
@@ -27,6 +29,19 @@ public:
     /** Any position from 0 on, past the end too (where reads give nothing), as for the
         framework's stream; false for a negative one, which leaves the position where it was. */
     bool setPosition (juce::int64 newPosition) override;
+
+    /** Hands a stream opened on a file to the next reader of that file on this thread (the one
+        the caller is about to make), for as long as this lives: the file is opened once for the
+        look that picks its reader and for the reader. */
+    class HandOver
+    {
+    public:
+        explicit HandOver (std::shared_ptr<QLFileReadStream> opened);
+        ~HandOver();
+        JUCE_DECLARE_NON_COPYABLE (HandOver)
+    };
+    /** The stream handed over for this file on this thread, once; null when there is none. */
+    static std::shared_ptr<QLFileReadStream> takeHandedOver (const juce::File& file);
 
 private:
     const juce::File file;

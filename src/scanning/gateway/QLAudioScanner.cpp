@@ -3,6 +3,7 @@
 #include "foundation/files/FileNameHelpers.h"
 #include "foundation/files/QLRenamer.h"
 #include "foundation/values/QLCFDictionary.h"
+#include "platform/files/QLFileReadStream.h"
 #include "platform/text/QLUTF8Text.h"
 #include "scanning/gateway/JuceFormatMetadata.h"
 #include "scanning/gateway/MetadataIO.h"
@@ -43,6 +44,19 @@ bool readScannerWord (const juce::File& file, juce::int64 offset, juce::uint32& 
     return true;
 }
 
+/** readScannerWord from a stream opened on the file; its position is left at the start. */
+bool readScannerWord (QLFileReadStream& in, juce::int64 offset, juce::uint32& word)
+{
+    if (! in.openedOk())
+        return false;
+    word = 0;
+    juce::uint8 bytes[4] = {};
+    if (in.setPosition (offset) && in.read (bytes, 4) == 4)
+        word = juce::ByteOrder::bigEndianInt (bytes);
+    in.setPosition (0);
+    return true;
+}
+
 juce::String scannerTypeFromExtension (const juce::String& ext)
 {
     if (ext == ".aiff")     return "AIFF";
@@ -78,8 +92,9 @@ QLAudioScanner::QLAudioScanner (const juce::File& f)
     }
     else if (found && S_ISREG (info.st_mode))
     {
-        fileType = typeOfRegularFile (file);
+        fileType = typeByName (file);
         valid = fileType.isNotEmpty();
+        formToCheck = fileType == "WAVE" || fileType == "AIFF";
     }
     else
     {
@@ -120,6 +135,20 @@ juce::String QLAudioScanner::detectFileType (const juce::File& file)
 
 juce::String QLAudioScanner::typeOfRegularFile (const juce::File& file)
 {
+    return typeByForm (file, typeByName (file), nullptr);
+}
+
+void QLAudioScanner::checkForm (QLFileReadStream* opened) const
+{
+    if (! formToCheck)
+        return;
+    formToCheck = false;
+    fileType = typeByForm (file, fileType, opened);
+    valid = fileType.isNotEmpty();
+}
+
+juce::String QLAudioScanner::typeByName (const juce::File& file)
+{
     const auto ext = file.getFileExtension().toLowerCase();
     juce::String type;
 
@@ -142,11 +171,17 @@ juce::String QLAudioScanner::typeOfRegularFile (const juce::File& file)
         }
     }
 
+    return type;
+}
+
+juce::String QLAudioScanner::typeByForm (const juce::File& file, const juce::String& typeByItsName, QLFileReadStream* opened)
+{
+    auto type = typeByItsName;
     if (type == "WAVE" || type == "AIFF")
     {
         // A file too short to hold its form reads no word here and fails when it is read.
         juce::uint32 form = 0;
-        if (readScannerWord (file, 8, form))
+        if (opened != nullptr ? readScannerWord (*opened, 8, form) : readScannerWord (file, 8, form))
         {
             if (form == scannerFourCC ("WAVE") && type != "WAVE")
             {
@@ -171,6 +206,14 @@ juce::String QLAudioScanner::typeOfRegularFile (const juce::File& file)
 //==============================================================================
 MetadataIO* QLAudioScanner::createMetadataIO (bool readMetadata, bool forReading, unsigned int parseFlags)
 {
+    // A WAVE or AIFF file's form word is read from the file opened for its reader, which then
+    // reads it from there: a scan opens each file once.
+    std::shared_ptr<QLFileReadStream> opened;
+    if (formToCheck)
+    {
+        opened = std::make_shared<QLFileReadStream> (file);
+        checkForm (opened.get());
+    }
     if (! valid)
         return nullptr;
 
@@ -178,6 +221,7 @@ MetadataIO* QLAudioScanner::createMetadataIO (bool readMetadata, bool forReading
 
     try
     {
+        const QLFileReadStream::HandOver handOver (std::move (opened));
         if (auto factory = getMetadataReader (fileType))
             io = factory (file, fileType, readMetadata, forReading);
         else if (fileType == "WAVE" || fileType == "AIFF" || fileType == "FLAC" || fileType == "OGG " || fileType == "MP3 ")

@@ -4,6 +4,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+class QLFileReadStream;
+
 class QLCFDictionary;
 class MetadataIO;
 
@@ -21,8 +23,8 @@ public:
     virtual ~QLAudioScanner();
 
     const juce::File& getFile() const noexcept        { return file; }
-    const juce::String& getFileType() const noexcept  { return fileType; }
-    bool isValid() const noexcept                     { return valid; }
+    const juce::String& getFileType() const  { checkForm(); return fileType; }
+    bool isValid() const                     { checkForm(); return valid; }
 
     /** The finished record; empty when no reader could be made. */
     boost::shared_ptr<QLCFDictionary> getMetadata();
@@ -102,9 +104,18 @@ public:
 private:
     /** detectFileType of a file already known to be a regular file. */
     static juce::String typeOfRegularFile (const juce::File& file);
+    /** The type by the file's name (and, for a listed name without a type of its own, its head). */
+    static juce::String typeByName (const juce::File& file);
+    /** A WAVE or AIFF type as the form word at offset 8 of the file has it (empty for a file too
+        short to hold one); other types as they are. Reads the word from `opened` when given. */
+    static juce::String typeByForm (const juce::File& file, const juce::String& type, QLFileReadStream* opened);
+    /** The form word's check of a WAVE or AIFF file, made at the first question that needs it:
+        the reader made for the file then reads the file opened for it. */
+    void checkForm (QLFileReadStream* opened = nullptr) const;
     static void setPathFieldsIn (const juce::String& folder, const juce::File& file, QLCFDictionary& record);
 
     juce::File file;
-    juce::String fileType;
-    bool valid = false;
+    mutable juce::String fileType;
+    mutable bool valid = false;
+    mutable bool formToCheck = false;
 };
