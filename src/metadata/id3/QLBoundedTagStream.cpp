@@ -20,17 +20,22 @@ juce::String megabytes (juce::int64 bytes)
 //==============================================================================
 std::unique_ptr<QLBoundedTagStream> QLBoundedTagStream::open (const juce::File& file)
 {
-    auto input = std::make_unique<juce::FileInputStream> (file);
-    if (! input->openedOk())
+    return open (std::make_shared<QLFileReadStream> (file));
+}
+
+std::unique_ptr<QLBoundedTagStream> QLBoundedTagStream::open (std::shared_ptr<QLFileReadStream> input)
+{
+    if (input == nullptr || ! input->openedOk() || ! input->setPosition (0))
         return {};
 
+    const auto file = input->getFile();
     std::unique_ptr<QLBoundedTagStream> stream (new QLBoundedTagStream (file, std::move (input)));
     if (! stream->build())
         return {};
     return stream;
 }
 
-QLBoundedTagStream::QLBoundedTagStream (const juce::File& f, std::unique_ptr<juce::FileInputStream> in)
+QLBoundedTagStream::QLBoundedTagStream (const juce::File& f, std::shared_ptr<QLFileReadStream> in)
     : file (f), input (std::move (in)), path (f.getFullPathName().toStdString())
 {
 }

@@ -3,6 +3,7 @@
 #include "QLJuce.h"
 
 #include "metadata/id3/QLReadOnlyTagStream.h"
+#include "platform/files/QLFileReadStream.h"
 
 #include <memory>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     /** The stream for a file whose ID3v2 tag declares more than maxTagBytes; null when it
         declares no more, has no tag, or cannot be opened. */
     static std::unique_ptr<QLBoundedTagStream> open (const juce::File& file);
+    /** open() of a file already opened (read from its start; the stream is shared). */
+    static std::unique_ptr<QLBoundedTagStream> open (std::shared_ptr<QLFileReadStream> opened);
     ~QLBoundedTagStream() override;
 
     /** What was left out of the tag, a line each, naming the file. */
@@ -47,11 +50,11 @@ private:
         juce::MemoryBlock own;
     };
 
-    QLBoundedTagStream (const juce::File& file, std::unique_ptr<juce::FileInputStream> input);
+    QLBoundedTagStream (const juce::File& file, std::shared_ptr<QLFileReadStream> input);
     bool build();
 
     juce::File file;
-    std::unique_ptr<juce::FileInputStream> input;
+    std::shared_ptr<QLFileReadStream> input;
     std::vector<Span> spans;
     juce::int64 total = 0, position = 0;
     juce::StringArray notes;

@@ -2,9 +2,13 @@
 
 #include <limits>
 
-QLFileTagStream::QLFileTagStream (const juce::File& file)
-    : input (file), fileLength (input.getTotalLength()), path (file.getFullPathName().toStdString())
+QLFileTagStream::QLFileTagStream (const juce::File& file) : QLFileTagStream (std::make_shared<QLFileReadStream> (file)) {}
+
+QLFileTagStream::QLFileTagStream (std::shared_ptr<QLFileReadStream> stream)
+    : shared (std::move (stream)), input (*shared), fileLength (input.getTotalLength()),
+      path (input.getFile().getFullPathName().toStdString())
 {
+    input.setPosition (0);
 }
 QLFileTagStream::~QLFileTagStream() = default;
 
@@ -42,7 +46,7 @@ void QLFileTagStream::seek (long offset, Position p)
 
 long QLFileTagStream::tell() const
 {
-    return (long) const_cast<QLFileReadStream&> (input).getPosition();
+    return (long) input.getPosition();
 }
 
 long QLFileTagStream::length()  { return (long) fileLength; }

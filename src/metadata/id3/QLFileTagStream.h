@@ -5,6 +5,8 @@
 #include "metadata/id3/QLReadOnlyTagStream.h"
 #include "platform/files/QLFileReadStream.h"
 
+#include <memory>
+
 /** A file as TagLib reads it for a tag, opened for reading only: each block one read at the
     stream's position. TagLib's own file stream opens a file for writing when it may (its close
     then tells the folder's watchers the file was written) and seeks the system's position before
@@ -14,6 +16,8 @@ class QLFileTagStream : public QLReadOnlyTagStream
 {
 public:
     explicit QLFileTagStream (const juce::File& file);
+    /** Over a file already opened, read from its start (the stream is shared). */
+    explicit QLFileTagStream (std::shared_ptr<QLFileReadStream> opened);
     ~QLFileTagStream() override;
 
     /** Whether the file could be opened: TagLib reads nothing from a stream that is not. */
@@ -26,7 +30,8 @@ public:
     long length() override;
 
 private:
-    QLFileReadStream input;
+    std::shared_ptr<QLFileReadStream> shared;
+    QLFileReadStream& input;
     const juce::int64 fileLength;
     const std::string path;
 };

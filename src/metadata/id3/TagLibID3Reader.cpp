@@ -141,14 +141,17 @@ juce::MemoryBlock qlxlBodyFromText (const juce::String& text)
 //==============================================================================
 TagLibID3Reader::TagLibID3Reader (const juce::File& f) : handle (std::make_shared<TagLibID3Impl>()), file (f)
 {
+    // The file is opened once for the look at its start, the bound and the tag.
+    auto opened = std::make_shared<QLFileReadStream> (file);
+
     // TagLib would look for the first frame as far as the file goes: a file whose start is not
     // an MP3's is left unread (no tag, no audio values).
-    if (! QLMPEGStreamStart::looksLikeMP3 (file))
+    if (! opened->openedOk() || ! QLMPEGStreamStart::looksLikeMP3 (*opened))
         return;
 
     // TagLib reads a tag whole, as large as its header says (up to 256 MB): one over the bound
     // is read through a view of the file that holds only the frames the bounds let in.
-    auto bounded = QLBoundedTagStream::open (file);
+    auto bounded = QLBoundedTagStream::open (opened);
     if (bounded != nullptr)
     {
         readNotes = bounded->getNotes();
@@ -163,7 +166,7 @@ TagLibID3Reader::TagLibID3Reader (const juce::File& f) : handle (std::make_share
     // name goes the way TagLib picks by it, as before.
     if (file.getFileExtension().equalsIgnoreCase (".mp3"))
     {
-        auto stream = std::make_unique<QLFileTagStream> (file);
+        auto stream = std::make_unique<QLFileTagStream> (opened);
         if (! stream->opened())
             return;
         handle->stream = std::move (stream);
