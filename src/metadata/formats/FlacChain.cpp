@@ -308,19 +308,17 @@ juce::String FlacChain::read (const juce::String& path)
     // Whether the file is there is asked only when it does not open: a scan reads every FLAC
     // file it meets through here, and each question walks the file's whole path again.
     filePath = path;
-    if (chain == nullptr)
+    const auto notRead = [&path] (int status)
     {
         if (! juce::File (path).existsAsFile())
             flacAssertion ("no file at " + path);
-        return "Chain Status:-1";
-    }
+        return "Chain Status:" + juce::String (status);
+    };
+    if (chain == nullptr)
+        return notRead (-1);
     FlacChainFile in (path, "rb");
     if (in.file == nullptr)
-    {
-        if (! juce::File (path).existsAsFile())
-            flacAssertion ("no file at " + path);
-        return "Chain Status:" + juce::String ((int) FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
-    }
+        return notRead ((int) FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
     if (! FLAC__metadata_chain_read_with_callbacks (chain, in.file, flacChainCallbacks))
         return "Chain Status:" + juce::String ((int) FLAC__metadata_chain_status (chain));
     return {};

@@ -2,8 +2,6 @@
 
 #include <limits>
 
-QLFileTagStream::QLFileTagStream (const juce::File& file) : QLFileTagStream (std::make_shared<QLFileReadStream> (file)) {}
-
 QLFileTagStream::QLFileTagStream (std::shared_ptr<QLFileReadStream> stream)
     : shared (std::move (stream)), input (*shared), fileLength (input.getTotalLength()),
       path (input.getFile().getFullPathName().toStdString())

@@ -11,17 +11,13 @@
     stream's position. TagLib's own file stream opens a file for writing when it may (its close
     then tells the folder's watchers the file was written) and seeks the system's position before
     each read. Its length is the file's when it was opened: TagLib asks for it at every step, and
-    what it reads is one file as it was. Check opened() after making one. */
+    what it reads is one file as it was. */
 class QLFileTagStream : public QLReadOnlyTagStream
 {
 public:
-    explicit QLFileTagStream (const juce::File& file);
-    /** Over a file already opened, read from its start (the stream is shared). */
+    /** Over a file that was opened, read from its start (the stream is shared). */
     explicit QLFileTagStream (std::shared_ptr<QLFileReadStream> opened);
     ~QLFileTagStream() override;
-
-    /** Whether the file could be opened: TagLib reads nothing from a stream that is not. */
-    bool opened() const noexcept { return input.openedOk(); }
 
     TagLib::FileName name() const override;
     TagLib::ByteVector readBlock (unsigned long length) override;

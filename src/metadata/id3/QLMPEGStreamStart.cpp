@@ -114,12 +114,6 @@ bool mpegStreamStarts (juce::InputStream& input, bool frameRequired)
 }
 }
 
-bool QLMPEGStreamStart::looksLikeMP3 (const juce::File& file)
-{
-    QLFileReadStream input (file);
-    return input.openedOk() && mpegStreamStarts (input, false);
-}
-
 bool QLMPEGStreamStart::looksLikeMP3 (juce::InputStream& input)
 {
     return mpegStreamStarts (input, false);

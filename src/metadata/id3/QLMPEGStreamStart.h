@@ -15,7 +15,6 @@
     four bytes per candidate frame; a tag is passed over by seeking. */
 namespace QLMPEGStreamStart
 {
-bool looksLikeMP3 (const juce::File& file);
 bool looksLikeMP3 (juce::InputStream& input);
 
 /** looksLikeMP3, less the file of tags alone: an MPEG audio frame follows the tags. What the tag

@@ -164,12 +164,9 @@ TagLibID3Reader::TagLibID3Reader (const juce::File& f) : handle (std::make_share
     // it may, and its close then tells every watcher of the folder (a sync client, a DAW) that
     // the file was written. An .mp3 is what TagLib would have made an MPEG file of; any other
     // name goes the way TagLib picks by it, as before.
-    if (file.getFileExtension().equalsIgnoreCase (".mp3"))
+    if (file.hasFileExtension ("mp3"))
     {
-        auto stream = std::make_unique<QLFileTagStream> (opened);
-        if (! stream->opened())
-            return;
-        handle->stream = std::move (stream);
+        handle->stream = std::make_unique<QLFileTagStream> (opened);
         handle->tagFile = new TagLib::MPEG::File (handle->stream.get(), TagLib::ID3v2::FrameFactory::instance(), true,
                                                   TagLib::AudioProperties::Average);
         return;

@@ -11,10 +11,7 @@
 #include "waveform/pathhash/QLPathHash.h"
 #include "widgets/native/QLPathComponents.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -25,26 +22,8 @@ constexpr juce::uint32 scannerFourCC (const char (&code)[5])
 }
 
 /** The big-endian word at an offset of the file; 0 when the file is too short. False when the
-    file cannot be opened. One read at the offset: a scan asks this of every file it reads. */
-bool readScannerWord (const juce::File& file, juce::int64 offset, juce::uint32& word)
-{
-    const int handle = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0)
-        return false;
-
-    word = 0;
-    juce::uint8 bytes[4] = {};
-    ssize_t got = -1;
-    do
-        got = ::pread (handle, bytes, sizeof (bytes), (off_t) offset);
-    while (got < 0 && errno == EINTR);
-    if (got == (ssize_t) sizeof (bytes))
-        word = juce::ByteOrder::bigEndianInt (bytes);
-    ::close (handle);
-    return true;
-}
-
-/** readScannerWord from a stream opened on the file; its position is left at the start. */
+    file cannot be opened. Read from a stream opened on the file, whose position is left at the
+    start. */
 bool readScannerWord (QLFileReadStream& in, juce::int64 offset, juce::uint32& word)
 {
     if (! in.openedOk())
@@ -55,6 +34,12 @@ bool readScannerWord (QLFileReadStream& in, juce::int64 offset, juce::uint32& wo
         word = juce::ByteOrder::bigEndianInt (bytes);
     in.setPosition (0);
     return true;
+}
+
+bool readScannerWord (const juce::File& file, juce::int64 offset, juce::uint32& word)
+{
+    QLFileReadStream in (file);
+    return readScannerWord (in, offset, word);
 }
 
 juce::String scannerTypeFromExtension (const juce::String& ext)
