@@ -282,6 +282,12 @@ int main (int argc, char** argv)
 
         // The whole import run.
         auto runLibrary = freshLibrary ("BenchRun");
+        // The program has its display, its fonts and a window on the screen by the time a user
+        // starts a scan: the run's progress window is not the process's first window here either.
+        {
+            juce::AlertWindow first ("Scanning", "Items Remaining in Queue:0", juce::MessageBoxIconType::NoIcon);
+            first.addToDesktop (0);
+        }
         auto start = std::chrono::steady_clock::now();
         std::string runThreads;
         {

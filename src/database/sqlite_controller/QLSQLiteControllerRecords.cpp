@@ -309,13 +309,14 @@ juce::String QLSQLiteController::buildUpdateStatement (const juce::StringArray& 
 bool QLSQLiteController::selectKnownColumns (const ValueMap& values, juce::StringArray& columns,
                                              std::vector<const boost::any*>& bound)
 {
-    const auto known = getColumnNames();
+    const juce::ScopedLock sl (controllerLock);
+    const auto& known = columnSetOf (getColumnNames());
 
     for (auto& [name, value] : values)
     {
         // The writer's names are the library's own spelling; only others need the search that
         // ignores case.
-        const auto column = known != nullptr && known->contains (name) ? name : findColumn (name);
+        const auto column = known.count (name) != 0 ? name : findColumn (name);
 
         if (column.isEmpty())
         {

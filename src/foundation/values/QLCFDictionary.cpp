@@ -8,6 +8,11 @@
 
 
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -18,14 +23,67 @@ CFMutableDictionaryRef makeDictionary()
                                       &kCFTypeDictionaryValueCallBacks);
 }
 
+/** The names records are keyed by are few and asked for constantly, on every thread: each is
+    made once for the whole process, as a constant string (which counting references passes
+    over), and each thread finds the ones it has used without a lock. Past the bound, and for a
+    long name, the runtime form is made for the one lookup: a file's own field names must not
+    fill the table. */
+CFStringRef keptKeyNamed (const juce::String& text)
+{
+    constexpr size_t longestKept = 64;
+    constexpr size_t namesKept = 4096;
+    const std::string_view name (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    if (name.empty() || name.size() > longestKept)
+        return nullptr;
+
+    struct Names
+    {
+        std::deque<std::string> spelled;   // the views below point into these
+        std::unordered_map<std::string_view, CFStringRef> strings;
+    };
+    thread_local Names known;
+    if (const auto found = known.strings.find (name); found != known.strings.end())
+        return found->second;
+
+    static std::mutex lock;
+    static Names& process = *new Names();   // outlives every thread that asks
+    CFStringRef kept = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (const auto found = process.strings.find (name); found != process.strings.end())
+            kept = found->second;
+        else if (process.strings.size() < namesKept)
+        {
+            process.spelled.emplace_back (name);
+            kept = __CFStringMakeConstantString (process.spelled.back().c_str());
+            process.strings.emplace (process.spelled.back(), kept);
+        }
+    }
+    if (kept != nullptr)
+    {
+        known.spelled.emplace_back (name);
+        known.strings.emplace (known.spelled.back(), kept);
+    }
+    return kept;
+}
+
 /** Holds the runtime form of a key for one lookup. */
 struct Key
 {
-    explicit Key (const juce::String& text) : string (createCFString (text)) {}
-    ~Key() { CFRelease (string); }
+    explicit Key (const juce::String& text) : string (keptKeyNamed (text)), owned (string == nullptr)
+    {
+        if (owned)
+            string = createCFString (text);
+    }
+    ~Key()
+    {
+        if (owned)
+            CFRelease (string);
+    }
     Key (const Key&) = delete;
     Key& operator= (const Key&) = delete;
     CFStringRef string;
+    const bool owned;
 };
 
 bool isType (CFTypeRef value, CFTypeID type)

@@ -72,11 +72,21 @@ juce::String QLCFNumber::toString (CFNumberRef n)
     if (! floatingKind && ! CFNumberIsFloatType (n) && CFNumberGetValue (n, kCFNumberSInt64Type, &whole))
         return juce::String (whole);
 
-    // Made once, then shared by every thread; the runtime serialises use of each formatter.
-    static const CFNumberFormatterRef integerFormatter = makeFormatter (kCFNumberFormatterNoStyle, false);
-    static const CFNumberFormatterRef decimalFormatter = makeFormatter (kCFNumberFormatterDecimalStyle, true);
+    // Each thread has its own: the runtime serialises the use of each formatter, and a scan's
+    // reading threads each write a number or two for every file.
+    struct Formatters
+    {
+        const CFNumberFormatterRef integer = makeFormatter (kCFNumberFormatterNoStyle, false);
+        const CFNumberFormatterRef decimal = makeFormatter (kCFNumberFormatterDecimalStyle, true);
+        ~Formatters()
+        {
+            qlcfRelease (integer);
+            qlcfRelease (decimal);
+        }
+    };
+    thread_local const Formatters formatters;
 
-    CFNumberFormatterRef formatter = floatingKind ? decimalFormatter : integerFormatter;
+    CFNumberFormatterRef formatter = floatingKind ? formatters.decimal : formatters.integer;
     CFStringRef text = CFNumberFormatterCreateStringWithNumber (kCFAllocatorDefault, formatter, n);
     juce::String result = stringFromCFString (text);
     qlcfRelease (text);

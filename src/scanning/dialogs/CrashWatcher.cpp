@@ -17,7 +17,7 @@ CrashWatcher::~CrashWatcher()
 
 void CrashWatcher::startedReading (const juce::String& path)
 {
-    const std::lock_guard<std::mutex> sl (lock);
+    const std::lock_guard<QLBriefLock> sl (lock);
     beingRead.add (path);
     rewrite();
 }
@@ -27,7 +27,7 @@ void CrashWatcher::finishedReading (const juce::String& path)
     // The marker is not rewritten here: until the next file starts it still names this one with
     // the others being read, which is what a run that dies between two files should leave (the
     // last file read stands in), and it halves the writes that the pool's threads queue for.
-    const std::lock_guard<std::mutex> sl (lock);
+    const std::lock_guard<QLBriefLock> sl (lock);
     beingRead.removeString (path);
 }
 

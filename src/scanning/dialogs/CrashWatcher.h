@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QLJuce.h"
+#include "platform/threads/QLBriefLock.h"
 #include "scanning/scanstate/QLScanCrashMarker.h"
 
 #include <mutex>
@@ -26,7 +27,7 @@ private:
 
     juce::File marker;
     juce::String uuid;
-    std::mutex lock;
+    QLBriefLock lock;
     juce::StringArray beingRead;
     QLScanCrashMarker::Open open;
     JUCE_DECLARE_NON_COPYABLE (CrashWatcher)

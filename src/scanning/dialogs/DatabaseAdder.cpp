@@ -18,13 +18,14 @@ DatabaseAdder::~DatabaseAdder()
     stopThread (-1);
 }
 
-void DatabaseAdder::addBatch (const QLScannerCollector::RecordMap& records)
+void DatabaseAdder::addBatch (QLScannerCollector::RecordMap&& records)
 {
+    const auto count = (int) records.size();
     {
         const juce::ScopedLock sl (lock);
-        batches.push_back (records);
+        batches.push_back (std::move (records));
     }
-    queuedCount += (int) records.size();
+    queuedCount += count;
     notify();
 }
 

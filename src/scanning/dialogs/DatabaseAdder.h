@@ -21,8 +21,8 @@ public:
     explicit DatabaseAdder (QLDatabaseController* database);
     ~DatabaseAdder() override;
 
-    /** Queues a copy of the records as the last batch and wakes the thread. */
-    void addBatch (const QLScannerCollector::RecordMap& records);
+    /** Queues the records as the last batch and wakes the thread. */
+    void addBatch (QLScannerCollector::RecordMap&& records);
     /** No further batches will come: the thread ends once every batch is written. */
     void finish();
 

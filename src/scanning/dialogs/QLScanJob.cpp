@@ -24,7 +24,7 @@ QLScanJob::~QLScanJob()
 {
     // A file that gave no record (or whose job never ran) no longer holds back the records
     // queued after it.
-    if (collector != nullptr)
+    if (collector != nullptr && ! recordAdded)
         collector->settle (file.getFullPathName());
     collector.reset();
     // The pool takes a finished job off its list before it deletes it.
@@ -152,6 +152,7 @@ void QLScanJob::scanFile()
             prepared = database->prepareNewRecord (*record);
     }
     collector->add (path, record, folderPath + "/" + file.getFileName(), std::move (prepared));
+    recordAdded = true;
 
     if (const auto dialog = run->use())
         dialog->countScanned();

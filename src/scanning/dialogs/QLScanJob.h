@@ -35,4 +35,6 @@ private:
     QLScannerCollector::Record initialMetadata;
     bool readMetadata;
     QLScannerCollector::Handle collector;
+    /** The record is in the collector: the unit needs no word that it gave none. */
+    bool recordAdded = false;
 };

@@ -2,8 +2,8 @@
 
 #include "foundation/values/QLCFDictionary.h"
 
-QLScannerCollector::Handle QLScannerCollector::makeShared (std::function<void (const RecordMap&)> onRelease,
-                                                          std::function<void (const RecordMap&)> onPart)
+QLScannerCollector::Handle QLScannerCollector::makeShared (std::function<void (RecordMap&&)> onRelease,
+                                                          std::function<void (RecordMap&&)> onPart)
 {
     auto* made = new QLScannerCollector();
     made->partAction = std::move (onPart);
@@ -11,16 +11,16 @@ QLScannerCollector::Handle QLScannerCollector::makeShared (std::function<void (c
     {
         // Called also when nothing was collected, so that whoever waits for the unit learns
         // that it is done.
-        const auto records = collector->records();
+        auto records = collector->records();
         if (onRelease)
-            onRelease (records);
+            onRelease (std::move (records));
         delete collector;
     });
 }
 
 void QLScannerCollector::add (const juce::String& path, Record record, const juce::String& libraryPath, std::shared_ptr<void> prepared)
 {
-    const std::lock_guard<std::mutex> sl (lock);
+    const std::lock_guard<QLBriefLock> sl (lock);
     if (partAction && waiting.count (path) != 0)
     {
         arrived[path] = Entry { std::move (record), libraryPath, std::move (prepared) };
@@ -32,14 +32,14 @@ void QLScannerCollector::add (const juce::String& path, Record record, const juc
 
 void QLScannerCollector::expect (const juce::String& path)
 {
-    const std::lock_guard<std::mutex> sl (lock);
+    const std::lock_guard<QLBriefLock> sl (lock);
     if (partAction && waiting.insert (path).second)
         expected.push_back (path);
 }
 
 void QLScannerCollector::settle (const juce::String& path)
 {
-    const std::lock_guard<std::mutex> sl (lock);
+    const std::lock_guard<QLBriefLock> sl (lock);
     if (waiting.count (path) != 0 && arrived.count (path) == 0)
     {
         settledEmpty.insert (path);
@@ -67,8 +67,9 @@ void QLScannerCollector::advance()
     }
     if (part.size() >= partSize)
     {
-        partAction (part);
-        part.clear();
+        RecordMap full;
+        full.swap (part);
+        partAction (std::move (full));
     }
 }
 
@@ -82,7 +83,7 @@ QLScannerCollector::RecordMap QLScannerCollector::records() const
     std::vector<std::pair<juce::String, Entry>> copy;
     RecordMap map;
     {
-        const std::lock_guard<std::mutex> sl (lock);
+        const std::lock_guard<QLBriefLock> sl (lock);
         copy = added;
         // What has not left in a part yet: the part being filled and every record whose turn
         // has not come.

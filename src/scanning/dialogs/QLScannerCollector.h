@@ -3,6 +3,7 @@
 #include "scanning/dialogs/QLNaturalOrder.h"
 
 #include "QLJuce.h"
+#include "platform/threads/QLBriefLock.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -50,9 +51,11 @@ public:
 
     /** A collector whose release action runs on whichever thread drops the last handle; a part
         action, when given, receives the parts of the expected paths as they complete (on the
-        thread that completes them, under the collector's lock, so parts leave in order). */
-    static Handle makeShared (std::function<void (const RecordMap&)> onRelease,
-                              std::function<void (const RecordMap&)> onPart = {});
+        thread that completes them, under the collector's lock, so parts leave in order). Both
+        take what they receive: a part is handed on, not copied, while the unit's jobs queue for
+        the lock. */
+    static Handle makeShared (std::function<void (RecordMap&&)> onRelease,
+                              std::function<void (RecordMap&&)> onPart = {});
 
     /** The next path the producer queues, in natural order after the previous ones. */
     void expect (const juce::String& path);
@@ -85,8 +88,8 @@ private:
         }
     };
 
-    mutable std::mutex lock;
-    std::function<void (const RecordMap&)> partAction;
+    mutable QLBriefLock lock;
+    std::function<void (RecordMap&&)> partAction;
     std::deque<juce::String> expected;   // in natural order, not yet handed on
     std::unordered_set<juce::String, PathHash> waiting;      // the same paths, to look up
     std::unordered_map<juce::String, Entry, PathHash> arrived;

@@ -168,23 +168,23 @@ QLScannerCollector::Handle QLScannerDialog::makeCollector()
     // An abandoned job may hold the last handle and let go of it after the run has ended: its
     // records then go nowhere.
     ++openCollectors;
-    return QLScannerCollector::makeShared ([run = runLink] (const QLScannerCollector::RecordMap& records)
+    return QLScannerCollector::makeShared ([run = runLink] (QLScannerCollector::RecordMap&& records)
     {
         if (const auto dialog = run->use())
         {
             jassert (dialog->adder != nullptr);
             if (dialog->adder != nullptr && ! records.empty())
-                dialog->adder->addBatch (records);
+                dialog->adder->addBatch (std::move (records));
             --dialog->openCollectors;
             dialog->loopWake.signal();
         }
     },
-    [run = runLink] (const QLScannerCollector::RecordMap& part)
+    [run = runLink] (QLScannerCollector::RecordMap&& part)
     {
         // The records of a folder's first files go to the library while the rest are read.
         if (const auto dialog = run->use())
             if (dialog->adder != nullptr && ! part.empty())
-                dialog->adder->addBatch (part);
+                dialog->adder->addBatch (std::move (part));
     });
 }
 

@@ -243,6 +243,47 @@ TEST (QLCFDictionaryTest, KeysAreCaseSensitiveTexts)
     EXPECT_EQ (record.getAllKeys(), juce::StringArray ("title"));
 }
 
+TEST (QLCFDictionaryTest, KeysOfEveryLengthAndAnyNumberFindTheirValuesFromEveryThread)
+{
+    // More names than are kept for the whole process, a long one and one that is not ASCII: each
+    // is found, replaced and removed alike, on the thread that set it and on others.
+    juce::StringArray names;
+    for (int i = 0; i < 5000; ++i)
+        names.add ("Field " + juce::String (i));
+    names.add (juce::String::repeatedString ("Long", 50));
+    names.add (juce::String (juce::CharPointer_UTF8 ("L\xc3\xa4nge \xe2\x99\xaa")));
+
+    QLCFDictionary record;
+    for (int i = 0; i < names.size(); ++i)
+        record.setInt (i, names[i]);
+    record.setInt (-1, names[4999]);
+    record.removeValue (names[4998]);
+    EXPECT_EQ (record.count(), names.size() - 1);
+
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back ([&]
+        {
+            for (int i = 0; i < names.size(); ++i)
+            {
+                const int expected = i == 4999 ? -1 : i;
+                if (i == 4998 ? record.hasKey (names[i]) : record.getInt (names[i]) != expected)
+                    ++wrong;
+            }
+            QLCFDictionary own;
+            own.setString ("x", names[names.size() - 1]);
+            own.setString ("y", names[4500]);
+            if (own.getAllKeys().size() != 2 || own.getString (names[names.size() - 1]) != "x" || own.getString (names[4500]) != "y")
+                ++wrong;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ (wrong.load(), 0);
+    EXPECT_TRUE (record.getAllKeys().contains (names[names.size() - 1]));
+    EXPECT_FALSE (record.hasKey ("field 0"));
+}
+
 TEST (QLCFDictionaryTest, StoredRecordsAreSharedAndCopiesAreShallow)
 {
     QLCFDictionary inner, outer;
@@ -360,7 +401,7 @@ TEST (QLCFDictionaryTest, HasNonEmptyValueIgnoresNullAndBlankText)
     EXPECT_FALSE (hasNonEmptyValue (nullptr, "text"));
 }
 
-TEST (QLCFDictionaryTest, SharedFormattersGiveTheSameTextFromManyThreads)
+TEST (QLCFDictionaryTest, NumberAndDateTextIsTheSameFromManyThreads)
 {
     qltest::ScopedTimeZone zone ("UTC");
     QLCFDictionary record;

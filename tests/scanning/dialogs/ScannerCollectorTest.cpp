@@ -18,12 +18,12 @@ TEST (ScannerCollector, RecordsOfExpectedPathsLeaveInNaturalOrderPartByPartAsThe
     {
         QLScannerCollector::Handle collector;
         collector = QLScannerCollector::makeShared (
-            [&released] (const QLScannerCollector::RecordMap& records)
+            [&released] (QLScannerCollector::RecordMap&& records)
             {
                 for (auto& entry : records)
                     released.push_back (entry.first);
             },
-            [&parts] (const QLScannerCollector::RecordMap& part)
+            [&parts] (QLScannerCollector::RecordMap&& part)
             {
                 juce::StringArray paths;
                 for (auto& entry : part)
@@ -74,8 +74,8 @@ TEST (ScannerCollector, RecordsOfPathsNotExpectedAndOfAPathAddedAgainLeaveAtTheE
     QLScannerCollector::RecordMap released;
     int partsSeen = 0;
     {
-        auto collector = QLScannerCollector::makeShared ([&released] (const QLScannerCollector::RecordMap& records) { released = records; },
-                                                         [&partsSeen] (const QLScannerCollector::RecordMap&) { ++partsSeen; });
+        auto collector = QLScannerCollector::makeShared ([&released] (QLScannerCollector::RecordMap&& records) { released = records; },
+                                                         [&partsSeen] (QLScannerCollector::RecordMap&&) { ++partsSeen; });
         collector->expect ("/a/one.wav");
         collector->add ("/a/chosen.wav", boost::make_shared<QLCFDictionary>(), "/Volumes/A/chosen.wav");
         auto first = boost::make_shared<QLCFDictionary>(), second = boost::make_shared<QLCFDictionary>();
