@@ -12,6 +12,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/smart_ptr/shared_ptr.hpp>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -437,7 +438,17 @@ private:
     // The name caches are read without controllerLock while a writer on another thread may
     // replace them, so the pointers themselves are loaded and stored atomically.
     static SharedStrings loadCache (const SharedStrings& cache)        { return boost::atomic_load (&cache); }
-    static void storeCache (SharedStrings& cache, SharedStrings value) { boost::atomic_store (&cache, std::move (value)); }
+    static void storeCache (SharedStrings& cache, SharedStrings value)
+    {
+        boost::atomic_store (&cache, std::move (value));
+        ++nameCacheChanges;
+    }
+    /** Counts the stores into any controller's name caches: a thread that kept what it loaded
+        knows it still stands while the count has not moved. */
+    static std::atomic<juce::uint64> nameCacheChanges;
+    /** Tells this controller from every other one made in the process, also one made later at
+        the same address. */
+    const juce::uint64 serial;
     SharedStrings readNameList (const juce::String& sql, const juce::String& stripUpTo);
     void fillColumnCaches();
     /** The cached list, or the one fill() puts in the cache under controllerLock. */

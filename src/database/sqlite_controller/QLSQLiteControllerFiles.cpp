@@ -19,8 +19,15 @@
 #include <stdio.h>
 #include <unistd.h>
 
+namespace
+{
+std::atomic<juce::uint64> controllersMade { 0 };
+}
+
+std::atomic<juce::uint64> QLSQLiteController::nameCacheChanges { 0 };
+
 QLSQLiteController::QLSQLiteController()
-    : tablePrefix ("Vorlan")
+    : tablePrefix ("Vorlan"), serial (++controllersMade)
 {
     libraryWeightingValue.referTo (QLApplication::getInstance()->v5Prefs.getPropertyAsValue ("useLibraryWeighting", nullptr));
 }

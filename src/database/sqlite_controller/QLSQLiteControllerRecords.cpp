@@ -58,15 +58,31 @@ QLDatabaseController::PreparedRecord QLSQLiteController::prepareNewRecord (QLCFD
     completeNewRecordFields (record);
 
     // Only a columns list the library has already read is used: asking the library here would
-    // hold its writer up.
-    const auto columns = loadCache (columnNamesCache);
-    if (columns == nullptr)
+    // hold its writer up. Each reading thread keeps the list and its index while no name cache
+    // changes: loaded for every file, the shared pointers' locks had the threads queue, and sleep,
+    // behind each other and the writer.
+    struct Kept
+    {
+        juce::uint64 controller = 0, changes = 0;
+        SharedStrings columns;
+        std::shared_ptr<const RecordColumnIndex> index;
+    };
+    thread_local Kept kept;
+    const auto changes = nameCacheChanges.load();
+    if (kept.controller != serial || kept.changes != changes || kept.columns == nullptr)
+    {
+        kept.columns = loadCache (columnNamesCache);
+        kept.index = kept.columns != nullptr ? recordColumnIndexOf (kept.columns) : nullptr;
+        kept.controller = serial;
+        kept.changes = changes;
+    }
+    if (kept.columns == nullptr)
         return {};
 
     auto prepared = std::make_shared<PreparedRow>();
     prepared->record = &record;
-    prepared->columns = columns;
-    collectRowValues (record, *recordColumnIndexOf (columns), prepared->row);
+    prepared->columns = kept.columns;
+    collectRowValues (record, *kept.index, prepared->row);
     return prepared;
 }
 

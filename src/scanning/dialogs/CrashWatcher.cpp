@@ -17,9 +17,28 @@ CrashWatcher::~CrashWatcher()
 
 void CrashWatcher::startedReading (const juce::String& path)
 {
-    const std::lock_guard<QLBriefLock> sl (lock);
-    beingRead.add (path);
-    rewrite();
+    juce::uint64 mine = 0;
+    {
+        const std::lock_guard<QLBriefLock> sl (lock);
+        beingRead.add (path);
+        mine = ++version;
+    }
+
+    // The file is named in the marker before it is read. Whoever writes writes the newest list,
+    // so that the threads queued behind one write need none of their own: a list made after this
+    // file was added names it, as it is not taken out before this file's reading ends.
+    const std::lock_guard<QLBriefLock> writing (writeLock);
+    if (writtenVersion >= mine)
+        return;
+    juce::StringArray newest;
+    juce::uint64 newestVersion = 0;
+    {
+        const std::lock_guard<QLBriefLock> sl (lock);
+        newest = beingRead;
+        newestVersion = version;
+    }
+    open.rewrite (uuid, newest);
+    writtenVersion = newestVersion;
 }
 
 void CrashWatcher::finishedReading (const juce::String& path)
@@ -31,7 +50,3 @@ void CrashWatcher::finishedReading (const juce::String& path)
     beingRead.removeString (path);
 }
 
-void CrashWatcher::rewrite()
-{
-    open.rewrite (uuid, beingRead);
-}

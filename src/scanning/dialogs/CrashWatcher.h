@@ -23,12 +23,13 @@ public:
     void finishedReading (const juce::String& path);
 
 private:
-    void rewrite();
-
     juce::File marker;
     juce::String uuid;
     QLBriefLock lock;
-    juce::StringArray beingRead;
-    QLScanCrashMarker::Open open;
+    juce::StringArray beingRead;   // under lock
+    juce::uint64 version = 0;      // under lock: how often beingRead grew
+    QLBriefLock writeLock;
+    QLScanCrashMarker::Open open;  // under writeLock
+    juce::uint64 writtenVersion = 0;   // under writeLock: the version the marker names
     JUCE_DECLARE_NON_COPYABLE (CrashWatcher)
 };

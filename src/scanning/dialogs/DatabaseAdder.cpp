@@ -4,6 +4,7 @@
 #include "foundation/threads/ThreadPriority.h"
 #include "foundation/values/QLCFDictionary.h"
 
+#include <mutex>
 #include <unordered_set>
 
 DatabaseAdder::DatabaseAdder (QLDatabaseController* db) : juce::Thread ("dbadder"), database (db)
@@ -22,7 +23,7 @@ void DatabaseAdder::addBatch (QLScannerCollector::RecordMap&& records)
 {
     const auto count = (int) records.size();
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<QLBriefLock> sl (lock);
         batches.push_back (std::move (records));
     }
     queuedCount += count;
@@ -32,7 +33,7 @@ void DatabaseAdder::addBatch (QLScannerCollector::RecordMap&& records)
 void DatabaseAdder::finish()
 {
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<QLBriefLock> sl (lock);
         finishing = true;
     }
     notify();
@@ -42,14 +43,14 @@ void DatabaseAdder::releaseWritten()
 {
     std::list<QLScannerCollector::RecordMap> taken;
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<QLBriefLock> sl (lock);
         taken.swap (written);
     }
 }
 
 juce::String DatabaseAdder::getFailure() const
 {
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<QLBriefLock> sl (lock);
     return failure;
 }
 
@@ -62,7 +63,7 @@ void DatabaseAdder::stopAfterFailure (const juce::String& path)
         text = "Unable to add " + path + " to the library "
              + (database != nullptr ? database->databaseName : juce::String()) + ".";
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<QLBriefLock> sl (lock);
         failure = text;
     }
     juce::Logger::writeToLog ("Scan stopped after " + juce::String (committedCount.load()) + " records: " + text);
@@ -99,7 +100,7 @@ void DatabaseAdder::run()
     std::list<QLScannerCollector::RecordMap>::iterator batch;
     bool haveBatch = false;
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<QLBriefLock> sl (lock);
         haveBatch = ! batches.empty();
         if (haveBatch)
             batch = batches.begin();
@@ -154,12 +155,12 @@ void DatabaseAdder::run()
             // The emptied batch stays in the list; its records are freed by releaseWritten.
             QLScannerCollector::RecordMap done;
             done.swap (*batch);
-            const juce::ScopedLock sl (lock);
+            const std::lock_guard<QLBriefLock> sl (lock);
             written.push_back (std::move (done));
         }
 
         {
-            const juce::ScopedLock sl (lock);
+            const std::lock_guard<QLBriefLock> sl (lock);
             if (haveBatch && std::next (batch) != batches.end())
             {
                 ++batch;
@@ -177,7 +178,7 @@ void DatabaseAdder::run()
 
         wait (1000);
         // Walk again from the first batch: written batches are empty and are passed over.
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<QLBriefLock> sl (lock);
         haveBatch = ! batches.empty();
         if (haveBatch)
             batch = batches.begin();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/threads/QLBriefLock.h"
 #include "scanning/dialogs/QLScannerCollector.h"
 
 #include "QLJuce.h"
@@ -61,7 +62,7 @@ private:
 
     int sinceCommit = 0;
     juce::uint32 lastCommit = 0;
-    juce::CriticalSection lock;
+    mutable QLBriefLock lock;
     QLDatabaseController* database;
     std::list<QLScannerCollector::RecordMap> batches;
     std::list<QLScannerCollector::RecordMap> written;   // under lock: records to free (releaseWritten)

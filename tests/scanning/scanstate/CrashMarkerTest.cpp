@@ -3,8 +3,11 @@
 #include "scanning/dialogs/CrashWatcher.h"
 #include "scanning/scanstate/QLScanCrashMarker.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -144,4 +147,34 @@ TEST (CrashMarkerTest, AMarkerOverTheBoundOrThatIsNoFileReadsAsNone)
     ASSERT_EQ (mkfifo (marker.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ (QLScanCrashMarker::read(), "");
     QLScanCrashMarker::remove();
+}
+
+TEST (CrashMarkerTest, AFileIsNamedInTheMarkerBeforeItsReadingStartsWhateverTheOtherThreadsDo)
+{
+    // Four threads start and finish files as a scan's pool does. One write may stand for several
+    // threads' starts, so each thread checks, as soon as its start returns, that the marker on
+    // the disk names its file.
+    qltest::TempFolder runtime;
+    ScopedRuntimeDir scoped (runtime.get());
+    std::atomic<int> unnamed { 0 };
+    {
+        CrashWatcher watcher ("uuid");
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back ([&watcher, &unnamed, t]
+            {
+                for (int i = 0; i < 300; ++i)
+                {
+                    const auto path = "/sounds/" + juce::String (t) + "/take " + juce::String (i) + ".wav";
+                    watcher.startedReading (path);
+                    if (! QLScanCrashMarker::readFilesBeingRead().contains (path))
+                        ++unnamed;
+                    watcher.finishedReading (path);
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ (QLScanCrashMarker::read(), "uuid");
+    }
+    EXPECT_EQ (unnamed.load(), 0);
 }
