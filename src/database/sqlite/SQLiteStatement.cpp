@@ -660,8 +660,7 @@ juce::var SQLiteStatement::fetchRowAsVar()
 
 bool SQLiteStatement::run()
 {
-    auto& lock = getSQLiteLock();
-    const SQLiteLock::ScopedLockType sl (lock);
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
 
     if (statement == nullptr)
     {
@@ -671,6 +670,51 @@ bool SQLiteStatement::run()
     }
 
     bindValues();
+    return stepToTheEnd();
+}
+
+bool SQLiteStatement::runWith (const std::vector<const boost::any*>& valuesInOrder)
+{
+    const SQLiteLock::ScopedLockType sl (getSQLiteLock());
+    jassert (values.empty());   // the values are these, not ones bound before
+    values.clear();
+
+    if (statement == nullptr)
+    {
+        jassertfalse;
+        return false;
+    }
+
+    const int parameterCount = sqlite3_bind_parameter_count (statement);
+
+    if (parameterCount != (int) valuesInOrder.size())
+    {
+        jassertfalse;
+        logStatementLine (sql + " BindCount:" + juce::String (parameterCount) + " Vector:" + juce::String ((int) valuesInOrder.size()));
+    }
+
+    for (size_t i = 0; i < valuesInOrder.size(); ++i)
+    {
+        // A var goes as the value bind makes of it; every other value is bound where it lies.
+        if (boost::any_cast<juce::var> (valuesInOrder[i]) != nullptr)
+        {
+            bind ((int) i + 1, *valuesInOrder[i]);
+            if (auto made = values.find ((int) i + 1); made != values.end())
+                bindOne (made->first, made->second);
+            values.clear();
+        }
+        else
+        {
+            bindOne ((int) i + 1, *valuesInOrder[i]);
+        }
+    }
+
+    return stepToTheEnd();
+}
+
+bool SQLiteStatement::stepToTheEnd()
+{
+    auto& lock = getSQLiteLock();
     requireTriggers();
 
     int retries = 0;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 struct sqlite3_stmt;
 class QLCFDictionary;
@@ -88,6 +89,9 @@ public:
         statement finished or yielded a row. */
     bool run();
     bool bindAllAndRun (const std::map<int, boost::any>& valuesToBind);
+    /** As run, with these values (the first for parameter 1), bound where they lie instead of
+        copied: a writer's row of many texts goes in without a copy of each. */
+    bool runWith (const std::vector<const boost::any*>& valuesInOrder);
 
     /** One step, waiting out busy and locked results in short pauses with the SQLite lock given
         up, up to the connection's busy bound (QLSQLite::setBusyTimeout); a wait that reaches it
@@ -121,6 +125,8 @@ private:
 
     sqlite3* db() const noexcept;
     void bindValues();
+    /** Steps the bound statement to its end (under the SQLite lock), as run describes. */
+    bool stepToTheEnd();
     bool bindOne (int index, const boost::any& value);
     bool advanceAfterFetch (bool emptyRowOnResetError);
     void releaseOnClose();

@@ -453,8 +453,16 @@ private:
     void fillColumnCaches();
     /** The cached list, or the one fill() puts in the cache under controllerLock. */
     SharedStrings cachedNames (SharedStrings& cache, const std::function<void()>& fill);
+    /** A row's columns, pointing at the row's own keys where they are the library's spelling. */
+    struct KnownColumns
+    {
+        std::vector<const juce::String*> names;
+        std::deque<juce::String> respelled;   // the library's spelling of the other keys
+        juce::StringArray toArray() const;
+        bool operator== (const juce::StringArray& other) const;
+    };
     /** The map's keys that are columns, as the library spells them, with their values. */
-    bool selectKnownColumns (const ValueMap& values, juce::StringArray& columns, std::vector<const boost::any*>& bound);
+    bool selectKnownColumns (const ValueMap& values, KnownColumns& columns, std::vector<const boost::any*>& bound);
 
     juce::String resolveTemplateName (lua_State* L, const juce::String& name);
 

@@ -322,8 +322,7 @@ juce::String QLSQLiteController::buildUpdateStatement (const juce::StringArray& 
            + " where recid = " + juce::String (recordId);
 }
 
-bool QLSQLiteController::selectKnownColumns (const ValueMap& values, juce::StringArray& columns,
-                                             std::vector<const boost::any*>& bound)
+bool QLSQLiteController::selectKnownColumns (const ValueMap& values, KnownColumns& columns, std::vector<const boost::any*>& bound)
 {
     const juce::ScopedLock sl (controllerLock);
     const auto& known = columnSetOf (getColumnNames());
@@ -331,20 +330,48 @@ bool QLSQLiteController::selectKnownColumns (const ValueMap& values, juce::Strin
     for (auto& [name, value] : values)
     {
         // The writer's names are the library's own spelling; only others need the search that
-        // ignores case.
-        const auto column = known.count (name) != 0 ? name : findColumn (name);
+        // ignores case. The names are pointed at, not copied: a row's keys are shared with the
+        // thread that made the row, and a copy's count would pass between the two processors.
+        const juce::String* column = &name;
 
-        if (column.isEmpty())
+        if (known.count (name) == 0)
         {
-            jassertfalse;  // not a column of the library; its value is left out
-            continue;
+            auto spelled = findColumn (name);
+
+            if (spelled.isEmpty())
+            {
+                jassertfalse;  // not a column of the library; its value is left out
+                continue;
+            }
+
+            columns.respelled.push_back (std::move (spelled));
+            column = &columns.respelled.back();
         }
 
-        columns.add (column);
+        columns.names.push_back (column);
         bound.push_back (&value);
     }
 
-    return ! columns.isEmpty();
+    return ! columns.names.empty();
+}
+
+juce::StringArray QLSQLiteController::KnownColumns::toArray() const
+{
+    juce::StringArray array;
+    array.ensureStorageAllocated ((int) names.size());
+    for (auto* name : names)
+        array.add (*name);
+    return array;
+}
+
+bool QLSQLiteController::KnownColumns::operator== (const juce::StringArray& other) const
+{
+    if ((int) names.size() != other.size())
+        return false;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (*names[i] != other[(int) i])
+            return false;
+    return true;
 }
 
 juce::int64 QLSQLiteController::insertRow (const ValueMap& values, bool withTriggersSuspended)
@@ -352,7 +379,7 @@ juce::int64 QLSQLiteController::insertRow (const ValueMap& values, bool withTrig
     if (values.empty() || database == nullptr)
         return -1;
 
-    juce::StringArray columns;
+    KnownColumns columns;
     std::vector<const boost::any*> bound;
 
     if (! selectKnownColumns (values, columns, bound))
@@ -365,12 +392,14 @@ juce::int64 QLSQLiteController::insertRow (const ValueMap& values, bool withTrig
         // A scan writes rows of a few column lists, one kind of file after another (a folder of
         // WAV, FLAC and MP3 files changes list at nearly every row): each list's statement text
         // is built once.
-        auto text = std::find_if (insertTexts.begin(), insertTexts.end(), [&] (const auto& known) { return known.first == columns; });
+        auto text = std::find_if (insertTexts.begin(), insertTexts.end(), [&] (const auto& known) { return columns == known.first; });
         if (text == insertTexts.end())
         {
             if (insertTexts.size() >= insertTextsKept)
                 insertTexts.pop_back();
-            text = insertTexts.emplace (insertTexts.begin(), columns, buildInsertStatement (columns));
+            auto list = columns.toArray();
+            auto statementText = buildInsertStatement (list);
+            text = insertTexts.emplace (insertTexts.begin(), std::move (list), std::move (statementText));
         }
         else if (text != insertTexts.begin())
         {
@@ -386,10 +415,7 @@ juce::int64 QLSQLiteController::insertRow (const ValueMap& values, bool withTrig
         if (withTriggersSuspended)
             statement->letThroughSuspendedTriggers();
 
-        for (size_t i = 0; i < bound.size(); ++i)
-            statement->bind ((int) i + 1, *bound[i]);
-
-        if (! statement->run())
+        if (! statement->runWith (bound))
             return -1;
 
         const auto rowId = database->getLastInsertRowId();
@@ -408,13 +434,13 @@ int QLSQLiteController::updateRow (int recordId, const ValueMap& values)
     if (values.empty() || database == nullptr)
         return -1;
 
-    juce::StringArray columns;
+    KnownColumns columns;
     std::vector<const boost::any*> bound;
 
     if (! selectKnownColumns (values, columns, bound))
         return -1;
 
-    if (auto statement = database->prepare (buildUpdateStatement (columns, recordId)))
+    if (auto statement = database->prepare (buildUpdateStatement (columns.toArray(), recordId)))
     {
         for (size_t i = 0; i < bound.size(); ++i)
             statement->bind ((int) i + 1, *bound[i]);

@@ -14,12 +14,19 @@ using namespace qltest;
 namespace
 {
 /** typeof() and text of the single value that a statement with one parameter stored. */
-std::pair<juce::String, juce::String> storeAndReadBack (SQLiteFixture& f, const boost::any& value)
+std::pair<juce::String, juce::String> storeAndReadBack (SQLiteFixture& f, const boost::any& value, bool boundWhereItLies = false)
 {
     f.db->execute ("DROP TABLE IF EXISTS v; CREATE TABLE v (x);");
     auto insert = f.db->prepare ("INSERT INTO v VALUES (?)");
-    insert->bind (1, value);
-    EXPECT_TRUE (insert->run());
+    if (boundWhereItLies)
+    {
+        EXPECT_TRUE (insert->runWith ({ &value }));
+    }
+    else
+    {
+        insert->bind (1, value);
+        EXPECT_TRUE (insert->run());
+    }
     return { f.scalar ("SELECT typeof(x) FROM v"), f.scalar ("SELECT quote(x) FROM v") };
 }
 
@@ -67,12 +74,14 @@ TEST (SQLiteStatementBind, EachStoredTypeBindsAsItsSQLiteType)
     SQLiteFixture f;
     LogCapture log;
 
-    for (auto& c : cases)
-    {
-        auto [type, quoted] = storeAndReadBack (f, c.value);
-        EXPECT_EQ (type, c.type) << c.name;
-        EXPECT_EQ (quoted, juce::String (juce::CharPointer_UTF8 (c.quoted))) << c.name;
-    }
+    // Bound from the statement's own copy (bind, then run) and where the value lies (runWith).
+    for (const bool inPlace : { false, true })
+        for (auto& c : cases)
+        {
+            auto [type, quoted] = storeAndReadBack (f, c.value, inPlace);
+            EXPECT_EQ (type, c.type) << c.name << (inPlace ? ", in place" : "");
+            EXPECT_EQ (quoted, juce::String (juce::CharPointer_UTF8 (c.quoted))) << c.name << (inPlace ? ", in place" : "");
+        }
 
     EXPECT_EQ (countAssertions (log), 0) << log.lines().joinIntoString ("\n");
 }
@@ -123,13 +132,14 @@ TEST (SQLiteStatementBind, UnbindableValuesLeaveTheParameterNull)
 
     SQLiteFixture f;
 
-    for (auto& c : cases)
-    {
-        LogCapture log;
-        auto [type, quoted] = storeAndReadBack (f, c.value);
-        EXPECT_EQ (type, "null") << c.name;
-        EXPECT_EQ (countAssertions (log), c.assertions) << c.name;
-    }
+    for (const bool inPlace : { false, true })
+        for (auto& c : cases)
+        {
+            LogCapture log;
+            auto [type, quoted] = storeAndReadBack (f, c.value, inPlace);
+            EXPECT_EQ (type, "null") << c.name;
+            EXPECT_EQ (countAssertions (log), c.assertions) << c.name;
+        }
 }
 
 TEST (SQLiteStatementBind, SecondBindOfAnIndexKeepsFirstPlainValueButLatestVar)
