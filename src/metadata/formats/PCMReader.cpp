@@ -442,12 +442,12 @@ namespace
 {
 std::unique_ptr<juce::AudioFormatReader> pcmReaderOver (bool wave, juce::InputStream* stream)
 {
-    std::unique_ptr<juce::AudioFormat> reading;
-    if (wave)
-        reading = std::make_unique<juce::WavAudioFormat>();
-    else
-        reading = std::make_unique<juce::AiffAudioFormat>();
-    return std::unique_ptr<juce::AudioFormatReader> (reading->createReaderFor (stream, true));
+    // Each thread's own: a format holds nothing of a read, and making one copies its name and
+    // its extensions for every file.
+    thread_local juce::WavAudioFormat waveFormat;
+    thread_local juce::AiffAudioFormat aiffFormat;
+    juce::AudioFormat& reading = wave ? static_cast<juce::AudioFormat&> (waveFormat) : aiffFormat;
+    return std::unique_ptr<juce::AudioFormatReader> (reading.createReaderFor (stream, true));
 }
 
 /** The format chunks' image followed by the bytes of the file's audio chunk: what JUCE's reader

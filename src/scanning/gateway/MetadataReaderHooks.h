@@ -27,7 +27,7 @@ using MetadataReaderFactory = std::function<std::unique_ptr<MetadataIO> (const j
 
 /** Installs (or, with an empty function, removes) the reader of a type code such as "WAVE". */
 void setMetadataReader (const juce::String& typeCode, MetadataReaderFactory factory);
-MetadataReaderFactory getMetadataReader (const juce::String& typeCode);
+const MetadataReaderFactory& getMetadataReader (const juce::String& typeCode);
 
 /** Makes the decoder of a WAV, RF64, AIFF or AIFC file's audio for audition: JUCE's reader over
     the file's format chunks and its audio, never the file's other chunks (JUCE's readers allocate
@@ -90,5 +90,6 @@ public:
 };
 
 void setMetadataChunkReaders (std::shared_ptr<MetadataChunkReaders> readers);
-/** The installed readers, or ones that read nothing. */
-std::shared_ptr<MetadataChunkReaders> getMetadataChunkReaders();
+/** The installed readers, or ones that read nothing (the calling thread's copy: valid until its
+    next call after an install). */
+const std::shared_ptr<MetadataChunkReaders>& getMetadataChunkReaders();

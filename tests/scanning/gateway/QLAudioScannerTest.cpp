@@ -10,7 +10,12 @@
 #include "widgets/native/QLPathComponents.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -214,6 +219,48 @@ TEST (QLAudioScanner, DurationNeedsASampleRate)
             EXPECT_DOUBLE_EQ (c.seconds, record->getDouble ("_Time"));
         }
     }
+}
+
+TEST (QLAudioScanner, AReaderInstalledOrRemovedIsUsedByAThreadThatHasReadBefore)
+{
+    // A thread of a scan's pool keeps its own copy of the installed readers: an install made
+    // on another thread between two of its files must reach the second.
+    qltest::TempFolder temp;
+    const auto file = writeMonoWav (temp.child ("tone.wav"), 480);
+    std::mutex lock;
+    std::condition_variable changed;
+    int step = 0;
+    std::vector<juce::int64> framesSeen;
+    const auto waitFor = [&] (int wanted)
+    {
+        std::unique_lock<std::mutex> held (lock);
+        return changed.wait_for (held, std::chrono::minutes (1), [&] { return step >= wanted; });
+    };
+    const auto advance = [&]
+    {
+        { const std::lock_guard<std::mutex> held (lock); ++step; }
+        changed.notify_all();
+    };
+    std::thread reader ([&]
+    {
+        for (int wanted : { 0, 2, 4 })
+        {
+            if (! waitFor (wanted))
+                return;
+            const auto record = QLAudioScanner (file).getMetadata();
+            framesSeen.push_back (record != nullptr ? record->getInt64 ("TotalFrames") : -1);
+            advance();
+        }
+    });
+    ASSERT_TRUE (waitFor (1));
+    {
+        PlantedValues planted (technicalValues (48000, 12345));
+        advance();
+        ASSERT_TRUE (waitFor (3));
+    }
+    advance();
+    reader.join();
+    EXPECT_EQ (framesSeen, (std::vector<juce::int64> { 480, 12345, 480 }));
 }
 
 TEST (QLAudioScanner, KeywordsAndTrackFieldsComeFromNamesOnlyWhenAbsent)
