@@ -4,7 +4,9 @@
 #include "scanning/scanstate/QLScanCrashMarker.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -151,22 +153,44 @@ TEST (CrashMarkerTest, AMarkerOverTheBoundOrThatIsNoFileReadsAsNone)
 
 TEST (CrashMarkerTest, AFileIsNamedInTheMarkerBeforeItsReadingStartsWhateverTheOtherThreadsDo)
 {
-    // Four threads start and finish files as a scan's pool does. One write may stand for several
-    // threads' starts, so each thread checks, as soon as its start returns, that the marker on
-    // the disk names its file.
+    // Four threads start files together, as a scan's pool does: one write may stand for several
+    // threads' starts. Once every start of the round has returned (no write is under way then:
+    // a reader beside a write may see a part of it), each thread checks that the marker on the
+    // disk names its file, and then finishes it.
     qltest::TempFolder runtime;
     ScopedRuntimeDir scoped (runtime.get());
+    constexpr int threadCount = 4;
+    std::mutex lock;
+    std::condition_variable turned;
+    int arrived = 0, turn = 0;
+    const auto allArrive = [&]
+    {
+        std::unique_lock<std::mutex> held (lock);
+        const int mine = turn;
+        if (++arrived == threadCount)
+        {
+            arrived = 0;
+            ++turn;
+            turned.notify_all();
+        }
+        else
+        {
+            turned.wait (held, [&] { return turn != mine; });
+        }
+    };
     std::atomic<int> unnamed { 0 };
     {
         CrashWatcher watcher ("uuid");
         std::vector<std::thread> threads;
-        for (int t = 0; t < 4; ++t)
-            threads.emplace_back ([&watcher, &unnamed, t]
+        for (int t = 0; t < threadCount; ++t)
+            threads.emplace_back ([&, t]
             {
                 for (int i = 0; i < 300; ++i)
                 {
                     const auto path = "/sounds/" + juce::String (t) + "/take " + juce::String (i) + ".wav";
+                    allArrive();
                     watcher.startedReading (path);
+                    allArrive();
                     if (! QLScanCrashMarker::readFilesBeingRead().contains (path))
                         ++unnamed;
                     watcher.finishedReading (path);
