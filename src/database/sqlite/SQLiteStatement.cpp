@@ -102,20 +102,38 @@ void SQLiteStatement::prepareStatement()
     }
 }
 
+namespace
+{
+/** The value a var is bound as; false for objects, arrays and binary data, which have no SQL
+    form (the var is then kept so that the mistake shows again, as an unbindable value, when the
+    statement runs). */
+bool boundFormOf (const juce::var& v, boost::any& form)
+{
+    if (v.isVoid())        form = SQLiteNull();
+    else if (v.isString()) form = v.toString();
+    else if (v.isInt())    form = (int) v;
+    else if (v.isInt64())  form = (juce::int64) v;
+    else if (v.isDouble()) form = (double) v;
+    else if (v.isBool())   form = (bool) v;
+    else
+    {
+        jassertfalse;
+        return false;
+    }
+    return true;
+}
+}
+
 void SQLiteStatement::bind (int index, const boost::any& value)
 {
     if (auto* v = boost::any_cast<juce::var> (&value))
     {
-        if (v->isVoid())        { values[index] = SQLiteNull(); return; }
-        if (v->isString())      { values[index] = v->toString(); return; }
-        if (v->isInt())         { values[index] = (int) *v; return; }
-        if (v->isInt64())       { values[index] = (juce::int64) *v; return; }
-        if (v->isDouble())      { values[index] = (double) *v; return; }
-        if (v->isBool())        { values[index] = (bool) *v; return; }
-
-        // Objects, arrays and binary data have no SQL form; the var is kept so that the
-        // mistake shows again, as an unbindable value, when the statement runs.
-        jassertfalse;
+        boost::any form;
+        if (boundFormOf (*v, form))
+        {
+            values[index] = std::move (form);
+            return;
+        }
     }
 
     if (values.find (index) != values.end())
@@ -177,15 +195,20 @@ bool SQLiteStatement::bindOne (int index, const boost::any& value)
     return true;
 }
 
-void SQLiteStatement::bindValues()
+void SQLiteStatement::checkParameterCount (size_t given)
 {
     const int parameterCount = sqlite3_bind_parameter_count (statement);
 
-    if (parameterCount != (int) values.size())
+    if (parameterCount != (int) given)
     {
         jassertfalse;
-        logStatementLine (sql + " BindCount:" + juce::String (parameterCount) + " Vector:" + juce::String ((int) values.size()));
+        logStatementLine (sql + " BindCount:" + juce::String (parameterCount) + " Vector:" + juce::String ((int) given));
     }
+}
+
+void SQLiteStatement::bindValues()
+{
+    checkParameterCount (values.size());
 
     for (auto& [index, value] : values)
     {
@@ -685,28 +708,14 @@ bool SQLiteStatement::runWith (const std::vector<const boost::any*>& valuesInOrd
         return false;
     }
 
-    const int parameterCount = sqlite3_bind_parameter_count (statement);
-
-    if (parameterCount != (int) valuesInOrder.size())
-    {
-        jassertfalse;
-        logStatementLine (sql + " BindCount:" + juce::String (parameterCount) + " Vector:" + juce::String ((int) valuesInOrder.size()));
-    }
+    checkParameterCount (valuesInOrder.size());
 
     for (size_t i = 0; i < valuesInOrder.size(); ++i)
     {
         // A var goes as the value bind makes of it; every other value is bound where it lies.
-        if (boost::any_cast<juce::var> (valuesInOrder[i]) != nullptr)
-        {
-            bind ((int) i + 1, *valuesInOrder[i]);
-            if (auto made = values.find ((int) i + 1); made != values.end())
-                bindOne (made->first, made->second);
-            values.clear();
-        }
-        else
-        {
-            bindOne ((int) i + 1, *valuesInOrder[i]);
-        }
+        const auto* v = boost::any_cast<juce::var> (valuesInOrder[i]);
+        boost::any form;
+        bindOne ((int) i + 1, v != nullptr && boundFormOf (*v, form) ? form : *valuesInOrder[i]);
     }
 
     return stepToTheEnd();

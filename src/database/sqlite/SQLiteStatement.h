@@ -125,6 +125,8 @@ private:
 
     sqlite3* db() const noexcept;
     void bindValues();
+    /** Logs (and asserts) a count of values other than the statement's parameters. */
+    void checkParameterCount (size_t given);
     /** Steps the bound statement to its end (under the SQLite lock), as run describes. */
     bool stepToTheEnd();
     bool bindOne (int index, const boost::any& value);

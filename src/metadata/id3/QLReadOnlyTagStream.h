@@ -4,9 +4,9 @@
 
 #include <taglib/tiostream.h>
 
-/** The base of the TagLib streams the readers hand TagLib in place of a file (a tag in memory,
-    QLTagStream; a file seen through the bounds, QLBoundedTagStream): always open, read-only, and
-    every write refused with an assertion in the log, never done. */
+/** The base of the TagLib streams the readers hand TagLib in place of a file (a tag in memory or
+    a file opened for reading, QLTagStream; a file seen through the bounds, QLBoundedTagStream):
+    always open, read-only, and every write refused with an assertion in the log, never done. */
 class QLReadOnlyTagStream : public TagLib::IOStream
 {
 public:

@@ -6,7 +6,6 @@
 #include "platform/text/QLIdentifierNames.h"
 
 #include "metadata/id3/QLBoundedTagStream.h"
-#include "metadata/id3/QLFileTagStream.h"
 #include "platform/files/QLFileReadStream.h"
 #include "metadata/id3/QLMPEGStreamStart.h"
 #include "metadata/id3/QLTagFile.h"
@@ -160,13 +159,13 @@ TagLibID3Reader::TagLibID3Reader (const juce::File& f) : handle (std::make_share
                                                   TagLib::AudioProperties::Average);
         return;
     }
-    // Opened for reading only (QLFileTagStream): TagLib's own way opens a file for writing when
+    // Opened for reading only (QLTagStream): TagLib's own way opens a file for writing when
     // it may, and its close then tells every watcher of the folder (a sync client, a DAW) that
     // the file was written. An .mp3 is what TagLib would have made an MPEG file of; any other
     // name goes the way TagLib picks by it, as before.
     if (file.hasFileExtension ("mp3"))
     {
-        handle->stream = std::make_unique<QLFileTagStream> (opened);
+        handle->stream = std::make_unique<QLTagStream> (opened);
         handle->tagFile = new TagLib::MPEG::File (handle->stream.get(), TagLib::ID3v2::FrameFactory::instance(), true,
                                                   TagLib::AudioProperties::Average);
         return;

@@ -13,7 +13,7 @@ struct TagLibID3Impl
 {
     ~TagLibID3Impl();
     TagLib::File* tagFile = nullptr;
-    /** The stream tagFile reads: the file opened for reading (QLFileTagStream), or a view of it
+    /** The stream tagFile reads: the file opened for reading (QLTagStream), or a view of it
         that holds only the frames the bounds let in when its tag is over the bound
         (QLBoundedTagStream). */
     std::unique_ptr<TagLib::IOStream> stream;

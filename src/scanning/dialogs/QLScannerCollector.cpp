@@ -66,11 +66,7 @@ void QLScannerCollector::advance()
         expected.pop_front();
     }
     if (part.size() >= partSize)
-    {
-        RecordMap full;
-        full.swap (part);
-        partAction (std::move (full));
-    }
+        partAction (std::exchange (part, {}));
 }
 
 int QLScannerCollector::count() const

@@ -207,7 +207,7 @@ MetadataIO* QLAudioScanner::createMetadataIO (bool readMetadata, bool forReading
     try
     {
         const QLFileReadStream::HandOver handOver (std::move (opened));
-        if (auto factory = getMetadataReader (fileType))
+        if (const auto& factory = getMetadataReader (fileType))
             io = factory (file, fileType, readMetadata, forReading);
         else if (fileType == "WAVE" || fileType == "AIFF" || fileType == "FLAC" || fileType == "OGG " || fileType == "MP3 ")
             io = JuceFormatMetadata::create (file, fileType);
