@@ -5,8 +5,10 @@
 // one BEGIN/END) over the records that gives. Prints records per second for each and the ratio of
 // the whole run's time to the slower half's. Then getMetadata over FLAC files with Vorbis comments,
 // over MP3 files with ID3v2 tags and over as many of the WAV files, on 1 and 4 threads: a scan's
-// readers should scale alike. With "mixed" the imported folders hold WAV, FLAC and MP3 files in
-// turn (the FLAC and MP3 files copies of one tagged file each), else WAV files alone.
+// readers should scale alike. The reading threads are kept from one timed read to the next, as a
+// scan's pool keeps its threads from one file to the next. With "mixed" the imported folders hold
+// WAV, FLAC and MP3 files in turn (the FLAC and MP3 files copies of one tagged file each), else
+// WAV files alone.
 //
 //   xvfb-run -a bench_import_scan [files] [folders] [flac and mp3 files] [wav|mixed]
 //   (default 10000 in 100, 2000, wav)
@@ -25,8 +27,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -112,9 +116,83 @@ bool writeBenchMp3 (const juce::File& file)
         && ffmpeg.waitForProcessToFinish (60000) && ffmpeg.getExitCode() == 0 && file.getSize() > 0;
 }
 
-/** Seconds of getMetadata over the files on `threads` threads taking them in turn; the threads'
-    processor seconds together in `processorSeconds`, when given. */
-double readOnThreads (const juce::Array<juce::File>& files, int threads, std::vector<boost::shared_ptr<QLCFDictionary>>* records = nullptr,
+/** Threads kept for every timed read, as a scan's pool keeps its threads for the whole scan: a
+    thread made for each run pays, within the run, for what a reading thread builds once (its
+    allocator cache, its copies of the reader hooks and of the record keys it has met). */
+class KeptThreads
+{
+public:
+    explicit KeptThreads (int count)
+    {
+        for (int t = 0; t < count; ++t)
+            threads.emplace_back ([this] { serve(); });
+    }
+    ~KeptThreads()
+    {
+        {
+            std::lock_guard<std::mutex> hold (lock);
+            quitting = true;
+        }
+        wake.notify_all();
+        for (auto& thread : threads)
+            thread.join();
+    }
+    /** Runs `job` on `count` of the kept threads (at most as many as were made) and on the
+        caller, and returns when all have. */
+    void run (int count, const std::function<void()>& job)
+    {
+        {
+            std::lock_guard<std::mutex> hold (lock);
+            current = &job;
+            wanted = std::min (count, (int) threads.size());
+            taken = 0;
+            finished = 0;
+            ++generation;
+        }
+        wake.notify_all();
+        job();
+        std::unique_lock<std::mutex> hold (lock);
+        done.wait (hold, [&] { return finished == wanted; });
+        current = nullptr;
+    }
+
+private:
+    void serve()
+    {
+        std::uint64_t seen = 0;
+        for (;;)
+        {
+            const std::function<void()>* job = nullptr;
+            {
+                std::unique_lock<std::mutex> hold (lock);
+                wake.wait (hold, [&] { return quitting || (generation != seen && taken < wanted); });
+                if (quitting)
+                    return;
+                seen = generation;
+                ++taken;
+                job = current;
+            }
+            (*job)();
+            {
+                std::lock_guard<std::mutex> hold (lock);
+                ++finished;
+            }
+            done.notify_all();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable wake, done;
+    std::vector<std::thread> threads;
+    const std::function<void()>* current = nullptr;
+    std::uint64_t generation = 0;
+    int wanted = 0, taken = 0, finished = 0;
+    bool quitting = false;
+};
+
+/** Seconds of getMetadata over the files on `threads` threads (the caller and kept ones) taking
+    them in turn; the threads' processor seconds together in `processorSeconds`, when given. */
+double readOnThreads (KeptThreads& kept, const juce::Array<juce::File>& files, int threads, std::vector<boost::shared_ptr<QLCFDictionary>>* records = nullptr,
                       double* processorSeconds = nullptr)
 {
     if (records != nullptr)
@@ -134,12 +212,7 @@ double readOnThreads (const juce::Array<juce::File>& files, int threads, std::ve
         for (double seen = processorMs.load(); ! processorMs.compare_exchange_weak (seen, seen + spent);) {}
     };
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back (read);
-    read();
-    for (auto& thread : pool)
-        thread.join();
+    kept.run (threads - 1, read);
     if (processorSeconds != nullptr)
         *processorSeconds = processorMs.load() / 1000.0;
     return secondsSince (start);
@@ -303,9 +376,10 @@ int main (int argc, char** argv)
         // The gateway alone: on as many threads as the import reads on (the import's half), and
         // on one thread, the reference this figure was first given.
         const int poolThreads = juce::jmax (2, juce::jmin (6, qlUsableProcessorCount()));
+        KeptThreads readers (juce::jmax (3, poolThreads - 1));
         std::vector<boost::shared_ptr<QLCFDictionary>> records;
-        const double readSeconds = readOnThreads (files, poolThreads, &records);
-        const double oneThreadReadSeconds = readOnThreads (files, 1);
+        const double readSeconds = readOnThreads (readers, files, poolThreads, &records);
+        const double oneThreadReadSeconds = readOnThreads (readers, files, 1);
 
         // The writer alone, over the same records.
         auto writerLibrary = freshLibrary ("BenchWriter");
@@ -364,7 +438,7 @@ int main (int argc, char** argv)
         for (const auto* kind : { "FLAC", "MP3", "WAV" })
         {
             const auto& set = juce::String (kind) == "FLAC" ? flacFiles : juce::String (kind) == "MP3" ? mp3Files : wavFiles;
-            readOnThreads (set, 4);   // the files in the page cache for both
+            readOnThreads (readers, set, 4);   // the files in the page cache for both
             // The best of two runs each, with the processor time that run took: when four threads
             // are slower than their share, this tells waits (the same processor time a file) from
             // each file's work growing dearer beside the others (a shared cache, the kernel's locks).
@@ -372,10 +446,10 @@ int main (int argc, char** argv)
             for (int run = 0; run < 2; ++run)
             {
                 double processor = 0;
-                const double seconds = readOnThreads (set, 1, nullptr, &processor);
+                const double seconds = readOnThreads (readers, set, 1, nullptr, &processor);
                 if (run == 0 || seconds < one)
                     std::tie (one, oneProcessor) = std::make_pair (seconds, processor);
-                const double fourSeconds = readOnThreads (set, 4, nullptr, &processor);
+                const double fourSeconds = readOnThreads (readers, set, 4, nullptr, &processor);
                 if (run == 0 || fourSeconds < four)
                     std::tie (four, fourProcessor) = std::make_pair (fourSeconds, processor);
             }

@@ -5,14 +5,16 @@
 #include <FLAC/metadata.h>
 #include <FLAC/stream_encoder.h>
 
+#include <cstring>
 #include <vector>
 
 namespace qltest
 {
-/** Writes a short silent FLAC file through libFLAC's encoder, with the Vorbis comments given
-    (NAME=value) and, when padding is not 0, a PADDING block of that many bytes. */
+/** Writes a short FLAC file through libFLAC's encoder, with the Vorbis comments given
+    (NAME=value) and, when padding is not 0, a PADDING block of that many bytes. Its sound is
+    silence, or with `noise` a pattern that hardly compresses. */
 inline juce::File writeFlacFile (const juce::File& file, int sampleRate, int channels, int frames,
-                                 const juce::StringArray& comments, unsigned padding)
+                                 const juce::StringArray& comments, unsigned padding, bool noise = false)
 {
     auto* encoder = FLAC__stream_encoder_new();
     FLAC__stream_encoder_set_channels (encoder, (unsigned) channels);
@@ -43,12 +45,39 @@ inline juce::File writeFlacFile (const juce::File& file, int sampleRate, int cha
 
     FLAC__stream_encoder_init_file (encoder, file.getFullPathName().toRawUTF8(), nullptr, nullptr);
     std::vector<FLAC__int32> samples ((size_t) (frames * channels), 0);
+    if (noise)
+    {
+        juce::Random random (7);
+        for (auto& sample : samples)
+            sample = random.nextInt (65536) - 32768;
+    }
     FLAC__stream_encoder_process_interleaved (encoder, samples.data(), (unsigned) frames);
     FLAC__stream_encoder_finish (encoder);
     FLAC__stream_encoder_delete (encoder);
     for (auto* b : blocks)
         FLAC__metadata_object_delete (b);
     return file;
+}
+
+/** The file's bytes from its first frame on (after "fLaC" and every metadata block); empty when
+    its blocks do not lead to a frame. */
+inline juce::MemoryBlock flacFrameBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 4 || std::memcmp (bytes.getData(), "fLaC", 4) != 0)
+        return {};
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    size_t at = 4;
+    for (bool last = false; ! last;)
+    {
+        if (at + 4 > bytes.getSize())
+            return {};
+        last = (data[at] & 0x80) != 0;
+        at += 4 + (((size_t) data[at + 1] << 16) | ((size_t) data[at + 2] << 8) | data[at + 3]);
+    }
+    if (at > bytes.getSize())
+        return {};
+    return juce::MemoryBlock (data + at, bytes.getSize() - at);
 }
 
 /** The file's blocks as libFLAC reads them: (type, application id or "") in order. */

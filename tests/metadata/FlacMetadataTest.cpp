@@ -187,6 +187,31 @@ TEST_F (FlacFixture, WritesFitIntoPaddingAndGrowTheFileWithoutIt)
     }
 }
 
+// A tag that outgrows the file's padding makes the file anew: its frames are copied through the
+// same reader the chain is read with, in pieces larger and smaller than its buffer.
+TEST_F (FlacFixture, ATagThatOutgrowsThePaddingKeepsEveryFrameByteAndEveryComment)
+{
+    const auto longComment = juce::String::repeatedString ("0123456789", 2500);   // crosses the reader's buffer
+    const auto file = qltest::writeFlacFile (temp.child ("noise.flac"), 48000, 2, 48000, { "TITLE=" + longComment, "ARTIST=Rain Crew" }, 0, true);
+    const auto framesBefore = qltest::flacFrameBytes (file);
+    ASSERT_GT (framesBefore.getSize(), (size_t) 100000);
+    const auto before = QLAudioScanner (file).getMetadata();
+    ASSERT_NE (nullptr, before);
+    ASSERT_TRUE (before->getString ("TrackTitle") == longComment);
+    ASSERT_EQ ("Rain Crew", before->getString ("Artist"));
+
+    const auto length = file.getSize();
+    writeInto (file, { { "Description", "Noise under a long tag" } });
+    EXPECT_GT (file.getSize(), length);
+    EXPECT_TRUE (qltest::flacFrameBytes (file) == framesBefore);
+    const auto after = QLAudioScanner (file).getMetadata();
+    ASSERT_NE (nullptr, after);
+    EXPECT_EQ ("Noise under a long tag", after->getString ("Description"));
+    EXPECT_TRUE (after->getString ("TrackTitle") == longComment);
+    EXPECT_EQ ("Rain Crew", after->getString ("Artist"));
+    EXPECT_EQ (48000, after->getInt64 ("TotalFrames"));
+}
+
 TEST_F (FlacFixture, ChapterCommentsBecomeMarkers)
 {
     const auto file = qltest::writeFlacFile (temp.child ("hit.flac"), 8000, 1, 16000,

@@ -12,9 +12,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -45,26 +50,104 @@ bool flacAppendComment (FLAC__StreamMetadata* block, const juce::String& name, c
     return FLAC__metadata_object_vorbiscomment_append_comment (block, entry, false);
 }
 
-// The chain is read and written through stdio files of our own rather than by file name, so that
-// every write is checked where it happens: libFLAC's own writer ignores the result of closing its
-// files, and a full disk then leaves a cut-off copy in the place of the sound.
-size_t flacChainRead (void* ptr, size_t size, size_t count, FLAC__IOHandle handle)
+/** The file a chain is read from: a descriptor of our own, read through a buffer with pread.
+    libFLAC's own reader opens the file by name through stdio, and every fopen and fclose takes
+    glibc's one lock on its list of open files, which threads reading FLAC files at once queue
+    for. The file is only read; nothing is written through it. */
+struct FlacReadFile
 {
-    return std::fread (ptr, size, count, static_cast<FILE*> (handle));
+    explicit FlacReadFile (const juce::String& path)
+    {
+        do
+            fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+    }
+    ~FlacReadFile()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool isOpen() const noexcept  { return fd >= 0; }
+
+    int fd = -1;
+    std::unique_ptr<char[]> buffer { new char[bufferBytes] };
+    static constexpr size_t bufferBytes = 16384;
+    FLAC__int64 bufferStart = 0;
+    size_t bufferLength = 0;
+    FLAC__int64 position = 0;
+    bool atEnd = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FlacReadFile)
+};
+
+/** pread at the file's place, again after a signal; what pread returned. */
+ssize_t flacReadAt (FlacReadFile& file, char* into, size_t bytes)
+{
+    ssize_t n;
+    do
+        n = ::pread (file.fd, into, bytes, (off_t) file.position);
+    while (n < 0 && errno == EINTR);
+    return n;
 }
 
-size_t flacChainWrite (const void* ptr, size_t size, size_t count, FLAC__IOHandle handle)
+size_t flacChainRead (void* ptr, size_t size, size_t count, FLAC__IOHandle handle)
 {
-    return std::fwrite (ptr, size, count, static_cast<FILE*> (handle));
+    auto& file = *static_cast<FlacReadFile*> (handle);
+    auto* into = static_cast<char*> (ptr);
+    const auto wanted = size * count;
+    size_t got = 0;
+    while (got < wanted)
+    {
+        if (file.position >= file.bufferStart && file.position < file.bufferStart + (FLAC__int64) file.bufferLength)
+        {
+            const auto offset = (size_t) (file.position - file.bufferStart);
+            const auto n = std::min (wanted - got, file.bufferLength - offset);
+            std::memcpy (into + got, file.buffer.get() + offset, n);
+            got += n;
+            file.position += (FLAC__int64) n;
+            continue;
+        }
+        if (file.position < 0)
+            break;
+        const auto n = flacReadAt (file, file.buffer.get(), FlacReadFile::bufferBytes);
+        if (n <= 0)
+        {
+            file.atEnd = n == 0;
+            break;
+        }
+        file.bufferStart = file.position;
+        file.bufferLength = (size_t) n;
+    }
+    return size == 0 ? 0 : got / size;
 }
+
+size_t flacChainWrite (const void*, size_t, size_t, FLAC__IOHandle)  { return 0; }
 
 int flacChainSeek (FLAC__IOHandle handle, FLAC__int64 offset, int whence)
 {
-    return fseeko (static_cast<FILE*> (handle), (off_t) offset, whence);
+    auto& file = *static_cast<FlacReadFile*> (handle);
+    FLAC__int64 base = 0;
+    if (whence == SEEK_CUR)
+        base = file.position;
+    else if (whence == SEEK_END)
+    {
+        struct stat info {};
+        if (::fstat (file.fd, &info) != 0)
+            return -1;
+        base = (FLAC__int64) info.st_size;
+    }
+    else if (whence != SEEK_SET)
+        return -1;
+    if ((offset > 0 && base > std::numeric_limits<FLAC__int64>::max() - offset) || base + offset < 0)
+        return -1;
+    file.position = base + offset;
+    file.atEnd = false;
+    return 0;
 }
 
-FLAC__int64 flacChainTell (FLAC__IOHandle handle)  { return (FLAC__int64) ftello (static_cast<FILE*> (handle)); }
-int flacChainEof (FLAC__IOHandle handle)           { return std::feof (static_cast<FILE*> (handle)); }
+FLAC__int64 flacChainTell (FLAC__IOHandle handle)  { return static_cast<FlacReadFile*> (handle)->position; }
+int flacChainEof (FLAC__IOHandle handle)           { return static_cast<FlacReadFile*> (handle)->atEnd ? 1 : 0; }
 
 const FLAC__IOCallbacks flacChainCallbacks { flacChainRead, flacChainWrite, flacChainSeek, flacChainTell, flacChainEof, nullptr };
 
@@ -125,30 +208,65 @@ int flacCopyEof (FLAC__IOHandle handle)           { return static_cast<FlacCopyH
 
 const FLAC__IOCallbacks flacCopyCallbacks { flacCopyRead, flacCopyWrite, flacCopySeek, flacCopyTell, flacCopyEof, nullptr };
 
-/** A stdio file opened for the chain, closed when it goes; writes are unbuffered, so a write
-    that does not go through fails in the call that made it. */
-struct FlacChainFile
-{
-    FlacChainFile (const juce::String& path, const char* mode) : file (std::fopen (path.toRawUTF8(), mode))
-    {
-        if (file != nullptr && (mode[0] != 'r' || std::strchr (mode, '+') != nullptr))
-            std::setvbuf (file, nullptr, _IONBF, 0);
-    }
-    ~FlacChainFile()  { close(); }
-
-    /** False when the file could not be closed cleanly (its last writes did not arrive). */
-    bool close()
-    {
-        auto* f = std::exchange (file, nullptr);
-        return f == nullptr || std::fclose (f) == 0;
-    }
-
-    FILE* file;
-};
-
 juce::String flacChainWriteFailure (FLAC__Metadata_ChainStatus status)
 {
     return "Write failed:" + juce::String ((int) status);
+}
+
+/** What a stream decoder of ours is handed as its client: the file it reads, through the same
+    reader as the chain (libFLAC's init_file opens the file by name through stdio), and, in a
+    derived struct, what its callbacks find. */
+struct FlacDecodeClient
+{
+    explicit FlacDecodeClient (const juce::String& path) : file (path) {}
+    FlacReadFile file;
+};
+
+FLAC__StreamDecoderReadStatus flacDecoderRead (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+{
+    auto& file = static_cast<FlacDecodeClient*> (data)->file;
+    if (*bytes == 0)
+        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    *bytes = flacChainRead (buffer, 1, *bytes, &file);
+    if (*bytes > 0)
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    return file.atEnd ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+}
+
+FLAC__StreamDecoderSeekStatus flacDecoderSeek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
+{
+    auto& file = static_cast<FlacDecodeClient*> (data)->file;
+    return offset <= (FLAC__uint64) std::numeric_limits<FLAC__int64>::max() && flacChainSeek (&file, (FLAC__int64) offset, SEEK_SET) == 0
+               ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+               : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+}
+
+FLAC__StreamDecoderTellStatus flacDecoderTell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
+{
+    *offset = (FLAC__uint64) static_cast<FlacDecodeClient*> (data)->file.position;
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderLengthStatus flacDecoderLength (const FLAC__StreamDecoder*, FLAC__uint64* length, void* data)
+{
+    struct stat info {};
+    if (::fstat (static_cast<FlacDecodeClient*> (data)->file.fd, &info) != 0)
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
+    *length = (FLAC__uint64) info.st_size;
+    return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+}
+
+FLAC__bool flacDecoderEof (const FLAC__StreamDecoder*, void* data)  { return static_cast<FlacDecodeClient*> (data)->file.atEnd; }
+
+/** Starts the decoder on the client's file; false when the file did not open or the decoder
+    would not start. */
+bool flacStartDecoder (FLAC__StreamDecoder* decoder, FlacDecodeClient& client, FLAC__StreamDecoderWriteCallback onFrame,
+                       FLAC__StreamDecoderMetadataCallback onMetadata, FLAC__StreamDecoderErrorCallback onError)
+{
+    return client.file.isOpen()
+           && FLAC__stream_decoder_init_stream (decoder, flacDecoderRead, flacDecoderSeek, flacDecoderTell, flacDecoderLength,
+                                                flacDecoderEof, onFrame, onMetadata, onError, &client)
+                  == FLAC__STREAM_DECODER_INIT_STATUS_OK;
 }
 
 /** True when libFLAC's stream decoder reads every metadata block of the file without an error.
@@ -157,7 +275,11 @@ juce::String flacChainWriteFailure (FLAC__Metadata_ChainStatus status)
     no longer reads at all. */
 bool flacMetadataDecodes (const juce::String& path)
 {
-    struct Outcome { bool failed = false; } outcome;
+    struct Outcome : FlacDecodeClient
+    {
+        using FlacDecodeClient::FlacDecodeClient;
+        bool failed = false;
+    } outcome (path);
     auto* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
         return false;
@@ -168,10 +290,9 @@ bool flacMetadataDecodes (const juce::String& path)
     { return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT; };
     auto onMetadata = [] (const FLAC__StreamDecoder*, const FLAC__StreamMetadata*, void*) {};
     auto onError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
-    { static_cast<Outcome*> (data)->failed = true; };
+    { static_cast<Outcome*> (static_cast<FlacDecodeClient*> (data))->failed = true; };
 
-    bool decoded = FLAC__stream_decoder_init_file (decoder, path.toRawUTF8(), onFrame, onMetadata, onError, &outcome)
-                   == FLAC__STREAM_DECODER_INIT_STATUS_OK
+    bool decoded = flacStartDecoder (decoder, outcome, onFrame, onMetadata, onError)
                    && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
     decoded = decoded && ! outcome.failed
               && FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC;
@@ -184,7 +305,12 @@ bool flacMetadataDecodes (const juce::String& path)
     only when the decoder seeks to it; without one (-1), the count of the whole frames to the end. */
 bool flacDecodeFrames (const juce::String& path, juce::int64 target, juce::int64& samples)
 {
-    struct Count { juce::int64 samples = 0; bool failed = false; } count;
+    struct Count : FlacDecodeClient
+    {
+        using FlacDecodeClient::FlacDecodeClient;
+        juce::int64 samples = 0;
+        bool failed = false;
+    } count (path);
     auto* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
         return false;
@@ -192,15 +318,14 @@ bool flacDecodeFrames (const juce::String& path, juce::int64 target, juce::int64
 
     auto onFrame = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[], void* data)
     {
-        static_cast<Count*> (data)->samples += frame->header.blocksize;
+        static_cast<Count*> (static_cast<FlacDecodeClient*> (data))->samples += frame->header.blocksize;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     };
     auto onMetadata = [] (const FLAC__StreamDecoder*, const FLAC__StreamMetadata*, void*) {};
     auto onError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
-    { static_cast<Count*> (data)->failed = true; };
+    { static_cast<Count*> (static_cast<FlacDecodeClient*> (data))->failed = true; };
 
-    bool done = FLAC__stream_decoder_init_file (decoder, path.toRawUTF8(), onFrame, onMetadata, onError, &count)
-                == FLAC__STREAM_DECODER_INIT_STATUS_OK
+    bool done = flacStartDecoder (decoder, count, onFrame, onMetadata, onError)
                 && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
     if (done && target >= 0)
         done = FLAC__stream_decoder_seek_absolute (decoder, (FLAC__uint64) target) && ! count.failed;
@@ -316,10 +441,10 @@ juce::String FlacChain::read (const juce::String& path)
     };
     if (chain == nullptr)
         return notRead (-1);
-    FlacChainFile in (path, "rb");
-    if (in.file == nullptr)
+    FlacReadFile in (path);
+    if (! in.isOpen())
         return notRead ((int) FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
-    if (! FLAC__metadata_chain_read_with_callbacks (chain, in.file, flacChainCallbacks))
+    if (! FLAC__metadata_chain_read_with_callbacks (chain, &in, flacChainCallbacks))
         return "Chain Status:" + juce::String ((int) FLAC__metadata_chain_status (chain));
     return {};
 }
@@ -615,10 +740,10 @@ juce::String FlacChain::writeChain()
     }
     else
     {
-        FlacChainFile in (filePath, "rb");
-        if (in.file == nullptr)
+        FlacReadFile in (filePath);
+        if (! in.isOpen())
             return flacChainWriteFailure (FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE);
-        if (! FLAC__metadata_chain_write_with_callbacks_and_tempfile (chain, true, in.file, flacChainCallbacks, &out, flacCopyCallbacks))
+        if (! FLAC__metadata_chain_write_with_callbacks_and_tempfile (chain, true, &in, flacChainCallbacks, &out, flacCopyCallbacks))
             return flacChainWriteFailure (FLAC__metadata_chain_status (chain));
     }
 
