@@ -73,4 +73,36 @@ cd "$build"
 # Each test on a virtual X display of its own, as in scripts/test.sh.
 # shellcheck source=scripts/ctest-displays.sh
 source "$root/scripts/ctest-displays.sh"
-ql_ctest_on_own_displays "${QL_JOBS:-$(nproc)}" "$@"
+status=0
+ql_ctest_on_own_displays "${QL_JOBS:-$(nproc)}" "$@" || status=$?
+
+# - LSan's tracer, the helper process that stops every thread for the leak check at exit, now
+#   and then dies of a segmentation fault of its own ("Tracer caught signal 11", then
+#   "LeakSanitizer has encountered a fatal error"; google/sanitizers#1353, open), after the test
+#   has passed and before any leak is looked for. A failed test whose output shows that and
+#   nothing else a sanitizer or the test reports runs once more; any other failure, or the crash
+#   again, fails the command as before.
+if ((status != 0)) && [[ -s Testing/Temporary/LastTestsFailed.log ]] \
+   && python3 - Testing/Temporary/LastTest.log Testing/Temporary/LastTestsFailed.log <<'EOF_TRACER'
+import re, sys
+log = open(sys.argv[1], errors="replace").read()
+failed = [line.split(":", 1)[1].strip() for line in open(sys.argv[2]) if ":" in line]
+blocks = {}
+for block in re.split(r"\n(?=\d+/\d+ Testing: )", log):
+    match = re.match(r"\d+/\d+ Testing: (\S+)", block)
+    if match:
+        blocks[match.group(1)] = block
+def tracer_only(text):
+    return ("Tracer caught signal" in text and "LeakSanitizer has encountered a fatal error" in text
+            and "[  PASSED  ] 1 test." in text and "[  FAILED  ]" not in text
+            and "ERROR: AddressSanitizer" not in text and "ERROR: LeakSanitizer" not in text
+            and "runtime error:" not in text)
+sys.exit(0 if failed and all(tracer_only(blocks.get(name, "")) for name in failed) else 1)
+EOF_TRACER
+then
+  echo "LeakSanitizer's tracer crashed after these tests passed; running them once more:"
+  sed 's/^[0-9]*://' Testing/Temporary/LastTestsFailed.log
+  status=0
+  ql_ctest_on_own_displays "${QL_JOBS:-$(nproc)}" "$@" --rerun-failed || status=$?
+fi
+exit "$status"
