@@ -191,7 +191,9 @@ TEST_F (FlacFixture, WritesFitIntoPaddingAndGrowTheFileWithoutIt)
 // same reader the chain is read with, in pieces larger and smaller than its buffer.
 TEST_F (FlacFixture, ATagThatOutgrowsThePaddingKeepsEveryFrameByteAndEveryComment)
 {
-    const auto longComment = juce::String::repeatedString ("0123456789", 2500);   // crosses the reader's buffer
+    // Longer than the reader's buffer, and of an odd length, so that what follows it starts
+    // at an odd place in the file.
+    const auto longComment = juce::String::repeatedString ("0123456789", 2500) + "!";
     const auto file = qltest::writeFlacFile (temp.child ("noise.flac"), 48000, 2, 48000, { "TITLE=" + longComment, "ARTIST=Rain Crew" }, 0, true);
     const auto framesBefore = qltest::flacFrameBytes (file);
     ASSERT_GT (framesBefore.getSize(), (size_t) 100000);
