@@ -1,5 +1,6 @@
 #include "metadata/formats/FlacChain.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/files/QLFileReadStream.h"
 #include "widgets/picturecodec/QLFreeImageCodec.h"
 #include "foundation/formats/QLJuceXml.h"
 #include "foundation/text/QLUTF8Text.h"
@@ -17,8 +18,6 @@
 #include <memory>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -50,29 +49,50 @@ bool flacAppendComment (FLAC__StreamMetadata* block, const juce::String& name, c
     return FLAC__metadata_object_vorbiscomment_append_comment (block, entry, false);
 }
 
-/** The file a chain is read from: a descriptor of our own, read through a buffer with pread.
-    libFLAC's own reader opens the file by name through stdio, and every fopen and fclose takes
-    glibc's one lock on its list of open files, which threads reading FLAC files at once queue
-    for. The file is only read; nothing is written through it. */
+/** The file a chain or a stream decoder of ours reads: the program's descriptor stream, read a
+    buffer at a time. libFLAC's own readers open the file by name through stdio, and every fopen
+    and fclose takes glibc's one lock on its list of open files, which threads reading FLAC files
+    at once queue for. The end is known from a read that gives nothing, not from a status of the
+    file for every question libFLAC asks. The file is only read; nothing is written through it. */
 struct FlacReadFile
 {
-    explicit FlacReadFile (const juce::String& path)
+    explicit FlacReadFile (const juce::String& path) : source (juce::File (path)) {}
+
+    bool isOpen() const noexcept  { return source.openedOk(); }
+    /** True once a read of the file failed (as against reaching its end). */
+    bool readFailed() const noexcept  { return source.getStatus().failed(); }
+
+    /** Reads up to `bytes` into `into` from the place; fewer at the end of the file or when a
+        read fails. */
+    size_t read (void* into, size_t bytes)
     {
-        do
-            fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
-    }
-    ~FlacReadFile()
-    {
-        if (fd >= 0)
-            ::close (fd);
+        size_t got = 0;
+        while (got < bytes)
+        {
+            if (position >= bufferStart && position < bufferStart + (FLAC__int64) bufferLength)
+            {
+                const auto offset = (size_t) (position - bufferStart);
+                const auto n = std::min (bytes - got, bufferLength - offset);
+                std::memcpy (static_cast<char*> (into) + got, buffer.get() + offset, n);
+                got += n;
+                position += (FLAC__int64) n;
+                continue;
+            }
+            const auto n = source.setPosition (position) ? source.read (buffer.get(), (int) bufferBytes) : 0;
+            if (n <= 0)
+            {
+                atEnd = ! readFailed();
+                break;
+            }
+            bufferStart = position;
+            bufferLength = (size_t) n;
+        }
+        return got;
     }
 
-    bool isOpen() const noexcept  { return fd >= 0; }
-
-    int fd = -1;
-    std::unique_ptr<char[]> buffer { new char[bufferBytes] };
     static constexpr size_t bufferBytes = 16384;
+    QLFileReadStream source;
+    std::unique_ptr<char[]> buffer { new char[bufferBytes] };
     FLAC__int64 bufferStart = 0;
     size_t bufferLength = 0;
     FLAC__int64 position = 0;
@@ -81,45 +101,9 @@ struct FlacReadFile
     JUCE_DECLARE_NON_COPYABLE (FlacReadFile)
 };
 
-/** pread at the file's place, again after a signal; what pread returned. */
-ssize_t flacReadAt (FlacReadFile& file, char* into, size_t bytes)
-{
-    ssize_t n;
-    do
-        n = ::pread (file.fd, into, bytes, (off_t) file.position);
-    while (n < 0 && errno == EINTR);
-    return n;
-}
-
 size_t flacChainRead (void* ptr, size_t size, size_t count, FLAC__IOHandle handle)
 {
-    auto& file = *static_cast<FlacReadFile*> (handle);
-    auto* into = static_cast<char*> (ptr);
-    const auto wanted = size * count;
-    size_t got = 0;
-    while (got < wanted)
-    {
-        if (file.position >= file.bufferStart && file.position < file.bufferStart + (FLAC__int64) file.bufferLength)
-        {
-            const auto offset = (size_t) (file.position - file.bufferStart);
-            const auto n = std::min (wanted - got, file.bufferLength - offset);
-            std::memcpy (into + got, file.buffer.get() + offset, n);
-            got += n;
-            file.position += (FLAC__int64) n;
-            continue;
-        }
-        if (file.position < 0)
-            break;
-        const auto n = flacReadAt (file, file.buffer.get(), FlacReadFile::bufferBytes);
-        if (n <= 0)
-        {
-            file.atEnd = n == 0;
-            break;
-        }
-        file.bufferStart = file.position;
-        file.bufferLength = (size_t) n;
-    }
-    return size == 0 ? 0 : got / size;
+    return size == 0 ? 0 : static_cast<FlacReadFile*> (handle)->read (ptr, size * count) / size;
 }
 
 size_t flacChainWrite (const void*, size_t, size_t, FLAC__IOHandle)  { return 0; }
@@ -127,19 +111,8 @@ size_t flacChainWrite (const void*, size_t, size_t, FLAC__IOHandle)  { return 0;
 int flacChainSeek (FLAC__IOHandle handle, FLAC__int64 offset, int whence)
 {
     auto& file = *static_cast<FlacReadFile*> (handle);
-    FLAC__int64 base = 0;
-    if (whence == SEEK_CUR)
-        base = file.position;
-    else if (whence == SEEK_END)
-    {
-        struct stat info {};
-        if (::fstat (file.fd, &info) != 0)
-            return -1;
-        base = (FLAC__int64) info.st_size;
-    }
-    else if (whence != SEEK_SET)
-        return -1;
-    if ((offset > 0 && base > std::numeric_limits<FLAC__int64>::max() - offset) || base + offset < 0)
+    const FLAC__int64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.position : whence == SEEK_END ? file.source.getTotalLength() : -1;
+    if (base < 0 || (offset > 0 && base > std::numeric_limits<FLAC__int64>::max() - offset) || base + offset < 0)
         return -1;
     file.position = base + offset;
     file.atEnd = false;
@@ -227,10 +200,10 @@ FLAC__StreamDecoderReadStatus flacDecoderRead (const FLAC__StreamDecoder*, FLAC_
     auto& file = static_cast<FlacDecodeClient*> (data)->file;
     if (*bytes == 0)
         return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
-    *bytes = flacChainRead (buffer, 1, *bytes, &file);
+    *bytes = file.read (buffer, *bytes);
     if (*bytes > 0)
         return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-    return file.atEnd ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    return file.readFailed() ? FLAC__STREAM_DECODER_READ_STATUS_ABORT : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
 }
 
 FLAC__StreamDecoderSeekStatus flacDecoderSeek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
@@ -249,14 +222,11 @@ FLAC__StreamDecoderTellStatus flacDecoderTell (const FLAC__StreamDecoder*, FLAC_
 
 FLAC__StreamDecoderLengthStatus flacDecoderLength (const FLAC__StreamDecoder*, FLAC__uint64* length, void* data)
 {
-    struct stat info {};
-    if (::fstat (static_cast<FlacDecodeClient*> (data)->file.fd, &info) != 0)
-        return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
-    *length = (FLAC__uint64) info.st_size;
+    *length = (FLAC__uint64) static_cast<FlacDecodeClient*> (data)->file.source.getTotalLength();
     return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
 }
 
-FLAC__bool flacDecoderEof (const FLAC__StreamDecoder*, void* data)  { return static_cast<FlacDecodeClient*> (data)->file.atEnd; }
+FLAC__bool flacDecoderEof (const FLAC__StreamDecoder*, void* data)  { return flacChainEof (&static_cast<FlacDecodeClient*> (data)->file); }
 
 /** Starts the decoder on the client's file; false when the file did not open or the decoder
     would not start. */
