@@ -1,6 +1,9 @@
 #include "platform/activation/QLWindowActivation.h"
 
+// Xlib comes after the framework's headers: its macros (None, Bool, Status) would break them.
 #include <X11/Xlib.h>
+
+#include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
 
 #include <cerrno>
 
@@ -35,6 +38,36 @@ bool windowActivationSendActiveWindow (::Window window)
     XCloseDisplay (display);
     return sent != 0;
 }
+
+/** The window server held on the framework's own connection, whose requests go on being
+    served, so that no other program's request runs meanwhile. A hold made inside another (a
+    focus callback that gives the keys again) leaves it to the outermost; it ends however the
+    holder's scope does. */
+class ServerHeld
+{
+public:
+    explicit ServerHeld (::Display* d) : display (depth++ == 0 ? d : nullptr)
+    {
+        if (display != nullptr)
+            XGrabServer (display);
+    }
+
+    ~ServerHeld()
+    {
+        --depth;
+        if (display != nullptr)
+        {
+            XUngrabServer (display);
+            XFlush (display);
+        }
+    }
+
+private:
+    ::Display* const display;
+    static inline int depth = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ServerHeld)
+};
 }
 
 void QLWindowActivation::setRecorder (Recorder recorder)
@@ -65,5 +98,26 @@ bool QLWindowActivation::activate (juce::Component& component)
         return false;
     }
 
+    return true;
+}
+
+bool QLWindowActivation::giveKeysWhileFocused (juce::Component& component)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return false;
+
+    // A first look without the hold: a window without the focus (a handover that waits for it
+    // looks often) holds nobody up.
+    if (! peer->isFocused())
+        return false;
+
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    const ServerHeld held (system != nullptr && system->isX11Available() ? system->getDisplay() : nullptr);
+
+    if (! peer->isFocused())
+        return false;
+    component.grabKeyboardFocus();
     return true;
 }

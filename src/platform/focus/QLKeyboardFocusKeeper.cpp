@@ -1,5 +1,6 @@
 #include "platform/focus/QLKeyboardFocusKeeper.h"
 
+#include "platform/activation/QLWindowActivation.h"
 #include "platform/focus/QLKeyboardHandover.h"
 
 QLKeyboardFocusKeeper::QLKeyboardFocusKeeper (juce::Component& w, std::function<juce::Component*()> defaultComponent)
@@ -68,7 +69,7 @@ void QLKeyboardFocusKeeper::followSystemFocus()
     if (focused != nullptr && focused != &window && focused != kept && window.isParentOf (focused) && ! kept->isParentOf (focused))
     {
         givingBack = false;
-        kept->grabKeyboardFocus();
+        QLWindowActivation::giveKeysWhileFocused (*kept);
     }
 }
 
@@ -126,6 +127,8 @@ void QLKeyboardFocusKeeper::restoreIfLost()
         target = fallback();
 
     wentElsewhere = false;
+    // The look at the system's focus above is not the giving: a window of the program may take
+    // the focus from the window manager in between, and must keep it.
     if (target != nullptr && target->isShowing() && window.isParentOf (target))
-        target->grabKeyboardFocus();
+        QLWindowActivation::giveKeysWhileFocused (*target);
 }

@@ -1,5 +1,7 @@
 #include "platform/focus/QLKeyboardHandover.h"
 
+#include "platform/activation/QLWindowActivation.h"
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -70,8 +72,7 @@ private:
         // acts.
         if (target->hasKeyboardFocus (true))
             return;
-        if (auto* peer = target->getPeer(); peer != nullptr && peer->isFocused())
-            target->grabKeyboardFocus();
+        QLWindowActivation::giveKeysWhileFocused (*target);
     }
 
     void finish()
