@@ -4,6 +4,8 @@
 
 #include "FocusTestWindows.h"
 
+#include <utility>
+
 namespace
 {
 using focustest::TwoFieldWindow;
@@ -102,4 +104,42 @@ TEST (QLKeyboardFocusKeeper, TheKeysGoBackToWhatHadThemLastNotToWhatTheFramework
     ASSERT_TRUE (focustest::focusFromOutside (window));
     EXPECT_TRUE (qltest::waitUntil ([&] { return window.list.hasKeyboardFocus (false) && seen.last == &window.list; }))
         << "the keys are with " << focustest::focusedName();
+}
+
+// The window had the system's focus when the keeper looked, and it gives the keys back; but a
+// window the program has just opened takes the focus from the window manager in between (here
+// from outside, as the keeper asks where the keys go). That window keeps the focus: the keeper
+// gives nothing to a window that no longer has it, and the framework does not take the focus
+// back for it.
+TEST (QLKeyboardFocusKeeper, AWindowThatTakesTheFocusAsTheKeysAreGivenBackKeepsIt)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    qltest::prepareXServer();
+
+    juce::TextEditor opened ("opened");
+    opened.setBounds (400, 300, 200, 30);
+    opened.addToDesktop (0);
+    opened.setVisible (true);
+
+    TwoFieldWindow window;
+    window.addToDesktop (0);
+    window.setVisible (true);
+    bool takeTheFocusNow = false, taken = false;
+    QLKeyboardFocusKeeper keeper (window, [&]
+    {
+        if (std::exchange (takeTheFocusNow, false))
+            taken = focustest::focusFromOutside (opened);
+        return &window.list;
+    });
+    ASSERT_TRUE (qltest::waitUntil ([&] { return window.isShowing() && opened.isShowing() && focustest::focusFromOutside (window)
+                                                 && window.list.hasKeyboardFocus (false); }));
+
+    // The keys left with the bare window, which the keeper sees as lost.
+    takeTheFocusNow = true;
+    window.grabKeyboardFocus();
+    ASSERT_TRUE (qltest::waitUntil ([&] { return taken; })) << "the keeper did not give the keys back";
+
+    // The keeper's giving back has ended: where the focus is now is where it stays.
+    EXPECT_TRUE (opened.getPeer()->isFocused()) << "the window that took the focus lost it";
+    EXPECT_FALSE (window.getPeer()->isFocused());
 }
