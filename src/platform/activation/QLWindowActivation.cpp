@@ -40,13 +40,12 @@ bool windowActivationSendActiveWindow (::Window window)
 }
 
 /** The window server held on the framework's own connection, whose requests go on being
-    served, so that no other program's request runs meanwhile. A hold made inside another (a
-    focus callback that gives the keys again) leaves it to the outermost; it ends however the
+    served, so that no other program's request runs meanwhile; the hold ends however the
     holder's scope does. */
 class ServerHeld
 {
 public:
-    explicit ServerHeld (::Display* d) : display (depth++ == 0 ? d : nullptr)
+    explicit ServerHeld (::Display* d) : display (d)
     {
         if (display != nullptr)
             XGrabServer (display);
@@ -54,7 +53,6 @@ public:
 
     ~ServerHeld()
     {
-        --depth;
         if (display != nullptr)
         {
             XUngrabServer (display);
@@ -64,7 +62,6 @@ public:
 
 private:
     ::Display* const display;
-    static inline int depth = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ServerHeld)
 };
