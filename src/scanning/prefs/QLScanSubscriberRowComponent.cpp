@@ -116,5 +116,6 @@ void QLScanSubscriberRowComponent::removeEntry()
 void QLScanSubscriberRowComponent::resized()
 {
     layout->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (layout.get(), 0, 0, false);
+    // The row's left margin indents every control: they are placed from where the root lies.
+    yogaApplyLayout (layout.get(), (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
 }

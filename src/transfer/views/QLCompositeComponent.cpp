@@ -318,6 +318,7 @@ void QLCompositeComponent::resized()
     helpButton->setTopLeftPosition (5, 5);
     optionsPanel.setBounds (getLocalBounds());
     layout->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (layout, 0, 0, false);
+    // The root's margins place the whole column: its children are placed from where it lies.
+    yogaApplyLayout (layout, (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
     repaint();
 }

@@ -6,6 +6,7 @@
 #include "platform/flex/QLFlexNode.h"
 #include "scanning/prefs/QLScanSubscriberRowComponent.h"
 #include "scanning/prefs/QLScannerWatcherPrefs.h"
+#include "widgets/buttons/QLInterfaceButton.h"
 
 namespace
 {
@@ -143,6 +144,16 @@ TEST_F (WatchedFoldersPrefsTest, PickingAFolderMakesTheEntryValidThenSetsItsFold
     EXPECT_FALSE ((bool) item["valid"]);
     EXPECT_EQ (item["folder"].toString(), "/");
     item.removeListener (&listener);
+}
+
+TEST_F (WatchedFoldersPrefsTest, ARowsControlsStartFiveFromItsLeftEdge)
+{
+    auto item = entry ("A", "/", false);
+    QLScanSubscriberRowComponent row (item, nullptr);
+    row.setSize (400, 20);
+    EXPECT_EQ (row.getSourceLabel().getBounds(), juce::Rectangle<int> (5, 0, 150, 20));
+    EXPECT_EQ (row.getFolderLabel().getX(), 5 + 150 + 5);
+    EXPECT_EQ (row.getDeleteButton().getRight(), 400 - 5);   // its own right margin
 }
 
 TEST_F (WatchedFoldersPrefsTest, RemovingAnEntryAsksFirstAndCanBeUndone)

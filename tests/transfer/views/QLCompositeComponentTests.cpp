@@ -147,6 +147,20 @@ TEST_F (CompositeDialogFixture, OneWideFileRunsWithItsOwnChannelCountAndCancelTe
     EXPECT_EQ (done.size(), 1u);   // the cancelled run calls nothing back later
 }
 
+TEST_F (CompositeDialogFixture, EveryControlSitsInTheOptionsBoxBelowTheHeader)
+{
+    // The column keeps 10 pixels from every side and 40 from the top, where the rounded box
+    // behind it is drawn: no control lies over the header or its title.
+    auto panel = dialog();
+    const juce::Rectangle<int> box (10, 40, 600 - 20, 405 - 50);
+    auto* options = panel->getPolicyToggle (0).getParentComponent();
+    ASSERT_NE (options, nullptr);
+    EXPECT_EQ (panel->getPolicyToggle (0).getPosition(), box.getPosition());
+    EXPECT_EQ (panel->getPolicyToggle (1).getY(), 40 + 23);
+    for (auto* child : options->getChildren())
+        EXPECT_TRUE (box.contains (child->getBounds())) << child->getName() << " " << child->getBounds().toString();
+}
+
 TEST_F (CompositeDialogFixture, ControlsShowAndWriteTheOptions)
 {
     options.setProperty ("fileType", "aif", nullptr);

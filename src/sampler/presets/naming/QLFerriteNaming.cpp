@@ -171,5 +171,6 @@ void QLFerriteNaming::paint (juce::Graphics& g)
 void QLFerriteNaming::resized()
 {
     layout->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (layout.get(), 0, 0, false);
+    // The root's margins place the whole column: its children are placed from where it lies.
+    yogaApplyLayout (layout.get(), (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
 }

@@ -64,6 +64,18 @@ TEST_F (NamingFixture, FreshPreferencesGiveAnEmptyListAndTheBaseNameChoice)
     EXPECT_EQ (app->ferritePrefs["baseName"].toString(), "Session");
 }
 
+TEST_F (NamingFixture, EveryControlSitsInsideTheMarginsBelowTheHeader)
+{
+    // A column 10 pixels from every side and 40 from the top: nothing over the header bar.
+    QLFerriteNaming panel (app->ferritePrefs, fields);
+    panel.setSize (600, 305);
+    const juce::Rectangle<int> inside (10, 40, 600 - 20, 305 - 50);
+    EXPECT_EQ (panel.getPresetToggle().getPosition(), inside.getPosition());
+    for (auto* child : panel.getChildren())
+        if (child->isVisible() && child->getHeight() > 0)
+            EXPECT_TRUE (inside.contains (child->getBounds())) << child->getName() << " " << child->getBounds().toString();
+}
+
 TEST_F (NamingFixture, TwoClicksOnAddGiveTwoFreshEntriesAtTheTopNewestFirst)
 {
     QLFerriteNaming panel (app->ferritePrefs, fields);
