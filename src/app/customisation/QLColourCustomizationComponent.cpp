@@ -207,7 +207,7 @@ void QLColourCustomizationComponent::buildLayout()
 void QLColourCustomizationComponent::resized()
 {
     root->calculateLayout ((float) getWidth(), QLFlexNode::undefined);
-    yogaApplyLayout (root.get(), (int) root->getLayoutLeft(), (int) root->getLayoutTop(), false);
+    yogaApplyRootLayout (root.get());
     helpButton->setTopLeftPosition (5, 5);
 
     // The page scrolls the panel: it is as tall as its content, whatever it was given.

@@ -135,7 +135,7 @@ void QLScanEmbedPrefs::paint (juce::Graphics& g)
 void QLScanEmbedPrefs::resized()
 {
     layout->calculateLayout ((float) getWidth(), QLFlexNode::undefined);
-    yogaApplyLayout (layout.get(), (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
+    yogaApplyRootLayout (layout.get());
     helpButton->setTopLeftPosition (5, 5);
 
     const int height = juce::roundToInt (layout->getLayoutHeight()) + 40;

@@ -116,6 +116,5 @@ void QLScanSubscriberRowComponent::removeEntry()
 void QLScanSubscriberRowComponent::resized()
 {
     layout->calculateLayout ((float) getWidth(), (float) getHeight());
-    // The row's left margin indents every control: they are placed from where the root lies.
-    yogaApplyLayout (layout.get(), (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
+    yogaApplyRootLayout (layout.get());
 }

@@ -173,7 +173,7 @@ void QLScannerWatcherPrefs::paint (juce::Graphics& g)
 void QLScannerWatcherPrefs::resized()
 {
     layout->calculateLayout ((float) getWidth(), QLFlexNode::undefined);
-    yogaApplyLayout (layout.get(), (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
+    yogaApplyRootLayout (layout.get());
     helpButton->setTopLeftPosition (5, 5);
 
     // A scrolling parent shows the whole page.

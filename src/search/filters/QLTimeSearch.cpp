@@ -264,5 +264,5 @@ void QLTimeSearch::paint (juce::Graphics& g)
 void QLTimeSearch::resized()
 {
     layoutRoot->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (layoutRoot.get(), (int) layoutRoot->getLayoutLeft(), (int) layoutRoot->getLayoutTop(), false);
+    yogaApplyRootLayout (layoutRoot.get());
 }

@@ -153,5 +153,5 @@ void QLSavedSearchesComponent::paint (juce::Graphics& g)
 void QLSavedSearchesComponent::resized()
 {
     layoutRoot->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (layoutRoot.get(), (int) layoutRoot->getLayoutLeft(), (int) layoutRoot->getLayoutTop(), false);
+    yogaApplyRootLayout (layoutRoot.get());
 }

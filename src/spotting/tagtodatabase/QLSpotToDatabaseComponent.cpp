@@ -688,7 +688,7 @@ juce::Rectangle<int> QLSpotToDatabaseComponent::fieldsBoxBounds() const
 void QLSpotToDatabaseComponent::resized()
 {
     layout->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (layout.get(), (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
+    yogaApplyRootLayout (layout.get());
     helpButton->setTopLeftPosition (5, 5);
 
     if (renameEditor != nullptr)

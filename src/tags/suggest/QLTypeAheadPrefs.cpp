@@ -171,7 +171,7 @@ void QLTypeAheadPrefs::valueChanged (juce::Value& value)
 void QLTypeAheadPrefs::resized()
 {
     layout->calculateLayout ((float) getWidth(), QLFlexNode::undefined);
-    yogaApplyLayout (layout.get(), (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
+    yogaApplyRootLayout (layout.get());
     // The column's own height and margins (an edge not set on its own takes the "all" margin):
     // the layout is computed with the height left free.
     auto margin = [this] (QLFlexNode::Edge edge)

@@ -318,7 +318,6 @@ void QLCompositeComponent::resized()
     helpButton->setTopLeftPosition (5, 5);
     optionsPanel.setBounds (getLocalBounds());
     layout->calculateLayout ((float) getWidth(), (float) getHeight());
-    // The root's margins place the whole column: its children are placed from where it lies.
-    yogaApplyLayout (layout, (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
+    yogaApplyRootLayout (layout);
     repaint();
 }

@@ -309,7 +309,7 @@ void QLRelinkerComponent::paint (juce::Graphics& g)
 void QLRelinkerComponent::resized()
 {
     layout->calculateLayout ((float) getWidth(), 350.0f);
-    yogaApplyLayout (layout, (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
+    yogaApplyRootLayout (layout);
     helpButton.setTopLeftPosition (5, 5);
     setSize (getWidth(), (int) layout->getLayoutHeight());
 }

@@ -586,7 +586,7 @@ void QLTransferOptionsComponent::resized()
     namingHelp.setSize (getWidth(), 325);
 
     rootNode->calculateLayout ((float) getWidth(), QLFlexNode::undefined);
-    yogaApplyLayout (rootNode, (int) rootNode->getLayoutLeft(), (int) rootNode->getLayoutTop(), false);
+    yogaApplyRootLayout (rootNode);
     helpButton.setTopLeftPosition (5, 5);
 
     // As tall as the layout plus 70 whatever the holder gave; setSize comes back here only

@@ -101,7 +101,7 @@ void QLIdentifySilenceComponent::setUpSwitch (juce::ToggleButton& button, const 
 void QLIdentifySilenceComponent::resized()
 {
     root->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (root, (int) root->getLayoutLeft(), (int) root->getLayoutTop(), false);
+    yogaApplyRootLayout (root);
 }
 
 void QLIdentifySilenceComponent::paint (juce::Graphics& g)

@@ -218,7 +218,7 @@ void QLWaveformPrefs::buildLayout()
 void QLWaveformPrefs::resized()
 {
     layoutRoot->calculateLayout ((float) getWidth(), QLFlexNode::undefined);
-    yogaApplyLayout (layoutRoot.get(), (int) layoutRoot->getLayoutLeft(), (int) layoutRoot->getLayoutTop(), false);
+    yogaApplyRootLayout (layoutRoot.get());
     helpButton->setTopLeftPosition (5, 5);
 
     // The page is as tall as its layout, plus room below it.

@@ -20,6 +20,12 @@ void yogaApplyLayout (QLFlexNode* node, int xOffset, int yOffset, bool flag)
     }
 }
 
+void yogaApplyRootLayout (QLFlexNode* root)
+{
+    if (root != nullptr)
+        yogaApplyLayout (root, (int) root->getLayoutLeft(), (int) root->getLayoutTop(), false);
+}
+
 int yogaAbsolutePosition (const QLFlexNode* node, int& x, int& y)
 {
     x = 0;

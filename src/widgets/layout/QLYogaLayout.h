@@ -13,6 +13,10 @@
     root's layout first. */
 void yogaApplyLayout (QLFlexNode* node, int xOffset, int yOffset, bool flag);
 
+/** yogaApplyLayout from the root's own computed place, so that the root's margins move every
+    component below it: the form for a root that is laid out over its component's whole area. */
+void yogaApplyRootLayout (QLFlexNode* root);
+
 /** The node's position relative to its root's parent: the computed offsets of the node and its
     owners added up, truncating at each step. Returns y. */
 int yogaAbsolutePosition (const QLFlexNode* node, int& x, int& y);

@@ -60,7 +60,7 @@ void RenameScreenset::resized()
 {
     auto* root = layoutRoot.get();
     root->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (root, (int) root->getLayoutLeft(), (int) root->getLayoutTop(), false);
+    yogaApplyRootLayout (root);
 }
 
 void RenameScreenset::handleAsyncUpdate()

@@ -363,7 +363,7 @@ void QLPreferencesComponent::resized()
 {
     auto* root = layoutRoot.get();
     root->calculateLayout ((float) getWidth(), QLFlexNode::undefined);
-    yogaApplyLayout (root, (int) root->getLayoutLeft(), (int) root->getLayoutTop(), false);
+    yogaApplyRootLayout (root);
     helpButton->setTopLeftPosition (5, 5);
 
     // The page is as tall as its layout whatever the viewport gave it; setSize calls resized

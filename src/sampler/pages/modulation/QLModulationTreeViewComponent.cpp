@@ -219,7 +219,7 @@ void QLModulationTreeViewComponent::buildLayout()
 void QLModulationTreeViewComponent::resized()
 {
     layoutRoot->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (layoutRoot, (int) layoutRoot->getLayoutLeft(), (int) layoutRoot->getLayoutTop(), false);
+    yogaApplyRootLayout (layoutRoot);
 }
 
 //==============================================================================

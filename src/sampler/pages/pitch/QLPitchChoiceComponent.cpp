@@ -154,6 +154,6 @@ void QLPitchChoiceComponent::paint (juce::Graphics& g)
 void QLPitchChoiceComponent::resized()
 {
     root->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (root, (int) root->getLayoutLeft(), (int) root->getLayoutTop(), false);
+    yogaApplyRootLayout (root);
     scrubToggle->setTopLeftPosition ((getWidth() - scrubToggle->getWidth()) / 2, 3);
 }

@@ -157,5 +157,5 @@ void RenamePrompt::paint (juce::Graphics& g)
 void RenamePrompt::resized()
 {
     root->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (root, (int) root->getLayoutLeft(), (int) root->getLayoutTop(), false);
+    yogaApplyRootLayout (root);
 }

@@ -34,5 +34,5 @@ void QLSamplerOverviewBG::paint (juce::Graphics& g)
 void QLSamplerOverviewBG::resized()
 {
     layoutNode->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (layoutNode, (int) layoutNode->getLayoutLeft(), (int) layoutNode->getLayoutTop(), false);
+    yogaApplyRootLayout (layoutNode);
 }

@@ -517,7 +517,7 @@ void QLSamplerLayerRack::resized()
     if (rootNode != nullptr)
     {
         rootNode->calculateLayout ((float) getWidth(), (float) getHeight());
-        yogaApplyLayout (rootNode, (int) rootNode->getLayoutLeft(), (int) rootNode->getLayoutTop(), false);
+        yogaApplyRootLayout (rootNode);
     }
 
     // 4, 5

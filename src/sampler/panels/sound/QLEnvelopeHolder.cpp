@@ -424,7 +424,7 @@ void QLEnvelopeHolder::paint (juce::Graphics& g)
 void QLEnvelopeHolder::resized()
 {
     root->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (root, (int) root->getLayoutLeft(), (int) root->getLayoutTop(), false);
+    yogaApplyRootLayout (root);
 
     const int viewWidth = viewport.getWidth(), viewHeight = viewport.getHeight();
     int y = 0;

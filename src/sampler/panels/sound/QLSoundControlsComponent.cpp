@@ -800,7 +800,7 @@ void QLSoundControlsComponent::resized()
     if (root == nullptr)
         return;
     root->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (root, (int) root->getLayoutLeft(), (int) root->getLayoutTop(), false);
+    yogaApplyRootLayout (root);
 }
 
 //==============================================================================

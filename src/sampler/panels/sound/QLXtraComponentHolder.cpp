@@ -56,7 +56,7 @@ void QLXtraComponentHolder::paint (juce::Graphics& g)
 void QLXtraComponentHolder::resized()
 {
     root->calculateLayout ((float) getWidth(), (float) getHeight());
-    yogaApplyLayout (root, (int) root->getLayoutLeft(), (int) root->getLayoutTop(), false);
+    yogaApplyRootLayout (root);
     const int side = juce::jmin (joystick->getWidth(), joystick->getHeight());
     joystick->setSize (side, side);
 }

@@ -171,6 +171,5 @@ void QLFerriteNaming::paint (juce::Graphics& g)
 void QLFerriteNaming::resized()
 {
     layout->calculateLayout ((float) getWidth(), (float) getHeight());
-    // The root's margins place the whole column: its children are placed from where it lies.
-    yogaApplyLayout (layout.get(), (int) layout->getLayoutLeft(), (int) layout->getLayoutTop(), false);
+    yogaApplyRootLayout (layout.get());
 }
