@@ -2,6 +2,7 @@
 
 #include "QLJuce.h"
 
+#include "platform/dragdrop/QLOwnDragsTarget.h"
 #include "search/query/SearchCriterion.h"
 
 #include <boost/shared_ptr.hpp>
@@ -83,6 +84,7 @@ class TrellisContent : public juce::Component,
                        public juce::Label::Listener,
                        public juce::FileDragAndDropTarget,
                        public juce::DragAndDropContainer,
+                       public QLOwnDragsTarget,
                        public juce::MenuBarModel,
                        private juce::Value::Listener,
                        private juce::ValueTree::Listener,
@@ -287,6 +289,8 @@ public:
         companions; missing files are left out and told once. */
     bool shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& source,
                                                juce::StringArray& files, bool& canMoveFiles) override;
+    /** The drags that leave the window as files: result rows and transfer-history rows. */
+    bool leavesAsFiles (const juce::DragAndDropTarget::SourceDetails& source) override;
     /** The files of the selected result rows (with their companions); with no selection the
         current sound's file when it came from outside the results (source types 5 to 7). */
     juce::StringArray getDraggedResultFiles();

@@ -71,6 +71,12 @@ void TrellisContent::filesDropped (const juce::StringArray& files, int, int)
         delegate->filesDropped (files);
 }
 
+bool TrellisContent::leavesAsFiles (const juce::DragAndDropTarget::SourceDetails& source)
+{
+    const auto description = source.description.toString();
+    return description == "ListboxDrag" || description == "transferViewerDrag";
+}
+
 bool TrellisContent::shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& source,
                                                           juce::StringArray& files, bool& canMoveFiles)
 {
