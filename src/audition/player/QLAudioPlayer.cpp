@@ -693,9 +693,11 @@ juce::AudioDeviceManager* QLAudioPlayer::getAudioDeviceManager()
 //==============================================================================
 void QLAudioPlayer::restoreRackState()
 {
-    const juce::File folder (QLApplication::getInstance()->getPreference ("libraryPath"));
-    if (! juce::File::isAbsolutePath (folder.getFullPathName()))
+    // The sampler's own preferences name the folder it keeps its state in.
+    const auto path = QLApplication::getInstance()->ferritePrefs.getProperty ("libraryPath").toString();
+    if (! juce::File::isAbsolutePath (path))
         return;
+    const juce::File folder (path);
 
     auto candidate = folder.getChildFile ("backup.fe88");
     if (! candidate.existsAsFile())

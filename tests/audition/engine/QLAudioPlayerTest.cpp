@@ -383,7 +383,7 @@ TEST (QLAudioPlayer, RestoringTheRackStateDeletesOnlyItsCopy)
     PlayerFixture f;
     auto library = f.environment.folder.child ("library");
     library.createDirectory();
-    f.environment.application->setPreference ("libraryPath", library.getFullPathName());
+    f.environment.application->ferritePrefs.setProperty ("libraryPath", library.getFullPathName(), nullptr);
     const auto original = library.getChildFile ("lastrackstate.fe88");
     original.replaceWithText ("rack bytes");
 
@@ -405,7 +405,7 @@ TEST (QLAudioPlayer, TheRackStateRestorePrefersTheBackup)
     PlayerFixture f;
     auto library = f.environment.folder.child ("library");
     library.createDirectory();
-    f.environment.application->setPreference ("libraryPath", library.getFullPathName());
+    f.environment.application->ferritePrefs.setProperty ("libraryPath", library.getFullPathName(), nullptr);
     library.getChildFile ("backup.fe88").replaceWithText ("backup bytes");
     library.getChildFile ("lastrackstate.fe88").replaceWithText ("last bytes");
 
