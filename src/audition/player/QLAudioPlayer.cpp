@@ -504,7 +504,8 @@ void QLAudioPlayer::startRecording (const juce::File& file, bool waitForTrigger,
     const juce::ScopedLock sl (playerLock);
     const bool wasPlaying = isPlaying();
     stop (false);
-    const int bits = QLApplication::getInstance()->getBoolPreference ("recThirtyTwoBit", false) ? 32 : 24;
+    // The choice lives with the sampler's, whose recordings and clip lamp follow the same one.
+    const int bits = (bool) QLApplication::getInstance()->v5Prefs.getProperty ("recThirtyTwoBit", false) ? 32 : 24;
     // The output's own rate: in sampler mode nothing may have been loaded that set the mirror.
     const double rate = output != nullptr ? output->getOutputSampleRate() : outputSampleRate.load();
     recorder->startRecording (file, rate, waitForTrigger, bits, stemChannels);

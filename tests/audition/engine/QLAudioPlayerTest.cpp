@@ -418,7 +418,7 @@ TEST (QLAudioPlayer, TheRackStateRestorePrefersTheBackup)
 TEST (QLAudioPlayer, RecordsAt32BitsWhenChosenAndAStopThatIsNotImmediateKeepsRecording)
 {
     PlayerFixture f;
-    f.environment.application->setBoolPreference ("recThirtyTwoBit", true);
+    f.environment.application->v5Prefs.setProperty ("recThirtyTwoBit", true, nullptr);
     const auto take = f.environment.folder.child ("take.wav");
     f.player->loadSource (f.tone ("rec.wav").getFullPathName());
     f.player->startRecording (take, false, 0);
