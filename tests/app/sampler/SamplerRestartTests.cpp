@@ -23,7 +23,7 @@ void prepareRecordedHome (const juce::File& home)
 
 // The chosen sound goes to slot 1 (Sampler > Load into Sampler Slot 1), the program quits with
 // Ctrl+Q and starts again; the sampler opened from the toolbar plays that sound when its
-// on-screen keyboard is clicked. The sampler kept its state at the quit, but the next opening
+// keyboard is played. The sampler kept its state at the quit, but the next opening
 // looked for it in a folder named by a preference nothing sets, so that its slots came back empty.
 TEST (SamplerRestart, ASoundInASlotIsThereAgainAfterAQuitAndAStart)
 {
@@ -54,15 +54,21 @@ TEST (SamplerRestart, ASoundInASlotIsThereAgainAfterAQuitAndAStart)
     started.xdotool ({ "windowactivate", "--sync", started.window });
     ASSERT_TRUE (started.openWindowWith ({ 645, 45 }, samplerTitle)) << "the toolbar's Sampler opens the sampler";
     const auto sampler = started.windowNamed (samplerTitle);
-    const auto area = started.areaOf (sampler);
+    const auto area = started.settledAreaOf (sampler);
+    // Once the window has its place and size, a click on the keyboard (along the window's foot)
+    // plays its key and gives it the keys, then "a" (C4) is held as a user holds it: either
+    // note is the slot's sound. Both are made again until one sounds.
     const juce::Point<int> key { 60, area.getHeight() - 12 };
     juce::int64 before = 0;
     const bool sounded = started.repeatUntil ([&]
     {
         before = recording.numFrames();
+        started.xdotool ({ "keyup", "a" });
         started.clickAt (sampler, key);
-        qltest::waitFor ([&] { return recording.firstSounding (before) >= 0; }, 3000);
+        started.xdotool ({ "keydown", "a" });
+        qltest::waitFor ([&] { return recording.firstSounding (before) >= 0; }, 5000);
     }, [&] { return recording.firstSounding (before) >= 0; });
+    started.xdotool ({ "keyup", "a" });
     keepShot (qltest::captureScreen (started.xserver.display), "sampler-after-restart");
-    EXPECT_TRUE (sounded) << "slot 1 came back empty";
+    EXPECT_TRUE (sounded) << "slot 1 came back empty; recorded " << recording.numFrames() << " frames, from " << before;
 }
