@@ -327,6 +327,17 @@ struct ProgramOnItsDisplay
         return pressKeys ({ "Return" }, [&] { return windowNamed (title).isEmpty(); });
     }
 
+    /** Quits as a user does: a click in the main window, then Ctrl+Q, again until the main
+        window is gone (up to 60 s); false when it stayed. */
+    bool quit() const
+    {
+        return repeatUntil ([&]
+        {
+            xdotool ({ "windowactivate", "--sync", window });
+            xdotool ({ "mousemove", "--window", window, "700", "300", "click", "1", "sleep", "0.3", "key", "--clearmodifiers", "ctrl+q" });
+        }, [&] { return windowNamed ("Quillon Razi - build .*").isEmpty(); });
+    }
+
     /** xdotool with the program's display. */
     qltest::ExternalToolRun xdotool (const juce::StringArray& arguments) const
     {

@@ -85,16 +85,6 @@ bool closesWithEscape (const ProgramOnItsDisplay& started, const juce::String& i
     }, [&] { return started.windowNamed (title).isEmpty(); });
 }
 
-void quit (const ProgramOnItsDisplay& started)
-{
-    started.repeatUntil ([&]
-    {
-        started.xdotool ({ "windowactivate", "--sync", started.window });
-        started.xdotool ({ "mousemove", "--window", started.window, "700", "300", "click", "1", "sleep", "0.3",
-                           "key", "--clearmodifiers", "ctrl+q" });
-    }, [&] { return started.windowNamed ("Quillon Razi - build .*").isEmpty(); });
-}
-
 // On an 800-pixel-high screen every tool window, and the program's file chooser, opens whole on
 // the screen with its frame (the UCS Tagger's default 1200 by 800 made shorter), over the main
 // window; Escape closes it, and opened again it comes up where it was, not a title bar higher
@@ -179,7 +169,7 @@ TEST (ToolWindows, ComeBackWhereTheyWereMovedToAfterACloseAndARestart)
         ASSERT_TRUE (closesWithEscape (started, reopened, tool.title));
     }
 
-    quit (started);
+    started.quit();
     ASSERT_TRUE (started.restart()) << started.program->outputText();
     for (const auto& tool : tools)
     {

@@ -42,12 +42,7 @@ TEST (SamplerRestart, ASoundInASlotIsThereAgainAfterAQuitAndAStart)
     ASSERT_TRUE (qltest::waitFor ([&] { return folder.getChildFile ("backup.fe88").existsAsFile(); }, qltest::waitMilliseconds))
         << "the sound reached slot 1";
 
-    started.repeatUntil ([&]
-    {
-        started.xdotool ({ "windowactivate", "--sync", started.window });
-        started.xdotool ({ "mousemove", "--window", started.window, "700", "300", "click", "1", "sleep", "0.3",
-                           "key", "--clearmodifiers", "ctrl+q" });
-    }, [&] { return started.windowNamed ("Quillon Razi - build .*").isEmpty(); });
+    started.quit();
     ASSERT_TRUE (started.restart()) << "the program starts again";
     ASSERT_TRUE (folder.getChildFile ("lastrackstate.fe88").existsAsFile()) << "the quit kept the sampler's state";
 
